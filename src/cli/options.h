@@ -1,0 +1,35 @@
+// The command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/sdl_platform.h"
+
+namespace tumbrill {
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    std::string scriptPath;
+    int64_t startCentiseconds = 12 * 3600 * 100;
+    int64_t maxMicros = -1;
+    std::string wavPath;
+    SdlOptions window;
+};
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError for an unknown option or a bad value.
+Options parseOptions(const std::vector<std::string>& args);
+std::string usageText();
+std::string helpText();
+
+// "HH:MM:SS.cc" (or "HH:MM:SS", "HH:MM") to centiseconds since midnight.
+bool parseClock(const std::string& text, int64_t& centiseconds);
+
+}  // namespace tumbrill

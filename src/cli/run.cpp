@@ -1,0 +1,82 @@
+#include "cli/run.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "cli/options.h"
+#include "engine/program.h"
+#include "engine/state_json.h"
+#include "platform/close_signals.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace tumbrill {
+
+int playProgram(Game& game) {
+    try {
+        try {
+            initialise(game);
+            runMainLoop(game);
+        } catch (const CloseRequested&) {
+            shutdown(game, 0);
+        } catch (const RunTimeExceeded&) {
+            std::fprintf(stderr, "tumbrill: the run passed --max-seconds\n");
+            shutdown(game, 3);
+        }
+    } catch (const ProgramExit& exit) {
+        return exit.status;
+    } catch (const FatalError& error) {
+        game.platform.enterTextMode();
+        std::fprintf(stderr, "tumbrill: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+int runTumbrill(const std::vector<std::string>& args) {
+    Options options;
+    try {
+        options = parseOptions(args);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "tumbrill: %s\n%s", error.what(), usageText().c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(helpText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("tumbrill %s\n", TUMBRILL_VERSION);
+        return 0;
+    }
+
+    std::unique_ptr<Platform> platform;
+    HeadlessPlatform* headless = nullptr;
+    try {
+        if (options.headless) {
+            HeadlessOptions h;
+            if (!options.scriptPath.empty()) h.script = loadScript(options.scriptPath);
+            h.startCentiseconds = options.startCentiseconds;
+            h.maxMicros = options.maxMicros;
+            h.wavPath = options.wavPath;
+            auto p = std::make_unique<HeadlessPlatform>(std::move(h));
+            headless = p.get();
+            platform = std::move(p);
+        } else {
+            platform = makeSdlPlatform(options.window);
+        }
+    } catch (const ScriptError& error) {
+        std::fprintf(stderr, "tumbrill: %s\n", error.what());
+        return 2;
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "tumbrill: %s\n", error.what());
+        return 1;
+    }
+
+    watchCloseSignals();
+    Game game(*platform);
+    if (headless) headless->setStateWriter([&game](const std::string& path) { writeStateJson(game, path); });
+    return playProgram(game);
+}
+
+}  // namespace tumbrill

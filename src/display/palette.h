@@ -1,0 +1,12 @@
+// The VGA adapter's default 256-colour palette.
+#pragma once
+
+#include <array>
+
+#include "platform/platform.h"
+
+namespace tumbrill {
+
+const std::array<Rgb6, PALETTE_SIZE>& defaultPalette();
+
+}  // namespace tumbrill

@@ -1,0 +1,62 @@
+// Everything the program keeps for the whole run, in one place.
+#pragma once
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "engine/game_state.h"
+#include "platform/platform.h"
+
+namespace tumbrill {
+
+// The text cursor and colour of the 40 x 25 text grid, and the pen position.
+struct TextState {
+    int row = 1;
+    int column = 1;
+    int colour = 15;
+    int penX = 0;
+    int penY = 0;
+};
+
+enum class Articulation { Legato, Normal, Staccato };
+
+// Music-player settings, kept from one music string to the next.
+struct MusicSettings {
+    int tempo = 120;
+    int length = 4;
+    int octave = 4;
+    Articulation articulation = Articulation::Normal;
+    bool foreground = true;
+};
+
+struct Game {
+    explicit Game(Platform& machine) : platform(machine) {}
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    Platform& platform;
+    GameState state{};
+    Board board{};
+    ShapeTable shapes{};
+    ClearedRows clearedRows{};
+    DemoStream demoStream{};
+    HighScoreTable highScores{};
+    TextState text;
+    MusicSettings music;
+    std::mt19937 random;
+    std::string highScoreFile = "hiscore.hi";
+};
+
+// How the program ends: thrown by shutdown and caught at program entry.
+struct ProgramExit {
+    int status;
+};
+
+// A failure of the high-score file: the message names the file and what
+// went wrong. The program reports it and ends with status 1.
+struct FatalError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace tumbrill

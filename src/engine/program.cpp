@@ -1,0 +1,47 @@
+#include "engine/program.h"
+
+#include <bit>
+
+#include "display/game_screen.h"
+#include "display/screen.h"
+#include "engine/board.h"
+#include "engine/turn_loop.h"
+#include "frontend/demo.h"
+#include "frontend/game_over.h"
+#include "frontend/high_scores.h"
+#include "frontend/title_menu.h"
+#include "input/clock.h"
+
+namespace tumbrill {
+
+void initialise(Game& game) {
+    setGraphicsMode(game);
+    game.random.seed(std::bit_cast<uint32_t>(readClock(game)));
+    clearScreen(game);
+    loadShapes(game);
+    loadDemoStream(game);
+    loadHighScores(game);
+    fillBoard(game, EMPTY_CELL);
+}
+
+void runMainLoop(Game& game) {
+    GameState& s = game.state;
+    for (;;) {
+        runTitleMenu(game);
+        for (;;) {
+            s.level = s.startLevel;
+            s.dropDelay = static_cast<int16_t>(15 - s.startLevel);
+            drawGameScreen(game);
+            if (playGame(game) == 1) break;
+            if (runGameOver(game) == 1) break;
+        }
+    }
+}
+
+void shutdown(Game& game, int status) {
+    restoreTextMode(game);
+    saveHighScores(game);
+    throw ProgramExit{status};
+}
+
+}  // namespace tumbrill

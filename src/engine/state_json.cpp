@@ -1,0 +1,55 @@
+#include "engine/state_json.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace tumbrill {
+
+std::string stateJson(const Game& game) {
+    const GameState& s = game.state;
+    std::ostringstream out;
+    out << "{\n";
+    auto field = [&](const char* name, long value) { out << "  \"" << name << "\": " << value << ",\n"; };
+    field("score", s.score);
+    field("totalLines", s.totalLines);
+    field("linesSinceLevel", s.linesSinceLevel);
+    field("pieceX", s.pieceX);
+    field("pieceY", s.pieceY);
+    field("currentPiece", s.currentPiece);
+    field("nextPiece", s.nextPiece);
+    field("rotation", s.rotation);
+    field("dropDelay", s.dropDelay);
+    field("level", s.level);
+    field("startLevel", s.startLevel);
+    field("gravityCount", s.gravityCount);
+    field("delayCallCount", s.delayCallCount);
+    field("lastScanCode", s.lastScanCode);
+    field("previousDraw", s.previousDraw);
+    out << "  \"board\": [\n";
+    for (int row = 1; row <= BOARD_ROWS; ++row) {
+        out << "    [";
+        for (int col = 1; col <= BOARD_COLUMNS; ++col) out << (col > 1 ? ", " : "") << game.board(col, row);
+        out << "]" << (row < BOARD_ROWS ? "," : "") << "\n";
+    }
+    out << "  ],\n  \"highScores\": [\n";
+    for (int rank = 0; rank < HIGH_SCORE_RANKS; ++rank) {
+        const HighScoreEntry& e = game.highScores.entries[rank];
+        out << "    {\"name\": [";
+        for (int i = 0; i < NAME_LENGTH; ++i) out << (i ? ", " : "") << int(e.name[i]);
+        out << "], \"score\": " << entryScore(e) << "}" << (rank + 1 < HIGH_SCORE_RANKS ? "," : "") << "\n";
+    }
+    out << "  ]\n}\n";
+    return out.str();
+}
+
+void writeStateJson(const Game& game, const std::string& path) {
+    std::ofstream file(path, std::ios::binary);
+    file << stateJson(game);
+    file.flush();
+    if (!file) std::fprintf(stderr, "tumbrill: state: %s: %s\n", path.c_str(), std::strerror(errno));
+}
+
+}  // namespace tumbrill

@@ -1,0 +1,164 @@
+#include "engine/turn_loop.h"
+
+#include <cctype>
+#include <cmath>
+#include <string>
+
+#include "display/big_text.h"
+#include "display/playfield.h"
+#include "display/sound.h"
+#include "engine/board.h"
+#include "engine/line_clear.h"
+#include "input/clock.h"
+#include "input/keyboard.h"
+
+namespace tumbrill {
+namespace {
+
+constexpr int16_t KEY_LEFT = 75;
+constexpr int16_t KEY_RIGHT = 77;
+constexpr int16_t KEY_ROTATE = 72;
+constexpr int16_t KEY_DROP = 80;
+constexpr int16_t KEY_PAUSE = 25;
+constexpr int16_t KEY_QUIT = 16;
+
+std::string upperCase(std::string key) {
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
+// Shows a prompt over the well without the falling piece and waits for one
+// of the typed answers, with the newest key released before and after.
+std::string askOverWell(Game& game, const char* prompt, int16_t x, const char* answers) {
+    erasePiece(game);
+    drawBoard(game);
+    drawBigText(game, prompt, x, 100, 1, 1, 0, 15);
+    drawWellFrame(game);
+    waitForKeyRelease(game);
+    std::string answer;
+    do {
+        std::string key;
+        do {
+            key = readKey(game);
+        } while (key.empty());
+        answer = upperCase(key);
+    } while (answer.size() != 1 || std::string_view(answers).find(answer[0]) == std::string_view::npos);
+    waitForKeyRelease(game);
+    return answer;
+}
+
+TickEnd moveSideways(Game& game, int16_t dx) {
+    GameState& s = game.state;
+    if (pieceFits(game, static_cast<int16_t>(s.pieceX + dx), s.pieceY, s.rotation) == 1)
+        s.pieceX = static_cast<int16_t>(s.pieceX + dx);
+    stampPiece(game);
+    if (gravityStep(game) == 1) return TickEnd::Landed;
+    timedWait(game, 0.01f);
+    return TickEnd::Continue;
+}
+
+TickEnd rotate(Game& game) {
+    GameState& s = game.state;
+    int16_t candidate = s.rotation == 4 ? 1 : static_cast<int16_t>(s.rotation + 1);
+    if (pieceFits(game, s.pieceX, s.pieceY, candidate) == 1) {
+        s.rotation = candidate;
+        playMusic(game, TUNE_ROTATE);
+    }
+    if (gravityStep(game) == 1) return TickEnd::Landed;
+    stampPiece(game);
+    if (gravityStep(game) == 1) return TickEnd::Landed;
+    timedWait(game, 0.1f);
+    return TickEnd::Continue;
+}
+
+TickEnd softDrop(Game& game) {
+    GameState& s = game.state;
+    erasePiece(game);
+    if (pieceFits(game, s.pieceX, static_cast<int16_t>(s.pieceY + 1), s.rotation) == 0) return TickEnd::Landed;
+    s.pieceY = static_cast<int16_t>(s.pieceY + 1);
+    stampPiece(game);
+    return TickEnd::Continue;
+}
+
+}  // namespace
+
+void chooseNextPiece(Game& game) {
+    GameState& s = game.state;
+    do {
+        double u = static_cast<double>(game.random()) / 4294967296.0;  // [0, 1)
+        s.nextPiece = static_cast<int16_t>(std::floor(u * 7 + 1));
+    } while (s.nextPiece == s.previousDraw);
+    s.previousDraw = s.nextPiece;
+    s.pieceX = 3;
+    s.pieceY = -1;
+    s.rotation = 1;
+    s.gravityCount = 0;
+}
+
+int16_t gravityStep(Game& game) {
+    GameState& s = game.state;
+    int16_t landed = 0;
+    s.gravityCount = static_cast<int16_t>(s.gravityCount + 1);
+    if (s.gravityCount >= s.dropDelay) {
+        s.gravityCount = 0;
+        if (pieceFits(game, s.pieceX, static_cast<int16_t>(s.pieceY + 1), s.rotation) == 1)
+            s.pieceY = static_cast<int16_t>(s.pieceY + 1);
+        else
+            landed = 1;
+        stampPiece(game);
+    }
+    return landed;
+}
+
+TickEnd finishTick(Game& game, int16_t key, Prompts prompts) {
+    TickEnd end = TickEnd::Continue;
+    switch (key) {
+        case KEY_LEFT: end = moveSideways(game, -1); break;
+        case KEY_RIGHT: end = moveSideways(game, +1); break;
+        case KEY_ROTATE: end = rotate(game); break;
+        case KEY_DROP: end = softDrop(game); break;
+        case KEY_PAUSE:
+            if (prompts == Prompts::Allowed) askOverWell(game, "*PAUSED*", 125, "P");
+            break;
+        case KEY_QUIT:
+            if (prompts == Prompts::Allowed && askOverWell(game, "Quit? Y/N", 120, "YN") == "Y") return TickEnd::Quit;
+            break;
+        default: break;
+    }
+    if (end != TickEnd::Continue) return end;
+    timedWait(game, 0.01f);
+    if (key != KEY_DROP && gravityStep(game) == 1) return TickEnd::Landed;
+    return TickEnd::Continue;
+}
+
+void landPiece(Game& game) {
+    addScore(game, countPieceCells(game));
+    stampPiece(game);
+    drawBoard(game);
+    playMusic(game, TUNE_LAND);
+    clearFullLines(game);
+    drawStats(game);
+}
+
+int16_t playGame(Game& game) {
+    GameState& s = game.state;
+    for (;;) {
+        chooseNextPiece(game);
+        drawNextPreview(game);
+        if (spawnAreaClear(game, s.pieceX, s.pieceY, s.rotation) == 0) return 0;
+        timedWait(game, 0.2f);
+        TickEnd end;
+        do {
+            stampPiece(game);
+            drawBoard(game);
+            drainKeyBuffer(game);
+            int16_t key = readScanCode(game);
+            end = finishTick(game, key, Prompts::Allowed);
+            if (end == TickEnd::Quit) return 1;
+        } while (end != TickEnd::Landed);
+        landPiece(game);
+        s.currentPiece = s.nextPiece;
+    }
+}
+
+}  // namespace tumbrill

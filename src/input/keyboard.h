@@ -1,0 +1,18 @@
+// The two keyboard channels: the newest scan code and the key buffer.
+#pragma once
+
+#include <string>
+
+#include "engine/game.h"
+
+namespace tumbrill {
+
+int16_t readScanCode(Game& game);
+// The oldest typed key: "" when none is waiting, one character, or "\0"
+// followed by the scan code for keys without a character.
+std::string readKey(Game& game);
+void drainKeyBuffer(Game& game);
+void waitForAnyKey(Game& game);
+void waitForKeyRelease(Game& game);
+
+}  // namespace tumbrill

@@ -1,0 +1,9 @@
+// Ctrl+C and SIGTERM ask the program to leave as the menu's Exit does.
+#pragma once
+
+namespace tumbrill {
+
+void watchCloseSignals();
+bool closeSignalled();
+
+}  // namespace tumbrill

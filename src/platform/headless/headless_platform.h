@@ -1,0 +1,65 @@
+// The machine without a window or a sound device, on a virtual clock.
+//
+// Virtual time starts at 0 and advances by a fixed quantum at every poll, so
+// that the same script gives the same run on any machine. Script events
+// fire at the first poll at or after their time; the voice plays in virtual
+// time and can be recorded as a WAV file.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless/script.h"
+#include "platform/platform.h"
+#include "platform/voice.h"
+#include "platform/wav_writer.h"
+
+namespace tumbrill {
+
+struct HeadlessOptions {
+    std::vector<ScriptEvent> script;
+    int64_t startCentiseconds = 12 * 3600 * 100;  // the time of day at start
+    int64_t maxMicros = -1;                       // none
+    std::string wavPath;
+    std::function<void(const std::string& path)> writeState;
+};
+
+class HeadlessPlatform : public Platform {
+public:
+    static constexpr int64_t POLL_MICROS = 20;
+
+    explicit HeadlessPlatform(HeadlessOptions options);
+
+    int64_t virtualMicros() const { return now_; }
+    void setStateWriter(std::function<void(const std::string&)> writer) { options_.writeState = std::move(writer); }
+
+    void enterGraphicsMode() override {}
+    void enterTextMode() override {}
+    uint8_t readPort() override;
+    bool takeKey(KeyStroke& key) override;
+    TimeOfDay timeOfDay() override;
+    bool queueNote(const Note& note) override;
+    VoiceProgress voiceProgress() override;
+    void waitForVoice() override;
+
+private:
+    void poll();
+    void advanceTo(int64_t micros);
+    void fire(const ScriptEvent& event);
+    void pressKey(uint8_t makeCode, std::optional<KeyStroke> stroke);
+
+    HeadlessOptions options_;
+    size_t nextEvent_ = 0;
+    int64_t now_ = 0;
+    int64_t samplesPlayed_ = 0;
+    uint8_t port_ = 0;
+    std::deque<KeyStroke> keyBuffer_;
+    Voice voice_;
+    std::unique_ptr<WavWriter> wav_;
+};
+
+}  // namespace tumbrill

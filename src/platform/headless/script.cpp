@@ -1,0 +1,202 @@
+#include "platform/headless/script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "platform/keys.h"
+
+namespace tumbrill {
+namespace {
+
+constexpr int64_t TAP_MICROS = 50000;
+
+struct LineReader {
+    std::string_view rest;
+
+    void skipSpace() {
+        while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
+    }
+    bool atEnd() {
+        skipSpace();
+        return rest.empty();
+    }
+    std::string_view word() {
+        skipSpace();
+        size_t n = 0;
+        while (n < rest.size() && !std::isspace(static_cast<unsigned char>(rest[n]))) ++n;
+        std::string_view w = rest.substr(0, n);
+        rest.remove_prefix(n);
+        return w;
+    }
+};
+
+// Cuts a trailing comment: `#` outside a quoted text.
+std::string_view withoutComment(std::string_view line) {
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        if (line[i] == '#' && !quoted) return line.substr(0, i);
+    }
+    return line;
+}
+
+class Parser {
+public:
+    Parser(std::string source, int line) : source_(std::move(source)), line_(line) {}
+
+    [[noreturn]] void fail(const std::string& what) const {
+        throw ScriptError(source_ + ":" + std::to_string(line_) + ": " + what);
+    }
+
+    void parse(std::string_view text, std::vector<ScriptEvent>& out) {
+        LineReader reader{text};
+        if (reader.atEnd()) return;
+        if (reader.word() != "at") fail("expected 'at TIME ACTION'");
+        std::string_view timeText = reader.word();
+        int64_t micros = 0;
+        if (timeText.empty()) fail("missing time after 'at'");
+        if (!parseSeconds(timeText, micros)) fail("bad time '" + std::string(timeText) + "' (seconds, such as 1.5)");
+        std::string_view action = reader.word();
+        if (action.empty()) fail("missing action after the time");
+
+        ScriptEvent event;
+        event.micros = micros;
+        event.line = line_;
+        if (action == "down" || action == "up" || action == "tap") {
+            const KeyInfo& key = keyArgument(reader);
+            event.makeCode = key.makeCode;
+            event.extended = key.extended;
+            event.hidUsage = key.hidUsage;
+            if (action == "up") {
+                event.kind = ScriptEvent::Kind::KeyUp;
+                out.push_back(event);
+            } else {
+                event.kind = ScriptEvent::Kind::KeyDown;
+                out.push_back(event);
+                if (action == "tap") {
+                    event.kind = ScriptEvent::Kind::KeyUp;
+                    event.micros += TAP_MICROS;
+                    out.push_back(event);
+                }
+            }
+        } else if (action == "type") {
+            parseType(reader, event, out);
+        } else if (action == "port") {
+            std::string_view byteText = reader.word();
+            int value = -1;
+            std::istringstream in{std::string(byteText)};
+            if (!(in >> value) || !in.eof() || value < 0 || value > 255)
+                fail("'port' needs a byte value 0 to 255, not '" + std::string(byteText) + "'");
+            event.kind = ScriptEvent::Kind::Port;
+            event.makeCode = static_cast<uint8_t>(value);
+            out.push_back(event);
+        } else if (action == "screenshot" || action == "state") {
+            std::string_view path = reader.word();
+            if (path.empty()) fail("'" + std::string(action) + "' needs a file name");
+            event.kind = action == "screenshot" ? ScriptEvent::Kind::Screenshot : ScriptEvent::Kind::State;
+            event.path = std::string(path);
+            out.push_back(event);
+        } else if (action == "close") {
+            event.kind = ScriptEvent::Kind::Close;
+            out.push_back(event);
+        } else {
+            fail("unknown action '" + std::string(action) +
+                 "' (down, up, tap, type, port, screenshot, state, close)");
+        }
+        if (!reader.atEnd()) fail("unexpected '" + std::string(reader.rest) + "' after the action");
+    }
+
+private:
+    const KeyInfo& keyArgument(LineReader& reader) {
+        std::string_view name = reader.word();
+        if (name.empty()) fail("missing key name");
+        const KeyInfo* key = findKeyByName(name);
+        if (!key && name.size() == 1) {
+            key = findKeyByName(std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])))));
+            if (!key) key = findKeyForCharacter(static_cast<uint8_t>(name[0]));
+        }
+        if (!key) fail("unknown key '" + std::string(name) + "'");
+        return *key;
+    }
+
+    void parseType(LineReader& reader, ScriptEvent event, std::vector<ScriptEvent>& out) {
+        reader.skipSpace();
+        std::string_view rest = reader.rest;
+        if (rest.size() < 2 || rest.front() != '"') fail("'type' needs a quoted text, such as \"ANNA\"");
+        size_t close = rest.find('"', 1);
+        if (close == std::string_view::npos) fail("the text after 'type' has no closing quote");
+        std::string_view text = rest.substr(1, close - 1);
+        reader.rest = rest.substr(close + 1);
+        for (unsigned char c : text) {
+            const KeyInfo* key = findKeyForCharacter(c);
+            if (!key) fail(std::string("'type' cannot type the character '") + static_cast<char>(c) + "'");
+            event.kind = ScriptEvent::Kind::Type;
+            event.makeCode = key->makeCode;
+            event.character = c;
+            out.push_back(event);
+            ScriptEvent release = event;
+            release.kind = ScriptEvent::Kind::KeyUp;
+            release.micros += TAP_MICROS;
+            out.push_back(release);
+            event.micros += TAP_MICROS;
+        }
+    }
+
+    std::string source_;
+    int line_;
+};
+
+}  // namespace
+
+bool parseSeconds(std::string_view text, int64_t& micros) {
+    int64_t whole = 0;
+    int64_t fraction = 0;
+    int64_t scale = 1000000;
+    size_t i = 0;
+    bool digits = false;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        whole = whole * 10 + (text[i] - '0');
+        digits = true;
+        if (whole > 100000000) return false;
+    }
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+            digits = true;
+            if (scale > 1) {
+                scale /= 10;
+                fraction += (text[i] - '0') * scale;
+            }
+        }
+    }
+    if (!digits || i != text.size()) return false;
+    micros = whole * 1000000 + fraction;
+    return true;
+}
+
+std::vector<ScriptEvent> parseScript(std::string_view text, const std::string& sourceName) {
+    std::vector<ScriptEvent> events;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        Parser(sourceName, lineNumber).parse(withoutComment(line), events);
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.micros < b.micros; });
+    return events;
+}
+
+std::vector<ScriptEvent> loadScript(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ScriptError(path + ": cannot read the script");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseScript(text.str(), path);
+}
+
+}  // namespace tumbrill

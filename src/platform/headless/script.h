@@ -1,0 +1,48 @@
+// Scripts for headless runs: one timed action a line.
+//
+//   at 1.0 down Down        key goes down
+//   at 1.4 up Down          key released
+//   at 2.0 tap Enter        down, and up 0.05 s later
+//   at 3.0 type "ANNA"      each character tapped 0.05 s apart
+//   at 3.5 port 224         a raw byte on the keyboard port
+//   at 5.0 screenshot a.png the screen as shown
+//   at 5.0 state a.json     the game's state
+//   at 9.0 close            the window's close button
+//
+// `#` starts a comment. Times are virtual seconds since the program started.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tumbrill {
+
+struct ScriptEvent {
+    enum class Kind { KeyDown, KeyUp, Type, Port, Screenshot, State, Close };
+    int64_t micros = 0;  // virtual time
+    Kind kind = Kind::Close;
+    uint8_t makeCode = 0;     // KeyDown, KeyUp, Type; the byte for Port
+    bool extended = false;    // KeyDown, KeyUp
+    int hidUsage = 0;         // KeyDown: which key
+    uint8_t character = 0;    // Type: the character typed
+    std::string path;         // Screenshot, State
+    int line = 0;
+};
+
+struct ScriptError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The events of a script in the order they fire. Throws ScriptError naming
+// the source and line of the first malformed line.
+std::vector<ScriptEvent> parseScript(std::string_view text, const std::string& sourceName);
+std::vector<ScriptEvent> loadScript(const std::string& path);
+
+// Seconds as a decimal number ("1", "2.05") to microseconds; false when the
+// text is not one.
+bool parseSeconds(std::string_view text, int64_t& micros);
+
+}  // namespace tumbrill

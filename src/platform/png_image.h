@@ -1,0 +1,16 @@
+// The screen as an 8-bit indexed PNG, through the palette as it is set.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tumbrill {
+
+// 6-bit colour register value to 8 bits, as the window shows it.
+constexpr uint8_t expandColour(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+
+// Writes the picture; on failure returns false and sets `error`.
+bool writeScreenPng(const std::string& path, const VideoMemory& video, std::string& error);
+
+}  // namespace tumbrill

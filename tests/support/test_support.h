@@ -1,0 +1,56 @@
+// Shared helpers of the tests: a fresh game on the headless machine, a
+// scratch folder, running the program, reading back files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/game.h"
+#include "platform/headless/headless_platform.h"
+
+namespace tumbrill::test {
+
+// A fresh Game on a headless platform driven by a script text.
+struct Machine {
+    explicit Machine(const std::string& script = "", int64_t startCentiseconds = 12 * 3600 * 100);
+    HeadlessOptions options(const std::string& script, int64_t startCentiseconds);
+    HeadlessPlatform platform;
+    Game game;
+};
+
+// A new empty folder, made the current folder until the object goes.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
+
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+// Runs the tumbrill program with the arguments in the given folder.
+RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& folder);
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+struct PngPicture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> indices;                 // one byte a pixel
+    std::vector<std::array<uint8_t, 3>> palette;  // 8-bit RGB
+    uint8_t at(int x, int y) const { return indices[static_cast<size_t>(y * width + x)]; }
+};
+PngPicture readPng(const std::filesystem::path& path);
+
+}  // namespace tumbrill::test

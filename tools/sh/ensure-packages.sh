@@ -1,0 +1,16 @@
+# Installs the Debian packages the build and the tests need, when missing.
+# Sourced by ./run, ./test and ./bench.
+tumbrill_packages="g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libgmock-dev libpng-dev zlib1g-dev console-setup-linux"
+
+ensure_packages() {
+    local missing=""
+    for package in $tumbrill_packages "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
+    done
+    [ -z "$missing" ] && return 0
+    echo "Installing:$missing"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq || return 1
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+}
