@@ -4,8 +4,9 @@
 // 48 kHz sample clock with an exact fractional count, takes the next entry
 // of the queue at the tick where the previous one ends, and sounds a
 // band-limited square wave of 1193180 / d Hz, d = floor(1193180 / f), that
-// keeps its phase across notes. All members may be called from the game
-// thread and the audio thread at once.
+// keeps its phase across notes. Sound starts and stops with a ramp of a
+// millisecond, so that it never clicks. All members may be called from the
+// game thread and the audio thread at once.
 #pragma once
 
 #include <array>
@@ -21,8 +22,12 @@ namespace tumbrill {
 class Voice {
 public:
     static constexpr int SAMPLE_RATE = 48000;
+    static constexpr int PEAK = 8192;         // the square wave's amplitude, -12 dBFS
+    static constexpr int RAMP_SAMPLES = 48;   // from silence to full level and back
 
-    // Appends a note; false when SPEAKER_QUEUE_SIZE entries are waiting.
+    // Appends a note; false when SPEAKER_QUEUE_SIZE entries are waiting. On
+    // an idle voice the note starts at once, at the start of a fresh tick. A
+    // note of 0 ticks takes no time and is dropped.
     bool queue(const Note& note);
     VoiceProgress progress() const;
 
@@ -32,21 +37,27 @@ public:
     int64_t samplesUntilNextTick() const;
     // Ticks the voice has played since it was made.
     uint64_t ticksPlayed() const;
-    // Rests until a tick has been played or the timeout has passed.
+    // Rests until a tick has been played or the timeout has passed; returns
+    // at once when the voice is idle.
     void waitForTick(std::chrono::milliseconds timeout);
 
 private:
+    void start(const Note& note);
+    void finishTick();
+    int16_t nextSample();
+
     mutable std::mutex mutex_;
     std::condition_variable ticked_;
     std::array<Note, SPEAKER_QUEUE_SIZE> waiting_{};
     int head_ = 0;
     int count_ = 0;
-    Note playing_{};
     uint32_t ticksLeft_ = 0;      // of the entry playing; 0: idle
-    int64_t tickPhase_ = 0;       // fraction of a tick, in 1/24576000 units
+    int64_t tickPhase_ = 0;       // into the tick playing, in 1/(48000 * 2048) of a tick
     uint64_t ticksPlayed_ = 0;
+    bool sounding_ = false;       // the entry playing is a tone the samples can carry
+    double step_ = 0.0;           // of the square wave's phase, a sample
     double phase_ = 0.0;          // of the square wave, 0..1
-    float level_ = 0.0f;          // short ramps against clicks
+    int envelope_ = 0;            // 0..RAMP_SAMPLES: the ramps against clicks
 };
 
 }  // namespace tumbrill

@@ -4,12 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "display/screen.h"
+#include "engine/board.h"
 #include "platform/headless/script.h"
 
 namespace tumbrill::test {
@@ -23,6 +26,35 @@ HeadlessOptions Machine::options(const std::string& script, int64_t startCentise
 
 Machine::Machine(const std::string& script, int64_t startCentiseconds)
     : platform(options(script, startCentiseconds)), game(platform) {}
+
+void prepareGame(Game& game) {
+    setGraphicsMode(game);
+    loadShapes(game);
+    fillBoard(game, EMPTY_CELL);
+}
+
+void sampleAt(Machine& machine, const std::vector<double>& times, std::function<void(const Game&, double)> sample,
+              double closeAt) {
+    HeadlessOptions o = machine.platform.options();
+    if (closeAt >= 0) {
+        ScriptEvent close;
+        close.micros = static_cast<int64_t>(closeAt * 1e6);
+        close.kind = ScriptEvent::Kind::Close;
+        o.script.push_back(close);
+    }
+    for (double t : times) {
+        ScriptEvent e;
+        e.micros = static_cast<int64_t>(t * 1e6 + 0.5);
+        e.kind = ScriptEvent::Kind::State;
+        e.path = std::to_string(t);
+        o.script.push_back(e);
+    }
+    std::stable_sort(o.script.begin(), o.script.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.micros < b.micros; });
+    machine.platform.replaceScript(std::move(o.script));
+    machine.platform.setStateWriter(
+        [&machine, sample](const std::string& path) { sample(machine.game, std::stod(path)); });
+}
 
 ScratchFolder::ScratchFolder() : previous_(std::filesystem::current_path()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "tumbrill-test-XXXXXX").string();

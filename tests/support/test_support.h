@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,16 @@ struct Machine {
     HeadlessPlatform platform;
     Game game;
 };
+
+// The screen in graphics mode, the shapes loaded and the well empty, as
+// start-up leaves them.
+void prepareGame(Game& game);
+
+// Calls `sample(game, seconds)` at the first poll at or after each of the
+// times: the game's state as it runs, without stopping it. With `closeAt`,
+// the window is closed at that time.
+void sampleAt(Machine& machine, const std::vector<double>& times,
+              std::function<void(const Game&, double)> sample, double closeAt = -1);
 
 // A new empty folder, made the current folder until the object goes.
 class ScratchFolder {

@@ -35,7 +35,14 @@ public:
     explicit HeadlessPlatform(HeadlessOptions options);
 
     int64_t virtualMicros() const { return now_; }
+    uint64_t ticksPlayed() const { return voice_.ticksPlayed(); }
+    const HeadlessOptions& options() const { return options_; }
     void setStateWriter(std::function<void(const std::string&)> writer) { options_.writeState = std::move(writer); }
+    // Replaces the script before the run begins.
+    void replaceScript(std::vector<ScriptEvent> script) {
+        options_.script = std::move(script);
+        nextEvent_ = 0;
+    }
 
     void enterGraphicsMode() override {}
     void enterTextMode() override {}

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "display/game_screen.h"
+#include "display/playfield.h"
+#include "display/screen.h"
+#include "engine/board.h"
+#include "platform/png_image.h"
+#include "support/screen_checks.h"
+#include "support/test_support.h"
+
+namespace tumbrill {
+namespace {
+
+using test::sampleLit;
+
+// The wall as it looks: bricks 19 x 9 at a pitch of 20 x 10, odd rows
+// shifted by 10; light top and right edges, dark left and bottom edges
+// that take the corners they share; black mortar.
+int brickWallColour(int x, int y) {
+    const int row = y / 10, down = y % 10;
+    const int along = (x - (row % 2 == 1 ? 10 : 0) + 20) % 20;
+    if (down == 9 || along == 19) return 0;
+    if (along == 0 || down == 8) return 28;
+    if (along == 18 || down == 0) return 25;
+    return 111;
+}
+
+TEST(BrickWall, CoversTheScreenWithAlternatelyShiftedRowsOfBricks) {
+    test::Machine machine;
+    setGraphicsMode(machine.game);
+    drawBrickWall(machine.game);
+    int wrong = 0;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            const int got = test::pixelAt(machine.platform.video, x, y);
+            if (got != brickWallColour(x, y) && wrong++ < 5) ADD_FAILURE() << x << ", " << y << " is " << got;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+struct ScreenText {
+    std::string text;
+    int x, y, scaleY, shadow, colour;
+};
+const ScreenText TEXTS[] = {
+    {"Tumbrill", 3, 45, 3, 76, 170}, {"   by   ", 0, 70, 1, 32, 26}, {"Orvel", 15, 80, 1, 32, 15},
+    {"Pelmark", 7, 90, 1, 32, 15},   {"vers 2.4", 3, 100, 1, 32, 26}, {"Next:", 244, 33, 1, 32, 15},
+    {"Score:", 244, 50, 1, 32, 15},  {"Lines:", 244, 73, 1, 32, 15}, {"Level:", 244, 95, 1, 32, 15},
+};
+
+// A freshly drawn game screen, as a headless screenshot shows it.
+class GameScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setGraphicsMode(game);
+        loadShapes(game);
+        fillBoard(game, 40);
+        game.state.score = 1234;
+        game.state.totalLines = 56;
+        game.state.linesSinceLevel = 6;
+        game.state.level = 7;
+        drawGameScreen(game);
+        picture = shoot("game.png");
+    }
+    test::PngPicture shoot(const std::string& name) {
+        std::string error;
+        EXPECT_TRUE(writeScreenPng((folder / name).string(), machine.platform.video, error)) << error;
+        return test::readPng(folder / name);
+    }
+    int at(int x, int y) const { return picture.at(x, y); }
+
+    test::ScratchFolder folder;
+    test::Machine machine;
+    Game& game = machine.game;
+    test::PngPicture picture;
+};
+
+TEST_F(GameScreenTest, ScreenshotShowsTheFramedWellEmpty) {
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 200);
+    const std::array<uint8_t, 3> darkBlue = {0, 0, expandColour(16)};
+    EXPECT_EQ(picture.palette[176], darkBlue);
+    for (int y = 10; y <= 191; ++y)
+        for (int x = 82; x <= 231; ++x) ASSERT_EQ(at(x, y), 176) << x << ", " << y;
+    struct Point {
+        int x, y, colour;
+    };
+    for (const Point& p : {Point{0, 0, 30}, {10, 9, 21}, {319, 9, 21}, {72, 100, 30}, {81, 100, 21},
+                           {232, 100, 21}, {241, 100, 30}, {0, 199, 28}, {319, 199, 28}, {160, 192, 21}}) {
+        EXPECT_EQ(at(p.x, p.y), p.colour) << p.x << ", " << p.y;
+    }
+}
+
+TEST_F(GameScreenTest, BricksShowAroundTheTitleBlockAndThePanel) {
+    for (auto [x, y] : {std::pair{0, 10}, {5, 20}, {8, 14}, {9, 14}, {10, 14}, {18, 28}, {19, 24}, {5, 29},
+                        {70, 35}, {5, 115}, {60, 185}, {243, 10}, {250, 130}, {269, 134}, {270, 134}, {265, 125},
+                        {279, 125}, {300, 150}, {319, 191}, {319, 52}}) {
+        EXPECT_EQ(at(x, y), brickWallColour(x, y)) << x << ", " << y;
+    }
+    // The black title block.
+    for (auto [x, y] : {std::pair{0, 40}, {71, 40}, {0, 50}, {70, 60}, {0, 109}, {71, 109}}) {
+        EXPECT_EQ(at(x, y), 0) << x << ", " << y;
+    }
+}
+
+TEST_F(GameScreenTest, EveryTextLandsWithItsShadow) {
+    for (const ScreenText& t : TEXTS) {
+        SCOPED_TRACE(t.text);
+        int shadows = 0;
+        for (int row = 0; row < 8; ++row)
+            for (int col = 0; col < 8 * static_cast<int>(t.text.size()); ++col) {
+                if (!sampleLit(t.text, col, row)) continue;
+                for (int k = 0; k < t.scaleY; ++k) {
+                    EXPECT_EQ(at(t.x - 1 + col, t.y - 1 + t.scaleY * row + k), t.colour) << col << ", " << row;
+                }
+                // The shadow shows where the next pixel down and right is unlit.
+                if (!sampleLit(t.text, col + 1, row + 1)) {
+                    ++shadows;
+                    EXPECT_EQ(at(t.x + col, t.y + t.scaleY * row + t.scaleY - 1), t.shadow) << col << ", " << row;
+                }
+            }
+        EXPECT_GT(shadows, 0);
+    }
+    // Nothing but the title block's texts stands in the block.
+    for (int y = 40; y <= 109; ++y)
+        for (int x = 0; x <= 71; ++x) {
+            const int v = at(x, y);
+            ASSERT_TRUE(v == 0 || v == 170 || v == 76 || v == 26 || v == 15 || v == 32) << x << ", " << y;
+        }
+}
+
+TEST_F(GameScreenTest, ValueBoxesShowZeroZeroAndTheLevel) {
+    // The same boxes drawn on their own, with the digits expected.
+    test::Machine reference;
+    setGraphicsMode(reference.game);
+    reference.game.state.score = 7;
+    reference.game.state.level = 0;
+    drawStats(reference.game);
+    auto box = [](auto pixel, int top) {
+        std::vector<int> pixels;
+        for (int y = top - 1; y <= top + 8; ++y)
+            for (int x = 245; x <= 319; ++x) pixels.push_back(pixel(x, y));
+        return pixels;
+    };
+    auto screen = [&](int x, int y) { return at(x, y); };
+    auto alone = [&](int x, int y) { return int{test::pixelAt(reference.platform.video, x, y)}; };
+    EXPECT_EQ(box(screen, 60), box(alone, 83));   // score 0
+    EXPECT_EQ(box(screen, 83), box(alone, 83));   // lines 0
+    EXPECT_EQ(box(screen, 105), box(alone, 60));  // level 7
+    EXPECT_EQ(at(245, 59), 4);
+    EXPECT_EQ(at(300, 109), 20);
+}
+
+TEST_F(GameScreenTest, PlayStartsWithThePreviewedPieceInAnEmptyWell) {
+    const GameState& s = game.state;
+    EXPECT_EQ(s.score, 0);
+    EXPECT_EQ(s.totalLines, 0);
+    EXPECT_EQ(s.linesSinceLevel, 0);
+    EXPECT_EQ(s.level, 7);
+    ASSERT_GE(s.nextPiece, 1);
+    ASSERT_LE(s.nextPiece, 7);
+    EXPECT_EQ(s.currentPiece, s.nextPiece);
+    EXPECT_EQ(s.previousDraw, s.nextPiece);
+    EXPECT_EQ(s.pieceX, 3);
+    EXPECT_EQ(s.pieceY, -1);
+    EXPECT_EQ(s.rotation, 1);
+    for (int16_t cell : game.board.cells) EXPECT_EQ(cell, EMPTY_CELL);
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) {
+            const int16_t v = game.shapes(c, r, 1, s.nextPiece);
+            EXPECT_EQ(at(278 + 8 * c + 3, 8 + 8 * r + 3), v == EMPTY_CELL ? 20 : v) << c << ", " << r;
+        }
+    EXPECT_EQ(at(285, 15), 4);
+    EXPECT_EQ(at(318, 48), 4);
+}
+
+TEST_F(GameScreenTest, DrawnAgainOnlyThePreviewedPieceChanges) {
+    const int16_t first = game.state.nextPiece;
+    drawGameScreen(game);
+    const test::PngPicture again = shoot("again.png");
+    EXPECT_NE(game.state.nextPiece, first);
+    int changedOutsidePreview = 0, changedInside = 0;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            if (again.at(x, y) == at(x, y)) continue;
+            (x >= 286 && x <= 317 && y >= 16 && y <= 47 ? changedInside : changedOutsidePreview)++;
+        }
+    EXPECT_EQ(changedOutsidePreview, 0);
+    EXPECT_GT(changedInside, 0);
+}
+
+}  // namespace
+}  // namespace tumbrill
