@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/trace.h"
+
 namespace tumbrill {
 namespace {
 
@@ -37,12 +39,21 @@ uint16_t frequencyOf(int semitone) {
 
 uint16_t ticksOf(int64_t units) { return static_cast<uint16_t>(std::min(units + units / 2, MAX_TICKS)); }
 
+// The game's cues by name, any other string as itself.
+std::string_view cueName(std::string_view text) {
+    if (text == TUNE_ROTATE) return "rotate";
+    if (text == TUNE_LAND) return "land";
+    if (text == TUNE_LINE_CLEAR) return "lineClear";
+    return text;
+}
+
 class MusicString {
 public:
     MusicString(Game& game, std::string_view text) : game_(game), music_(game.music), text_(text) {}
 
     void play() {
         while (at_ < text_.size()) element();
+        traceCue(game_, cueName(text_), music_.foreground);
         if (music_.foreground) waitUntilAllButSounded();
     }
 

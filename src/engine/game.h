@@ -46,6 +46,8 @@ struct Game {
     MusicSettings music;
     std::mt19937 random;
     std::string highScoreFile = "hiscore.hi";
+    int64_t clockStep = 0;          // of the latest clock reading
+    std::FILE* trace = nullptr;     // the event trace, when one is kept
 };
 
 // How the program ends: thrown by shutdown and caught at program entry.

@@ -2,6 +2,7 @@
 
 #include "display/playfield.h"
 #include "display/sound.h"
+#include "engine/trace.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
 
@@ -41,6 +42,7 @@ void clearFullLines(Game& game) {
         checkLevelUp(game);
     }
     if (n == 0) return;
+    traceLineClear(game, n);
 
     playMusic(game, TUNE_LINE_CLEAR);
     for (int pass = 1; pass <= 10; ++pass) {

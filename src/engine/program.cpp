@@ -5,6 +5,7 @@
 #include "display/game_screen.h"
 #include "display/screen.h"
 #include "engine/board.h"
+#include "engine/trace.h"
 #include "engine/turn_loop.h"
 #include "frontend/demo.h"
 #include "frontend/game_over.h"
@@ -31,6 +32,7 @@ void runMainLoop(Game& game) {
         for (;;) {
             s.level = s.startLevel;
             s.dropDelay = static_cast<int16_t>(15 - s.startLevel);
+            traceScreen(game, "game");
             drawGameScreen(game);
             if (playGame(game) == 1) break;
             if (runGameOver(game) == 1) break;

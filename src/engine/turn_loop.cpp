@@ -9,6 +9,7 @@
 #include "display/sound.h"
 #include "engine/board.h"
 #include "engine/line_clear.h"
+#include "engine/trace.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
 
@@ -111,6 +112,7 @@ int16_t gravityStep(Game& game) {
 }
 
 TickEnd finishTick(Game& game, int16_t key, Prompts prompts) {
+    traceTick(game, key);
     TickEnd end = TickEnd::Continue;
     switch (key) {
         case KEY_LEFT: end = moveSideways(game, -1); break;
@@ -132,6 +134,7 @@ TickEnd finishTick(Game& game, int16_t key, Prompts prompts) {
 }
 
 void landPiece(Game& game) {
+    traceLanding(game);
     addScore(game, countPieceCells(game));
     stampPiece(game);
     drawBoard(game);

@@ -6,6 +6,7 @@
 #include "display/game_screen.h"
 #include "display/playfield.h"
 #include "engine/board.h"
+#include "engine/trace.h"
 #include "engine/turn_loop.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
@@ -23,6 +24,7 @@ void runDemo(Game& game) {
     int16_t demoPos = 1;
     s.level = 0;
     s.dropDelay = 15;
+    traceScreen(game, "demo");
     drawGameScreen(game);
     for (;;) {
         s.pieceX = 3;

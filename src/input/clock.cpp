@@ -1,5 +1,6 @@
 #include "input/clock.h"
 
+#include "engine/trace.h"
 #include "input/keyboard.h"
 
 namespace tumbrill {
@@ -9,7 +10,8 @@ float readClock(Game& game) {
     int64_t centiseconds = ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
     // The BIOS counts the time of day in timer ticks and turns the tick
     // count into hundredths, so the reading only moves once a tick.
-    int64_t stepped = clockStepAt(centiseconds) * CLOCK_STEP_DIVIDER * 100 / PIT_HZ;
+    game.clockStep = clockStepAt(centiseconds);
+    int64_t stepped = game.clockStep * CLOCK_STEP_DIVIDER * 100 / PIT_HZ;
     return static_cast<float>(stepped / 100) + static_cast<float>(stepped % 100) / 100.0f;
 }
 
@@ -17,11 +19,13 @@ void timedWait(Game& game, float seconds, int16_t skip) {
     GameState& s = game.state;
     if (skip <= s.delayCallCount) {
         float start = readClock(game);
+        int64_t firstStep = game.clockStep;
         do {
             drainKeyBuffer(game);
             if (readClock(game) - start < 0) start = readClock(game);
         } while (readClock(game) - start < seconds);
         s.delayCallCount = 0;
+        traceWait(game, seconds, game.clockStep - firstStep);
     }
     if (skip > 0) s.delayCallCount = static_cast<int16_t>(s.delayCallCount + 1);
 }

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "frontend/demo.h"
+#include "input/keyboard.h"
+#include "support/test_support.h"
+#include "support/trace_reader.h"
+
+namespace tumbrill {
+namespace {
+
+using test::Machine;
+using test::TraceEvent;
+
+struct DemoRun {
+    std::vector<TraceEvent> events;
+    int landings = 0;
+    std::vector<int> clearedAfterPiece;  // landing number of each clear
+    std::vector<size_t> clearSizes;
+    int ticks = 0;
+};
+
+DemoRun replay(Machine& m) {
+    test::prepareGame(m.game);
+    loadDemoStream(m.game);
+    test::TraceCapture trace(m.game);
+    runDemo(m.game);
+    DemoRun run;
+    run.events = trace.events();
+    for (const TraceEvent& e : run.events) {
+        if (e.event == "tick") ++run.ticks;
+        if (e.event == "landing") ++run.landings;
+        if (e.event == "lineClear") {
+            run.clearedAfterPiece.push_back(run.landings);
+            run.clearSizes.push_back(e.rows.size());
+        }
+    }
+    return run;
+}
+
+TEST(Demo, TheRecordingPlaysToItsKnownEnd) {
+    for (int64_t clock : {12 * 360000LL, 7 * 360000LL + 123}) {  // the clock must not matter
+        Machine m("", clock);
+        m.game.random.seed(static_cast<uint32_t>(clock));
+        DemoRun run = replay(m);
+        EXPECT_EQ(run.ticks, 834);
+        EXPECT_EQ(run.landings, 40);
+        EXPECT_EQ(run.clearedAfterPiece, (std::vector<int>{8, 13, 19, 20, 22, 23, 35, 40}));
+        EXPECT_EQ(run.clearSizes, (std::vector<size_t>{2, 1, 1, 1, 1, 2, 3, 2}));
+        const GameState& s = m.game.state;
+        EXPECT_EQ(s.totalLines, 13);
+        EXPECT_EQ(s.level, 1);
+        EXPECT_EQ(s.dropDelay, 14);
+        EXPECT_EQ(s.score, 3060);
+        EXPECT_EQ(s.currentPiece, 2) << "piece 41 is still falling";
+        ASSERT_FALSE(run.events.empty());
+        const TraceEvent& last = run.events.back();
+        EXPECT_EQ(last.event, "wait");
+        EXPECT_EQ(last["seconds"], 1) << "the end of the recording waits one second";
+    }
+}
+
+// Seconds since the start of the run at which a clock step began.
+double secondsAtStep(long long step, int64_t startCentiseconds = 12 * 360000LL) {
+    return (firstCentisecondOfStep(step) - startCentiseconds) / 100.0;
+}
+
+// The clock step of the n-th tick (from 1) of the given piece (from 1) in a
+// replay without keys.
+long long stepOfTick(const DemoRun& run, int piece, int tick) {
+    int landings = 0, ticks = 0;
+    for (const TraceEvent& e : run.events) {
+        if (e.event == "landing") ++landings, ticks = 0;
+        if (e.event == "tick" && landings == piece - 1 && ++ticks == tick) return e["step"];
+    }
+    return -1;
+}
+
+bool endsWithATick(const DemoRun& run) {
+    for (auto e = run.events.rbegin(); e != run.events.rend(); ++e) {
+        if (e->event == "tick") return true;
+        if (e->event != "wait") return false;
+    }
+    return false;
+}
+
+class DemoKeys : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Machine probe;
+        reference = new DemoRun(replay(probe));
+    }
+    static void TearDownTestSuite() { delete reference; }
+    static DemoRun* reference;
+};
+DemoRun* DemoKeys::reference = nullptr;
+
+TEST_F(DemoKeys, AKeyWhileAPieceFallsStopsItAtTheEndOfThatTick) {
+    double at = secondsAtStep(stepOfTick(*reference, 5, 8)) + 0.02;
+    Machine m("at " + std::to_string(at) + " down Space\n");
+    DemoRun run = replay(m);
+    EXPECT_TRUE(endsWithATick(run));
+    EXPECT_EQ(run.landings, 4);
+    EXPECT_LT(m.platform.virtualMicros() / 1e6, at + 0.06);
+}
+
+TEST_F(DemoKeys, AKeyHeldFromTheStartStopsItOnlyWhenReleased) {
+    double release = secondsAtStep(stepOfTick(*reference, 12, 6)) + 0.02;
+    Machine m("at 0 down Space\nat " + std::to_string(release) + " up Space\n");
+    DemoRun run = replay(m);
+    EXPECT_TRUE(endsWithATick(run));
+    EXPECT_EQ(run.landings, 11);
+    EXPECT_LT(m.platform.virtualMicros() / 1e6, release + 0.12) << "that tick moves the piece: two steps";
+}
+
+TEST_F(DemoKeys, AKeyTappedDuringALineClearGoesUnnoticed) {
+    long long clearStep = -1;
+    for (const TraceEvent& e : reference->events)
+        if (e.event == "lineClear") {
+            clearStep = e["step"];
+            break;
+        }
+    ASSERT_GE(clearStep, 0);
+    Machine m("at " + std::to_string(secondsAtStep(clearStep + 2)) + " tap Space\n");
+    EXPECT_EQ(replay(m).landings, 40);
+}
+
+TEST_F(DemoKeys, AKeyPressedDuringALineClearAndHeldStopsItAfterItsRelease) {
+    long long clearStep = -1;
+    for (const TraceEvent& e : reference->events)
+        if (e.event == "lineClear") {
+            clearStep = e["step"];
+            break;
+        }
+    double release = secondsAtStep(stepOfTick(*reference, 10, 5)) + 0.02;
+    Machine m("at " + std::to_string(secondsAtStep(clearStep + 2)) + " down Space\nat " + std::to_string(release) +
+              " up Space\n");
+    DemoRun run = replay(m);
+    EXPECT_TRUE(endsWithATick(run));
+    EXPECT_EQ(run.landings, 9);
+}
+
+}  // namespace
+}  // namespace tumbrill
