@@ -6,7 +6,6 @@
 
 #include "display/screen.h"
 #include "engine/board.h"
-#include "engine/program.h"
 #include "frontend/demo.h"
 #include "frontend/title_menu.h"
 #include "support/picture_checks.h"

@@ -7,7 +7,7 @@
 namespace tumbrill {
 
 std::string usageText() {
-    return "Usage: tumbrill [--fullscreen] [--scale N] [--square-pixels] [--mute]\n"
+    return "Usage: tumbrill [--fullscreen] [--scale N] [--square-pixels] [--mute] [--trace FILE]\n"
            "       tumbrill --headless [--script FILE] [--clock HH:MM:SS.cc] [--max-seconds S] [--wav FILE]\n"
            "Try 'tumbrill --help' for more information.\n";
 }
@@ -28,6 +28,9 @@ std::string helpText() {
            "      --clock HH:MM:SS.cc  the time of day at start (default 12:00:00.00)\n"
            "      --max-seconds S      end the run after S virtual seconds, status 3\n"
            "      --wav FILE           record the speaker as 16-bit mono WAV at 48 kHz\n"
+           "\n"
+           "Either:\n"
+           "      --trace FILE         write one JSON line per game event to FILE\n"
            "\n"
            "      --help               show this help and exit\n"
            "      --version            show the version and exit\n"
@@ -86,6 +89,8 @@ Options parseOptions(const std::vector<std::string>& args) {
         } else if (a == "--wav") {
             o.wavPath = value();
             headlessOnly = true;
+        } else if (a == "--trace") {
+            o.tracePath = value();
         } else if (a == "--fullscreen") {
             o.window.fullscreen = true;
         } else if (a == "--square-pixels") {

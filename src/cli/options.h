@@ -17,6 +17,7 @@ struct Options {
     int64_t startCentiseconds = 12 * 3600 * 100;
     int64_t maxMicros = -1;
     std::string wavPath;
+    std::string tracePath;
     SdlOptions window;
 };
 

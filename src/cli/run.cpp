@@ -73,8 +73,18 @@ int runTumbrill(const std::vector<std::string>& args) {
         return 1;
     }
 
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);
+    if (!options.tracePath.empty()) {
+        trace.reset(std::fopen(options.tracePath.c_str(), "w"));
+        if (!trace) {
+            std::perror(("tumbrill: " + options.tracePath).c_str());
+            return 1;
+        }
+    }
+
     watchCloseSignals();
     Game game(*platform);
+    game.trace = trace.get();
     if (headless) headless->setStateWriter([&game](const std::string& path) { writeStateJson(game, path); });
     return playProgram(game);
 }

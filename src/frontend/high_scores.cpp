@@ -12,6 +12,7 @@
 
 #include "display/big_text.h"
 #include "display/screen.h"
+#include "engine/trace.h"
 #include "input/keyboard.h"
 
 namespace tumbrill {
@@ -27,8 +28,9 @@ constexpr uint8_t FILE_MARKER = 0xFD;
     throw FatalError(game.highScoreFile + ": " + what);
 }
 
-// The message for a failed write: no room left is "Disk full", as the game
-// has always said; anything else in the system's words.
+// The message for a failed save: no room left (or a write that stopped
+// short) is "Disk full", as the game has always said; anything else in the
+// system's words.
 std::string writeFailure(int error) {
     if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == 0) return "Disk full";
     return std::strerror(error);
@@ -74,7 +76,7 @@ void readScoreFile(Game& game, int fd) {
     if (got < length) fail(game, "Bad file mode");
 
     // A length above the table's size fills the table and no more.
-    std::memcpy(&game.highScores, data.data(), std::min<size_t>(length, TABLE_SIZE));
+    std::copy_n(data.begin(), std::min<size_t>(length, TABLE_SIZE), reinterpret_cast<uint8_t*>(&game.highScores));
 }
 
 std::string scoreText(int32_t score) {
@@ -113,21 +115,18 @@ void saveHighScores(Game& game) {
 
     std::string temporary = game.highScoreFile + ".new";
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) fail(game, std::strerror(errno));
+    if (fd < 0) fail(game, writeFailure(errno));
     bool written = writeAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
     int error = errno;
     if (close(fd) != 0 && written) {
         written = false;
         error = errno;
     }
-    if (written) {
-        if (rename(temporary.c_str(), game.highScoreFile.c_str()) == 0) return;
-        error = errno;
+    if (!written || rename(temporary.c_str(), game.highScoreFile.c_str()) != 0) {
+        if (written) error = errno;
         unlink(temporary.c_str());
-        fail(game, std::strerror(error));
+        fail(game, writeFailure(error));
     }
-    unlink(temporary.c_str());
-    fail(game, writeFailure(error));
 }
 
 void drawBorderTile(Game& game, int x, int y) {
@@ -146,6 +145,7 @@ void drawTileBorder(Game& game) {
 }
 
 void showHighScores(Game& game, int16_t highlightRank) {
+    traceScreen(game, "high scores");
     // Drawn unseen, then shown all at once.
     blankPalette(game);
     fillBox(game, 0, 0, to(319, 199), 32);

@@ -1,0 +1,116 @@
+#include "frontend/game_over.h"
+
+#include <algorithm>
+#include <string>
+
+#include "display/big_text.h"
+#include "display/playfield.h"
+#include "display/screen.h"
+#include "engine/board.h"
+#include "engine/trace.h"
+#include "frontend/high_scores.h"
+#include "input/clock.h"
+#include "input/keyboard.h"
+
+namespace tumbrill {
+namespace {
+
+constexpr int16_t COVERED_CELL = 127;
+
+// The first rank whose score the new one reaches, or 0 for none.
+int qualifyingRank(const Game& game) {
+    for (int rank = 1; rank <= HIGH_SCORE_RANKS; ++rank) {
+        if (entryScore(game.highScores.entries[rank - 1]) <= game.state.score) return rank;
+    }
+    return 0;
+}
+
+// Moves the entries from `rank` on down by one (the last one drops out) and
+// puts the new score there under the name, padded with spaces.
+void insertEntry(Game& game, int rank, const std::string& name) {
+    auto& entries = game.highScores.entries;
+    for (int p = HIGH_SCORE_RANKS; p > rank; --p) entries[p - 1] = entries[p - 2];
+    HighScoreEntry& entry = entries[rank - 1];
+    entry.name.fill(' ');
+    std::copy_n(name.begin(), std::min<size_t>(name.size(), NAME_LENGTH), entry.name.begin());
+    setEntryScore(entry, game.state.score);
+}
+
+std::string waitForKey(Game& game) {
+    std::string key;
+    while ((key = readKey(game)).empty()) {
+    }
+    return key;
+}
+
+// Y or N in either case; every other key is ignored.
+std::string readYesNo(Game& game) {
+    for (;;) {
+        std::string key = waitForKey(game);
+        for (char& c : key) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        if (key == "Y" || key == "N") return key;
+    }
+}
+
+}  // namespace
+
+int16_t runGameOver(Game& game) {
+    traceScreen(game, "game over");
+    fillBoard(game, COVERED_CELL);
+    drawBoard(game);
+    drawBigText(game, "GAME OVER", 120, 90, 1, 3, 0, 15);
+
+    bool entered = false;
+    if (int rank = qualifyingRank(game)) {
+        drawBigText(game, "High Score!", 120, 120, 1, 1, 0, 15);
+        setTextColour(game, 15);
+        drawWellFrame(game);
+        std::string name;
+        try {
+            editName(game, "Enter your name:", name, 17, 10, NAME_LENGTH);
+        } catch (const CloseRequested&) {
+            // The window closed while the name was being typed: the score is
+            // kept under the name typed so far, and the way out through
+            // shutdown saves it.
+            insertEntry(game, rank, name);
+            throw;
+        }
+        insertEntry(game, rank, name);
+        showHighScores(game, static_cast<int16_t>(rank));
+        entered = true;
+    }
+
+    drawBigText(game, "Play Again? Y/N", 98, 160, 1, 1, 0, 15);
+    if (entered) {
+        drawBigText(game, "High Scores:", 70, 20, 2, 1, 0, 15);
+        drawTileBorder(game);
+    } else {
+        drawWellFrame(game);
+    }
+    // The wait empties the key buffer: only a key pressed after it answers.
+    timedWait(game, 0.5f);
+    int16_t result = readYesNo(game) == "Y" ? 0 : 1;
+    drawBoard(game);
+    return result;
+}
+
+void editName(Game& game, std::string_view prompt, std::string& name, int row, int column, int maxLength) {
+    const int colour = game.text.colour;
+    const std::string line(prompt);
+    printAt(game, row, column, line + name + "_", colour, false);
+    for (;;) {
+        drainKeyBuffer(game);
+        std::string key = waitForKey(game);
+        if (key == "\r") break;
+        if (key == "\b" && !name.empty()) name.pop_back();
+        bool accepted = key.size() == 1 && key != "\b" && key != "\x1b" && key != "_" && key != "\t";
+        if (accepted && name.size() < static_cast<size_t>(maxLength)) name += key;
+        // The blank after the cursor wipes what a Backspace left behind.
+        printAt(game, row, column, line + name + "_ ", colour, false);
+    }
+    printAt(game, row, column + static_cast<int>(line.size() + name.size()), " ", colour, false);
+}
+
+}  // namespace tumbrill
