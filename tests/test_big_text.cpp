@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "display/big_text.h"
@@ -109,7 +109,7 @@ TEST_F(BigTextTest, EmptyOrBlankTextsOnlyBlankTheirStrip) {
 
 TEST_F(BigTextTest, EveryLitSampleGivesTwoBoxesAndEmptiesTheKeyBuffer) {
     int lit = 0;
-    for (uint8_t row : FONT_8X8['A']) lit += __builtin_popcount(row);
+    for (uint8_t row : FONT_8X8['A']) lit += std::popcount(row);
     const uint64_t writes = video.writes;
     const int64_t before = machine.platform.virtualMicros();
     drawBigText(game, "A", 100, 100, 1.3f, 1, SHADOW, INK);
@@ -202,7 +202,7 @@ TEST_F(BigTextTest, BoxSizeIsTheRoundedFactorLessAHalfPlusOne) {
     // First lit row with a single pixel: that screen row shows one text box.
     const std::string point = glyphWhere([](const std::array<uint8_t, 8>& g) {
         auto [first, last] = litRows(g);
-        return first >= 0 && __builtin_popcount(g[first]) == 1;
+        return first >= 0 && std::popcount(g[first]) == 1;
     });
     const int x = 20, y = 20;
     for (auto [factor, size] : factors) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <string>
 
@@ -235,7 +236,7 @@ TEST_F(ScreenTest, EndLineMovesOnWithoutTouchingTheRestOfTheRow) {
     EXPECT_EQ(game.text.row, 5);
     EXPECT_EQ(game.text.column, 6);
     int litInThree = 0;
-    for (uint8_t row : FONT_8X8['3']) litInThree += __builtin_popcount(row);
+    for (uint8_t row : FONT_8X8['3']) litInThree += std::popcount(row);
     EXPECT_EQ(countColour(video, {32, 32, 39, 39}, 2), litInThree);
     EXPECT_EQ(countColour(video, {32, 32, 39, 39}, 0), 64 - litInThree);
 }
@@ -356,7 +357,7 @@ TEST(DefaultPalette, HoldsTheColoursTheGameUses) {
 TEST(Font, HoldsTheCodePage437Glyphs) {
     auto lit = [](uint8_t code) {
         int n = 0;
-        for (uint8_t row : FONT_8X8[code]) n += __builtin_popcount(row);
+        for (uint8_t row : FONT_8X8[code]) n += std::popcount(row);
         return n;
     };
     const std::array<uint8_t, 8> A = {0x38, 0x6C, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0x00};

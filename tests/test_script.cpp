@@ -35,7 +35,9 @@ TEST(Script, ActionsBecomeTimedEventsInFiringOrder) {
     for (size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].micros, expected[i].micros) << i;
         EXPECT_EQ(events[i].kind, expected[i].kind) << i;
-        if (expected[i].code) EXPECT_EQ(events[i].makeCode, expected[i].code) << i;
+        if (expected[i].code) {
+            EXPECT_EQ(events[i].makeCode, expected[i].code) << i;
+        }
     }
     EXPECT_TRUE(events[0].extended);
     EXPECT_EQ(events[4].character, 'A');
