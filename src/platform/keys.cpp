@@ -47,6 +47,16 @@ constexpr KeyInfo KEYS[] = {
     {"F7", HID_F1 + 6, 65, false, 0, 0}, {"F8", HID_F1 + 7, 66, false, 0, 0},
     {"F9", HID_F1 + 8, 67, false, 0, 0}, {"F10", HID_F1 + 9, 68, false, 0, 0},
     {"Keypad-", 86, 74, false, '-', '-'}, {"Keypad+", 87, 78, false, '+', '+'},
+    {"NumLock", 83, 69, false, 0, 0}, {"ScrollLock", 71, 70, false, 0, 0},
+    // The keypad's digit keys type their digits with Num Lock on and act as
+    // cursor keys without it.
+    {"Keypad7", 95, 71, false, '7', '7'}, {"Keypad8", 96, 72, false, '8', '8'},
+    {"Keypad9", 97, 73, false, '9', '9'}, {"Keypad4", 92, 75, false, '4', '4'},
+    {"Keypad5", 93, 76, false, '5', '5'}, {"Keypad6", 94, 77, false, '6', '6'},
+    {"Keypad1", 89, 79, false, '1', '1'}, {"Keypad2", 90, 80, false, '2', '2'},
+    {"Keypad3", 91, 81, false, '3', '3'}, {"Keypad0", 98, 82, false, '0', '0'},
+    {"Keypad.", 99, 83, false, '.', '.'},
+    {"Key102", 100, 86, false, '\\', '|'},  // between left Shift and Z on ISO keyboards
     {"F11", HID_F1 + 10, 87, false, 0, 0}, {"F12", HID_F1 + 11, 88, false, 0, 0},
     // The separate cursor and editing keys: their keypad twins' codes after
     // the 224 prefix, so that they act as the keypad's keys do.
@@ -86,7 +96,7 @@ const KeyInfo* findKeyForCharacter(uint8_t character, bool* shifted) {
 
 bool isModifier(const KeyInfo& key) {
     return key.makeCode == 29 || key.makeCode == 42 || key.makeCode == 54 || key.makeCode == 56 ||
-           key.makeCode == 58;
+           key.makeCode == 58 || key.makeCode == 69 || key.makeCode == 70;
 }
 
 std::optional<KeyStroke> plainKeyStroke(const KeyInfo& key) {

@@ -29,7 +29,7 @@ const KeyInfo* findKeyByHidUsage(int hidUsage);
 const KeyInfo* findKeyForCharacter(uint8_t character, bool* shifted = nullptr);
 
 // What the BIOS puts in the key buffer for a key pressed without modifiers,
-// or nothing for keys that give no entry (Shift, Ctrl, Alt, Caps Lock).
+// or nothing for keys that give no entry (Shift, Ctrl, Alt and the lock keys).
 std::optional<KeyStroke> plainKeyStroke(const KeyInfo& key);
 bool isModifier(const KeyInfo& key);
 

@@ -1,0 +1,27 @@
+// The colour registers as pixels of the window's format, rebuilt only when
+// the palette changes.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace tumbrill {
+
+class ColourTable {
+public:
+    // True when the table was built anew.
+    bool update(const VideoMemory& video, const SDL_PixelFormat* format);
+    const std::array<uint32_t, PALETTE_SIZE>& colours() const { return colours_; }
+
+private:
+    std::array<uint32_t, PALETTE_SIZE> colours_{};
+    bool built_ = false;
+    uint64_t paletteVersion_ = 0;
+    Uint32 format_ = SDL_PIXELFORMAT_UNKNOWN;
+};
+
+}  // namespace tumbrill

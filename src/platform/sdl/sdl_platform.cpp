@@ -1,0 +1,311 @@
+#include "platform/sdl/sdl_platform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/close_signals.h"
+#include "platform/png_image.h"
+#include "platform/sdl/sdl_keyboard.h"
+#include "platform/sdl/sdl_screen.h"
+#include "platform/sdl/sdl_sound.h"
+
+namespace tumbrill {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+constexpr int64_t MICROS_PER_CENTISECOND = 10000;
+constexpr int64_t MICROS_PER_DAY = CENTISECONDS_PER_DAY * MICROS_PER_CENTISECOND;
+
+// Window events are taken in at most this often, so that a loop that
+// spins on the keyboard stays cheap.
+constexpr auto EVENT_INTERVAL = milliseconds(1);
+
+// The longest the voice's foreground wait goes without taking in events.
+constexpr auto VOICE_WAIT = milliseconds(10);
+
+// A few polls in a row that see nothing new are ordinary: the menu reads the
+// clock twice before it draws, a turn reads the port before its wait starts.
+// A loop that has asked this many times and got the same answers is
+// spinning until the clock steps or a key comes, and may rest until then.
+constexpr int QUIET_POLLS_BEFORE_REST = 8;
+
+// The local time of day in microseconds.
+int64_t microsOfDay() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    time_t seconds = now.tv_sec;
+    localtime_r(&seconds, &local);
+    int64_t whole = (local.tm_hour * 60 + local.tm_min) * 60 + std::min(local.tm_sec, 59);
+    return whole * 1000000 + now.tv_nsec / 1000;
+}
+
+int64_t stepAt(int64_t micros) { return clockStepAt(micros / MICROS_PER_CENTISECOND); }
+
+// Time from `micros` until the clock's next step (or midnight).
+microseconds untilNextStep(int64_t micros) {
+    int64_t next = std::min(firstCentisecondOfStep(stepAt(micros) + 1) * MICROS_PER_CENTISECOND, MICROS_PER_DAY);
+    return microseconds(std::max<int64_t>(next - micros, 1));
+}
+
+// Milliseconds to wait for `span`, rounded up so that the wait reaches its end.
+int waitMillis(Clock::duration span) {
+    auto ms = std::chrono::ceil<milliseconds>(span).count();
+    return static_cast<int>(std::clamp<int64_t>(ms, 1, 1000));
+}
+
+// The first tumbrill-NNNN.png not yet in the current folder.
+std::string nextScreenshotName() {
+    for (int n = 1; n <= 9999; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "tumbrill-%04d.png", n);
+        std::error_code error;
+        if (!std::filesystem::exists(name, error) && !error) return name;
+    }
+    return {};
+}
+
+// SDL itself, for as long as the platform lives.
+struct SdlLibrary {
+    SdlLibrary() {
+        // Ctrl+C and SIGTERM are the program's own (close_signals.h).
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_Init(0);
+    }
+    ~SdlLibrary() { SDL_Quit(); }
+    SdlLibrary(const SdlLibrary&) = delete;
+    SdlLibrary& operator=(const SdlLibrary&) = delete;
+};
+
+class SdlPlatform final : public Platform {
+public:
+    explicit SdlPlatform(const SdlOptions& options) : screen_(options), sound_(options.mute) {
+        now_ = Clock::now();
+        micros_ = microsOfDay();
+    }
+
+    void enterGraphicsMode() override { screen_.show(); }
+    void enterTextMode() override { screen_.hide(); }
+
+    uint8_t readPort() override {
+        poll();
+        return keyboard_.port();
+    }
+
+    bool takeKey(KeyStroke& key) override {
+        poll();
+        if (!keyboard_.take(key)) return false;
+        quietPolls_ = 0;
+        return true;
+    }
+
+    TimeOfDay timeOfDay() override {
+        poll();
+        int64_t centis = micros_ / MICROS_PER_CENTISECOND;
+        return TimeOfDay{static_cast<int>(centis / 360000), static_cast<int>(centis / 6000 % 60),
+                         static_cast<int>(centis / 100 % 60), static_cast<int>(centis % 100)};
+    }
+
+    bool queueNote(const Note& note) override { return sound_.queue(note); }
+
+    VoiceProgress voiceProgress() override {
+        poll();
+        return sound_.progress();
+    }
+
+    void waitForVoice() override;
+
+private:
+    void poll();
+    void look();
+    bool takeInEvents();
+    void handle(const SDL_Event& event);
+    void rest();
+    void presentIfDue(bool resting);
+    void saveScreenshot();
+
+    SdlLibrary library_;
+    SdlScreen screen_;
+    SdlSound sound_;
+    SdlKeyboard keyboard_;
+    bool closeRequested_ = false;
+
+    Clock::time_point now_;
+    int64_t micros_ = 0;  // the time of day at the latest poll
+    Clock::time_point lastEvents_{};
+    Clock::time_point lastPresent_{};
+    std::optional<Clock::time_point> unshownSince_;  // the picture changed and is not yet shown
+
+    // What the previous poll saw, to tell whether anything changed since.
+    int quietPolls_ = 0;
+    uint64_t seenWrites_ = 0;
+    uint64_t seenPalette_ = 0;
+    uint64_t seenTicks_ = 0;
+    int64_t seenStep_ = -1;
+};
+
+// Takes in the time, events and the voice, and counts the polls in a row
+// that found nothing new: no event, no drawing, no tick of the voice, the
+// same clock step.
+void SdlPlatform::look() {
+    now_ = Clock::now();
+    bool changed = false;
+    if (now_ - lastEvents_ >= EVENT_INTERVAL) changed = takeInEvents();
+    if (closeSignalled()) throw CloseRequested{};
+    sound_.catchUp(now_);
+    micros_ = microsOfDay();
+
+    int64_t step = stepAt(micros_);
+    uint64_t ticks = sound_.ticksPlayed();
+    changed = changed || video.writes != seenWrites_ || video.paletteVersion != seenPalette_ || ticks != seenTicks_ ||
+              step != seenStep_;
+    seenWrites_ = video.writes;
+    seenPalette_ = video.paletteVersion;
+    seenTicks_ = ticks;
+    seenStep_ = step;
+    quietPolls_ = changed ? 0 : quietPolls_ + 1;
+}
+
+void SdlPlatform::poll() {
+    look();
+    if (quietPolls_ < QUIET_POLLS_BEFORE_REST) {
+        presentIfDue(false);
+        return;
+    }
+    rest();
+    look();
+    quietPolls_ = 0;
+}
+
+bool SdlPlatform::takeInEvents() {
+    lastEvents_ = now_;
+    bool any = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        handle(event);
+        any = true;
+    }
+    if (closeRequested_) {
+        closeRequested_ = false;
+        throw CloseRequested{};
+    }
+    return any;
+}
+
+void SdlPlatform::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            closeRequested_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
+            screen_.windowEvent(event.window);
+            break;
+        case SDL_KEYDOWN:
+            switch (keyboard_.keyDown(event.key.keysym, event.key.repeat != 0)) {
+                case WindowKey::ToggleFullscreen: screen_.toggleFullscreen(); break;
+                case WindowKey::Screenshot: saveScreenshot(); break;
+                case WindowKey::None: break;
+            }
+            break;
+        case SDL_KEYUP:
+            keyboard_.keyUp(event.key.keysym);
+            break;
+        case SDL_TEXTINPUT:
+            keyboard_.textInput(event.text.text);
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            screen_.renderReset();
+            break;
+        case SDL_AUDIODEVICEREMOVED:
+            if (!event.adevice.iscapture) sound_.deviceRemoved(event.adevice.which);
+            break;
+        default:
+            break;
+    }
+}
+
+// Shows the picture at most once a display frame: while the game draws,
+// once it has stood unshown for a frame; when the game starts to wait, as
+// soon as a frame has passed since the last one.
+void SdlPlatform::presentIfDue(bool resting) {
+    if (!screen_.needsPresent(video)) {
+        unshownSince_.reset();
+        return;
+    }
+    if (!unshownSince_) unshownSince_ = now_;
+    auto frame = screen_.frameInterval();
+    if (now_ - lastPresent_ < frame) return;
+    if (!resting && now_ - *unshownSince_ < frame) return;
+    screen_.present(video);
+    lastPresent_ = now_;
+    unshownSince_.reset();
+}
+
+// Sleeps until the clock's next step, the voice's next tick or the next
+// event, whichever comes first, showing the picture on the way.
+void SdlPlatform::rest() {
+    Clock::time_point until = now_ + untilNextStep(micros_);
+    if (auto tick = sound_.untilNextTick()) until = std::min(until, now_ + *tick);
+    for (;;) {
+        presentIfDue(true);
+        if (now_ >= until) return;
+        Clock::time_point wake = until;
+        if (screen_.needsPresent(video)) wake = std::min(wake, lastPresent_ + screen_.frameInterval());
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, waitMillis(wake - now_))) {
+            handle(event);
+            now_ = Clock::now();
+            takeInEvents();
+            return;
+        }
+        now_ = Clock::now();
+    }
+}
+
+void SdlPlatform::waitForVoice() {
+    uint64_t before = sound_.ticksPlayed();
+    for (;;) {
+        now_ = Clock::now();
+        takeInEvents();
+        if (closeSignalled()) throw CloseRequested{};
+        sound_.catchUp(now_);
+        std::optional<microseconds> tick = sound_.untilNextTick();
+        if (!tick || sound_.ticksPlayed() != before) return;
+        presentIfDue(true);
+        // On the sound card the voice moves a buffer at a time, so the wait
+        // is for the card; without one the next tick is due at a known time.
+        Clock::duration wait = sound_.onDevice() ? Clock::duration(VOICE_WAIT) : Clock::duration(*tick);
+        if (screen_.needsPresent(video)) wait = std::min(wait, lastPresent_ + screen_.frameInterval() - now_);
+        if (sound_.onDevice()) {
+            sound_.waitForTick(milliseconds(waitMillis(wait)));
+        } else {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, waitMillis(wait))) handle(event);
+        }
+    }
+}
+
+void SdlPlatform::saveScreenshot() {
+    std::string name = nextScreenshotName();
+    std::string error = "no free name tumbrill-NNNN.png left";
+    if (name.empty() || !writeScreenPng(name, video, error))
+        std::fprintf(stderr, "tumbrill: screenshot: %s\n", error.c_str());
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> makeSdlPlatform(const SdlOptions& options) { return std::make_unique<SdlPlatform>(options); }
+
+}  // namespace tumbrill

@@ -1,0 +1,168 @@
+#include "platform/sdl/sdl_screen.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "platform/sdl/surface_painter.h"
+#include "platform/sdl/texture_painter.h"
+
+namespace tumbrill {
+namespace {
+
+constexpr int DEFAULT_REFRESH_HZ = 60;
+constexpr int LOGICAL_HEIGHT_4_3 = 240;
+
+[[noreturn]] void unavailable() {
+    throw PlatformUnavailable(std::string("cannot open a window (") + SDL_GetError() +
+                              "); run with --headless for a run without a display");
+}
+
+// Whether the renderer draws on the CPU: SDL's own software renderer, or
+// OpenGL through a software rasterizer.
+bool drawsInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+    if (!std::string_view(info.name).starts_with("opengl")) return false;
+    constexpr unsigned GL_RENDERER = 0x1F01;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(GL_RENDERER) : nullptr;
+    if (!name) return false;
+    std::string_view rasterizer(reinterpret_cast<const char*>(name));
+    return rasterizer.find("llvmpipe") != rasterizer.npos || rasterizer.find("softpipe") != rasterizer.npos ||
+           rasterizer.find("Software Rasterizer") != rasterizer.npos;
+}
+
+// Without a display SDL falls back on drivers that show nothing; those
+// count only when asked for by name (SDL_VIDEODRIVER).
+bool showsNothing(const char* driver) {
+    std::string_view name = driver ? driver : "";
+    return !SDL_GetHint(SDL_HINT_VIDEODRIVER) && (name == "offscreen" || name == "dummy");
+}
+
+}  // namespace
+
+SdlScreen::SdlScreen(const SdlOptions& options)
+    : logicalHeight_(options.squarePixels ? SCREEN_HEIGHT : LOGICAL_HEIGHT_4_3) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) unavailable();
+    if (showsNothing(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetError("no display found");
+        unavailable();
+    }
+    int scale = std::max(1, options.scale);
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Tumbrill", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * SCREEN_WIDTH,
+                               scale * logicalHeight_, flags);
+    if (window_) choosePainter();
+    if (!painter_) {
+        std::string error = SDL_GetError();
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetError("%s", error.c_str());
+        unavailable();
+    }
+    SDL_SetWindowMinimumSize(window_, SCREEN_WIDTH, SCREEN_HEIGHT);
+    SDL_ShowCursor(options.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    SDL_StartTextInput();
+    readRefreshRate();
+}
+
+SdlScreen::~SdlScreen() {
+    painter_.reset();
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// A renderer with the GPU behind it scales the picture; where it would draw
+// on the CPU, the window's own pixels are cheaper. SDL_RENDER_DRIVER, when
+// set, picks the renderer.
+void SdlScreen::choosePainter() {
+    SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer) renderer = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer && (SDL_GetHint(SDL_HINT_RENDER_DRIVER) || !drawsInSoftware(renderer))) {
+        auto painter = std::make_unique<TexturePainter>(renderer, logicalHeight_);
+        if (painter->ready()) painter_ = std::move(painter);
+        return;
+    }
+    if (renderer) SDL_DestroyRenderer(renderer);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface && surface->format->BytesPerPixel == 4) {
+        painter_ = std::make_unique<SurfacePainter>(window_, logicalHeight_);
+        return;
+    }
+    renderer = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer) {
+        auto painter = std::make_unique<TexturePainter>(renderer, logicalHeight_);
+        if (painter->ready()) painter_ = std::move(painter);
+    }
+}
+
+void SdlScreen::readRefreshRate() {
+    SDL_DisplayMode mode;
+    int hz = DEFAULT_REFRESH_HZ;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
+    frameInterval_ = std::chrono::nanoseconds(1000000000 / hz);
+}
+
+void SdlScreen::show() {
+    SDL_ShowWindow(window_);
+    visible_ = true;
+    repaint_ = true;
+}
+
+void SdlScreen::hide() {
+    SDL_HideWindow(window_);
+    visible_ = false;
+}
+
+void SdlScreen::toggleFullscreen() {
+    bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+    repaint_ = true;
+}
+
+void SdlScreen::windowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            readRefreshRate();
+            repaint_ = true;
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            repaint_ = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlScreen::renderReset() {
+    painter_->reset();
+    repaint_ = true;
+}
+
+bool SdlScreen::needsPresent(const VideoMemory& video) const {
+    if (!visible_) return false;
+    return repaint_ || !shown_ || video.writes != shownWrites_ || video.paletteVersion != shownPalette_;
+}
+
+void SdlScreen::present(const VideoMemory& video) {
+    painter_->paint(video, repaint_);
+    repaint_ = false;
+    shown_ = true;
+    shownWrites_ = video.writes;
+    shownPalette_ = video.paletteVersion;
+}
+
+}  // namespace tumbrill

@@ -1,0 +1,54 @@
+// The VGA picture in a desktop window, at the 4:3 shape of the monitors of
+// the day (or with square pixels), scaled sharply and evenly.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "platform/platform.h"
+#include "platform/sdl/painter.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace tumbrill {
+
+class SdlScreen {
+public:
+    // Opens the window hidden; throws PlatformUnavailable.
+    explicit SdlScreen(const SdlOptions& options);
+    ~SdlScreen();
+    SdlScreen(const SdlScreen&) = delete;
+    SdlScreen& operator=(const SdlScreen&) = delete;
+
+    void show();
+    void hide();
+    void toggleFullscreen();
+    void windowEvent(const SDL_WindowEvent& event);
+    // The renderer lost its textures.
+    void renderReset();
+
+    // The picture changed since it was last shown, or the window needs
+    // painting again.
+    bool needsPresent(const VideoMemory& video) const;
+    void present(const VideoMemory& video);
+    // One frame of the display the window is on.
+    std::chrono::nanoseconds frameInterval() const { return frameInterval_; }
+
+private:
+    void choosePainter();
+    void readRefreshRate();
+
+    int logicalHeight_;
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<Painter> painter_;
+    bool visible_ = false;
+    bool repaint_ = true;
+    bool shown_ = false;
+    uint64_t shownWrites_ = 0;
+    uint64_t shownPalette_ = 0;
+    std::chrono::nanoseconds frameInterval_{};
+};
+
+}  // namespace tumbrill

@@ -1,0 +1,76 @@
+#include "platform/sdl/sdl_sound.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tumbrill {
+namespace {
+
+// 10 ms a buffer: short enough that a cue starts at once, and a whole
+// number of milliseconds, which keeps SDL's timer-driven drivers on time.
+constexpr int BUFFER_SAMPLES = 480;
+
+void SDLCALL fillBuffer(void* voice, Uint8* stream, int bytes) {
+    static_cast<Voice*>(voice)->play(reinterpret_cast<int16_t*>(stream), bytes / static_cast<int>(sizeof(int16_t)));
+}
+
+}  // namespace
+
+SdlSound::SdlSound(bool mute) {
+    playSilently();
+    if (mute) return;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "tumbrill: no sound (%s)\n", SDL_GetError());
+        return;
+    }
+    audioStarted_ = true;
+    SDL_AudioSpec want{};
+    want.freq = Voice::SAMPLE_RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = BUFFER_SAMPLES;
+    want.callback = fillBuffer;
+    want.userdata = &voice_;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (device_ == 0) {
+        std::fprintf(stderr, "tumbrill: no sound (%s)\n", SDL_GetError());
+        return;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+SdlSound::~SdlSound() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlSound::playSilently() {
+    silentStart_ = Clock::now();
+    silentSamples_ = 0;
+}
+
+void SdlSound::catchUp(Clock::time_point now) {
+    if (device_ != 0) return;
+    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - silentStart_).count();
+    int64_t due = elapsed * Voice::SAMPLE_RATE / 1000000;
+    while (silentSamples_ < due) {
+        int count = static_cast<int>(std::min<int64_t>(due - silentSamples_, Voice::SAMPLE_RATE));
+        voice_.play(nullptr, count);
+        silentSamples_ += count;
+    }
+}
+
+std::optional<std::chrono::microseconds> SdlSound::untilNextTick() const {
+    int64_t samples = voice_.samplesUntilNextTick();
+    if (samples <= 0) return std::nullopt;
+    return std::chrono::microseconds((samples * 1000000 + Voice::SAMPLE_RATE - 1) / Voice::SAMPLE_RATE);
+}
+
+void SdlSound::deviceRemoved(SDL_AudioDeviceID device) {
+    if (device_ == 0 || device != device_) return;
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    playSilently();
+}
+
+}  // namespace tumbrill

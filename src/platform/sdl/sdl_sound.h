@@ -1,0 +1,50 @@
+// The speaker voice on the sound card. Without one (or muted) the voice
+// plays silently on the real-time clock, so the game keeps its pace.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "platform/platform.h"
+#include "platform/voice.h"
+
+namespace tumbrill {
+
+class SdlSound {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit SdlSound(bool mute);
+    ~SdlSound();
+    SdlSound(const SdlSound&) = delete;
+    SdlSound& operator=(const SdlSound&) = delete;
+
+    bool queue(const Note& note) { return voice_.queue(note); }
+    VoiceProgress progress() const { return voice_.progress(); }
+    uint64_t ticksPlayed() const { return voice_.ticksPlayed(); }
+
+    bool onDevice() const { return device_ != 0; }
+    // Without a device: plays silently up to `now`.
+    void catchUp(Clock::time_point now);
+    // How long until the voice finishes its next tick; none while idle.
+    std::optional<std::chrono::microseconds> untilNextTick() const;
+    // On the device: rests until the voice has played a tick or the
+    // timeout has passed.
+    void waitForTick(std::chrono::milliseconds timeout) { voice_.waitForTick(timeout); }
+    // The sound card went away: the voice goes on silently.
+    void deviceRemoved(SDL_AudioDeviceID device);
+
+private:
+    void playSilently();
+
+    Voice voice_;
+    SDL_AudioDeviceID device_ = 0;
+    bool audioStarted_ = false;
+    Clock::time_point silentStart_;
+    int64_t silentSamples_ = 0;
+};
+
+}  // namespace tumbrill

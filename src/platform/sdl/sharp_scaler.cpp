@@ -1,0 +1,99 @@
+#include "platform/sdl/sharp_scaler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tumbrill {
+namespace {
+
+// a and b mixed, w/256 of b; 8-bit channels, two at a time.
+constexpr uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
+    uint32_t v = 256 - w;
+    uint32_t evenChannels = (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    uint32_t oddChannels = (((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
+    return evenChannels | oddChannels;
+}
+
+}  // namespace
+
+PictureArea fitPicture(int outputWidth, int outputHeight, int logicalHeight) {
+    PictureArea area{0, 0, outputWidth, outputHeight};
+    if (int64_t{outputWidth} * logicalHeight <= int64_t{outputHeight} * SCREEN_WIDTH)
+        area.height = static_cast<int>(int64_t{outputWidth} * logicalHeight / SCREEN_WIDTH);
+    else
+        area.width = static_cast<int>(int64_t{outputHeight} * SCREEN_WIDTH / logicalHeight);
+    area.width = std::max(area.width, 1);
+    area.height = std::max(area.height, 1);
+    area.x = (outputWidth - area.width) / 2;
+    area.y = (outputHeight - area.height) / 2;
+    return area;
+}
+
+int sharpFactor(const PictureArea& area) {
+    return std::max(1, std::min(area.width / SCREEN_WIDTH, area.height / SCREEN_HEIGHT));
+}
+
+std::vector<ScaleTap> scaleTaps(int outputSize, int pictureSize, int factor) {
+    std::vector<ScaleTap> taps(static_cast<size_t>(outputSize));
+    int enlarged = pictureSize * factor;
+    for (int i = 0; i < outputSize; ++i) {
+        // Linear sampling of the enlarged picture at the output pixel's centre.
+        double at = std::max(0.0, (i + 0.5) * enlarged / outputSize - 0.5);
+        int near = std::min(static_cast<int>(at), enlarged - 1);
+        int far = std::min(near + 1, enlarged - 1);
+        auto weight = static_cast<int>(std::lround((at - near) * 256));
+        ScaleTap& tap = taps[static_cast<size_t>(i)];
+        tap.first = static_cast<uint16_t>(near / factor);
+        tap.second = static_cast<uint16_t>(far / factor);
+        tap.weight = tap.first == tap.second ? 0 : static_cast<uint16_t>(weight);
+        if (tap.weight == 256) tap = ScaleTap{tap.second, tap.second, 0};
+        if (tap.weight == 0) tap.second = tap.first;
+    }
+    return taps;
+}
+
+SharpScaler::SharpScaler(int outputWidth, int outputHeight, int logicalHeight)
+    : area_(fitPicture(outputWidth, outputHeight, logicalHeight)) {
+    int factor = sharpFactor(area_);
+    columns_ = scaleTaps(area_.width, SCREEN_WIDTH, factor);
+    rows_ = scaleTaps(area_.height, SCREEN_HEIGHT, factor);
+    widened_.resize(static_cast<size_t>(SCREEN_HEIGHT) * static_cast<size_t>(area_.width));
+}
+
+std::vector<RowSpan> SharpScaler::paint(const uint8_t* pixels, const std::array<uint32_t, PALETTE_SIZE>& colours,
+                                        const std::array<bool, SCREEN_HEIGHT>& changedRows, uint8_t* out,
+                                        int pitch) {
+    auto width = static_cast<size_t>(area_.width);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        if (!changedRows[y]) continue;
+        const uint8_t* source = pixels + y * SCREEN_WIDTH;
+        uint32_t* row = &widened_[static_cast<size_t>(y) * width];
+        for (size_t x = 0; x < width; ++x) {
+            const ScaleTap& tap = columns_[x];
+            uint32_t a = colours[source[tap.first]];
+            row[x] = tap.weight == 0 ? a : blend(a, colours[source[tap.second]], tap.weight);
+        }
+    }
+
+    std::vector<RowSpan> painted;
+    for (int y = 0; y < area_.height; ++y) {
+        const ScaleTap& tap = rows_[static_cast<size_t>(y)];
+        if (!changedRows[tap.first] && !changedRows[tap.second]) continue;
+        auto* target = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y) * pitch);
+        const uint32_t* upper = &widened_[tap.first * width];
+        if (tap.weight == 0) {
+            std::memcpy(target, upper, width * sizeof(uint32_t));
+        } else {
+            const uint32_t* lower = &widened_[tap.second * width];
+            for (size_t x = 0; x < width; ++x) target[x] = blend(upper[x], lower[x], tap.weight);
+        }
+        if (!painted.empty() && painted.back().last == y - 1)
+            painted.back().last = y;
+        else
+            painted.push_back({y, y});
+    }
+    return painted;
+}
+
+}  // namespace tumbrill

@@ -1,0 +1,60 @@
+// The picture enlarged sharply and evenly, in software: as if enlarged by
+// the largest whole factor that fits (nearest neighbour) and then scaled
+// smoothly (linear) to the area that fits the output, so that every
+// picture row and column gets the same share of the output and nothing is
+// blurred more than the last step needs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tumbrill {
+
+struct PictureArea {
+    int x, y, width, height;  // in output pixels
+};
+
+// One output row or column: the picture row or column it shows, and the
+// share (0..256) of the next one blended into it.
+struct ScaleTap {
+    uint16_t first;
+    uint16_t second;
+    uint16_t weight;
+};
+
+// The 320 x logicalHeight area fitted into the output and centred.
+PictureArea fitPicture(int outputWidth, int outputHeight, int logicalHeight);
+// The largest whole enlargement of the picture that fits the area; at least 1.
+int sharpFactor(const PictureArea& area);
+// The taps of `outputSize` output pixels showing `pictureSize` picture pixels.
+std::vector<ScaleTap> scaleTaps(int outputSize, int pictureSize, int factor);
+
+// Row spans of the output that were painted, first and last inclusive,
+// counted from the top of the picture area.
+struct RowSpan {
+    int first, last;
+};
+
+class SharpScaler {
+public:
+    SharpScaler(int outputWidth, int outputHeight, int logicalHeight);
+
+    const PictureArea& area() const { return area_; }
+
+    // Paints the output rows that show a changed picture row into `out`, the
+    // top-left pixel of the area, `pitch` bytes a row. Pixels are 32-bit
+    // with 8-bit channels; `colours` holds them for each colour index.
+    std::vector<RowSpan> paint(const uint8_t* pixels, const std::array<uint32_t, PALETTE_SIZE>& colours,
+                               const std::array<bool, SCREEN_HEIGHT>& changedRows, uint8_t* out, int pitch);
+
+private:
+    PictureArea area_;
+    std::vector<ScaleTap> columns_;
+    std::vector<ScaleTap> rows_;
+    std::vector<uint32_t> widened_;  // each picture row scaled to the area's width
+};
+
+}  // namespace tumbrill

@@ -1,0 +1,42 @@
+#include "platform/sdl/surface_painter.h"
+
+#include <cstring>
+#include <vector>
+
+namespace tumbrill {
+
+void SurfacePainter::paint(const VideoMemory& video, bool whole) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->format->BytesPerPixel != 4) return;
+    if (!scaler_ || surface->w != width_ || surface->h != height_) {
+        scaler_.emplace(surface->w, surface->h, logicalHeight_);
+        width_ = surface->w;
+        height_ = surface->h;
+        whole = true;
+    }
+    bool recoloured = colours_.update(video, surface->format);
+    std::array<bool, SCREEN_HEIGHT> changed{};
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        changed[y] = whole || recoloured ||
+                     std::memcmp(&video.pixels[y * SCREEN_WIDTH], &shown_[y * SCREEN_WIDTH], SCREEN_WIDTH) != 0;
+    }
+    shown_ = video.pixels;
+
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    const PictureArea& area = scaler_->area();
+    uint8_t* origin = static_cast<uint8_t*>(surface->pixels) + area.y * surface->pitch + area.x * 4;
+    std::vector<RowSpan> spans =
+        scaler_->paint(video.pixels.data(), colours_.colours(), changed, origin, surface->pitch);
+
+    if (whole) {
+        SDL_UpdateWindowSurface(window_);
+        return;
+    }
+    if (spans.empty()) return;
+    std::vector<SDL_Rect> rects;
+    for (const RowSpan& span : spans)
+        rects.push_back({area.x, area.y + span.first, area.width, span.last - span.first + 1});
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+}
+
+}  // namespace tumbrill

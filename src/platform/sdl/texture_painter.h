@@ -1,0 +1,42 @@
+// The picture through an SDL renderer: a streaming texture of 320 x 200,
+// enlarged by a whole factor into a target texture (nearest neighbour),
+// which the renderer scales smoothly into the letterboxed window.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/sdl/colour_table.h"
+#include "platform/sdl/painter.h"
+
+namespace tumbrill {
+
+class TexturePainter final : public Painter {
+public:
+    // Takes the renderer over.
+    TexturePainter(SDL_Renderer* renderer, int logicalHeight);
+    ~TexturePainter() override;
+    TexturePainter(const TexturePainter&) = delete;
+    TexturePainter& operator=(const TexturePainter&) = delete;
+
+    bool ready() const { return picture_ != nullptr; }
+    void paint(const VideoMemory& video, bool whole) override;
+    void reset() override;
+
+private:
+    void destroyTextures();
+    void upload(const VideoMemory& video);
+
+    SDL_Renderer* renderer_;
+    int logicalHeight_;
+    SDL_PixelFormat* format_;
+    SDL_Texture* picture_ = nullptr;
+    SDL_Texture* enlarged_ = nullptr;  // the picture `factor_` times its size
+    int factor_ = 0;
+    bool enlargedCurrent_ = false;
+    bool uploaded_ = false;
+    uint64_t uploadedWrites_ = 0;
+    uint64_t uploadedPalette_ = 0;
+    ColourTable colours_;
+};
+
+}  // namespace tumbrill

@@ -1,0 +1,238 @@
+// The SDL back end through the seam, on SDL's dummy video and sound
+// drivers: key events pushed into SDL's queue come out of the port and the
+// key buffer, the window's keys and close button work, and the voice plays.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/game.h"
+#include "input/clock.h"
+#include "input/keyboard.h"
+#include "platform/sdl/sdl_platform.h"
+#include "support/test_support.h"
+
+namespace tumbrill {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class SdlPlatformTest : public testing::Test {
+protected:
+    std::unique_ptr<Platform> open(SdlOptions options = {}) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        auto platform = makeSdlPlatform(options);
+        platform->enterGraphicsMode();
+        return platform;
+    }
+
+    static void pushKey(Uint32 type, SDL_Scancode scancode, Uint16 mod = KMOD_NONE) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+        event.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+
+    static void pushText(const char* text) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        SDL_strlcpy(event.text.text, text, sizeof event.text.text);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+
+    // Polls the port until it shows `code`; events are taken in about once
+    // a millisecond, so a pushed event may take a few polls to arrive.
+    static bool portReaches(Platform& platform, uint8_t code) {
+        auto until = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < until)
+            if (platform.readPort() == code) return true;
+        return false;
+    }
+};
+
+TEST_F(SdlPlatformTest, KeysReachThePortAndTheKeyBuffer) {
+    auto platform = open();
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_A);
+    pushText("a");
+    ASSERT_TRUE(portReaches(*platform, 30));
+    KeyStroke key{};
+    ASSERT_TRUE(platform->takeKey(key));
+    EXPECT_EQ(key.character, 'a');
+    EXPECT_EQ(key.scanCode, 30);
+    EXPECT_FALSE(platform->takeKey(key));
+
+    pushKey(SDL_KEYUP, SDL_SCANCODE_A);
+    ASSERT_TRUE(portReaches(*platform, 158));
+    EXPECT_EQ(platform->readPort(), 158);  // nothing is consumed
+
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_UP);
+    ASSERT_TRUE(portReaches(*platform, 72));
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_E);
+    pushText("\xC3\xA9");
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_C, KMOD_LCTRL);
+    ASSERT_TRUE(portReaches(*platform, 46));
+    ASSERT_TRUE(platform->takeKey(key));
+    EXPECT_EQ(key.character, 0);
+    EXPECT_EQ(key.scanCode, 72);
+    ASSERT_TRUE(platform->takeKey(key));
+    EXPECT_EQ(key.character, 130);
+    EXPECT_EQ(key.scanCode, 18);
+    ASSERT_TRUE(platform->takeKey(key));
+    EXPECT_EQ(key.character, 3);
+    EXPECT_EQ(key.scanCode, 46);
+    EXPECT_FALSE(platform->takeKey(key));
+}
+
+TEST_F(SdlPlatformTest, F12SavesTheScreenUnderTheNextFreeNumber) {
+    test::ScratchFolder folder;
+    test::writeFile(folder / "tumbrill-0001.png", "taken");
+    auto platform = open();
+    platform->video.pixels[0] = 4;
+    platform->video.pixels[SCREEN_WIDTH * SCREEN_HEIGHT - 1] = 9;
+    platform->video.palette[4] = {63, 0, 0};
+    ++platform->video.writes;
+
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_F12);
+    ASSERT_TRUE(portReaches(*platform, 88));
+    pushKey(SDL_KEYUP, SDL_SCANCODE_F12);
+    ASSERT_TRUE(portReaches(*platform, 216));
+    KeyStroke key;
+    EXPECT_FALSE(platform->takeKey(key));
+
+    ASSERT_TRUE(std::filesystem::exists(folder / "tumbrill-0002.png"));
+    test::PngPicture png = test::readPng(folder / "tumbrill-0002.png");
+    EXPECT_EQ(png.width, SCREEN_WIDTH);
+    EXPECT_EQ(png.height, SCREEN_HEIGHT);
+    EXPECT_EQ(png.at(0, 0), 4);
+    EXPECT_EQ(png.at(SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1), 9);
+    EXPECT_EQ(png.palette[4], (std::array<uint8_t, 3>{255, 0, 0}));
+    EXPECT_EQ(test::readFile(folder / "tumbrill-0001.png"), "taken");
+}
+
+TEST_F(SdlPlatformTest, ClosingTheWindowLeavesThroughCloseRequested) {
+    auto platform = open();
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    EXPECT_THROW(portReaches(*platform, 255), CloseRequested);
+}
+
+TEST_F(SdlPlatformTest, TheClockIsTheLocalTimeOfDay) {
+    auto platform = open();
+    std::time_t before = std::time(nullptr);
+    TimeOfDay t = platform->timeOfDay();
+    std::time_t after = std::time(nullptr);
+    std::tm a{}, b{};
+    localtime_r(&before, &a);
+    localtime_r(&after, &b);
+    int seconds = (t.hours * 60 + t.minutes) * 60 + t.seconds;
+    int low = (a.tm_hour * 60 + a.tm_min) * 60 + a.tm_sec;
+    int high = (b.tm_hour * 60 + b.tm_min) * 60 + b.tm_sec;
+    if (high >= low) {  // not across midnight
+        EXPECT_GE(seconds, low);
+        EXPECT_LE(seconds, high);
+    }
+    EXPECT_GE(t.hundredths, 0);
+    EXPECT_LT(t.hundredths, 100);
+}
+
+// With a sound device or without (muted), the voice plays its notes out.
+TEST_F(SdlPlatformTest, TheVoicePlaysItsNotesWithOrWithoutSound) {
+    for (bool mute : {false, true}) {
+        SCOPED_TRACE(mute ? "muted" : "dummy sound device");
+        SdlOptions options;
+        options.mute = mute;
+        auto platform = open(options);
+        ASSERT_TRUE(platform->queueNote({true, 30, 440}));
+        ASSERT_TRUE(platform->queueNote({false, 30, 0}));
+        auto until = Clock::now() + std::chrono::seconds(10);
+        VoiceProgress progress = platform->voiceProgress();
+        while ((progress.waitingEntries > 0 || progress.ticksLeft > 0) && Clock::now() < until) {
+            platform->waitForVoice();
+            progress = platform->voiceProgress();
+        }
+        EXPECT_EQ(progress.waitingEntries, 0);
+        EXPECT_EQ(progress.ticksLeft, 0u);
+    }
+}
+
+void expectNoWindow() {
+    try {
+        makeSdlPlatform(SdlOptions{});
+        FAIL() << "a window opened without a display";
+    } catch (const PlatformUnavailable& error) {
+        EXPECT_NE(std::string(error.what()).find("--headless"), std::string::npos) << error.what();
+    }
+}
+
+// The back end rests while a loop spins on the clock; that must never make
+// a loop of the game wait longer than it would have spinning. Counted in
+// clock steps, so a slow machine does not matter.
+TEST_F(SdlPlatformTest, RestingKeepsThePaceOfTheGamesLoops) {
+    SdlOptions options;
+    options.mute = true;
+    auto platform = open(options);
+    Game game(*platform);
+    constexpr double STEP = 65536.0 / 1193180.0;
+    auto stepsBetween = [&](float from, float to) { return std::lround((to - from) / STEP); };
+    timedWait(game, 0.01f);
+
+    // A turn: the well drawn, the key buffer emptied, the port read, then
+    // the 0.01 s wait: one turn a clock step.
+    int turnsOfOneStep = 0;
+    float before = readClock(game);
+    for (int turn = 0; turn < 40; ++turn) {
+        ++platform->video.writes;
+        drainKeyBuffer(game);
+        readScanCode(game);
+        timedWait(game, 0.01f);
+        float now = readClock(game);
+        if (stepsBetween(before, now) == 1) ++turnsOfOneStep;
+        before = now;
+    }
+    EXPECT_GE(turnsOfOneStep, 36);
+
+    // A pass of the title menu: the idle timer read, the skip-2 wait, the bar
+    // drawn, the port read: two passes a clock step.
+    float start = readClock(game);
+    float idleStart = start;
+    for (int pass = 0; pass < 60; ++pass) {
+        if (readClock(game) - idleStart < 0) idleStart = readClock(game);
+        EXPECT_LT(readClock(game) - idleStart, 15.0f);
+        timedWait(game, 0.01f, 2);
+        platform->video.writes += 4;
+        readScanCode(game);
+    }
+    EXPECT_LE(stepsBetween(start, readClock(game)), 32);
+}
+
+TEST(SdlPlatformWithoutDisplay, SaysToRunHeadless) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    expectNoWindow();
+}
+
+// Left to choose, SDL would fall back on a driver that shows nothing.
+TEST(SdlPlatformWithoutDisplay, DoesNotRunInAnInvisibleWindow) {
+    if (std::filesystem::exists("/dev/dri")) GTEST_SKIP() << "a console display may be there";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    expectNoWindow();
+}
+
+}  // namespace
+}  // namespace tumbrill

@@ -1,0 +1,130 @@
+// Sharp, even scaling of the picture in software.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "platform/sdl/sharp_scaler.h"
+
+namespace tumbrill {
+namespace {
+
+TEST(SharpScaler, FitsTheAreaCentredAndFindsTheWholeFactor) {
+    struct {
+        int width, height, logicalHeight;
+        PictureArea area;
+        int factor;
+    } cases[] = {
+        {960, 720, 240, {0, 0, 960, 720}, 3},        // the default window
+        {1920, 1080, 240, {240, 0, 1440, 1080}, 4},  // full HD: bars left and right
+        {960, 720, 200, {0, 60, 960, 600}, 3},       // square pixels: bars above and below
+        {1000, 900, 240, {0, 75, 1000, 750}, 3},
+        {400, 300, 240, {0, 0, 400, 300}, 1},
+        {200, 150, 240, {0, 0, 200, 150}, 1},  // smaller than the picture
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        PictureArea area = fitPicture(c.width, c.height, c.logicalHeight);
+        EXPECT_EQ(area.x, c.area.x);
+        EXPECT_EQ(area.y, c.area.y);
+        EXPECT_EQ(area.width, c.area.width);
+        EXPECT_EQ(area.height, c.area.height);
+        EXPECT_EQ(sharpFactor(area), c.factor);
+    }
+}
+
+// Every picture row (or column) gets the same share of the output, within a
+// few per cent, and blends only with its neighbour; a plain nearest-neighbour
+// stretch of 200 rows to 720 would give some rows 3 output rows and others 4.
+TEST(SharpScaler, EveryRowAndColumnGetsTheSameShare) {
+    struct {
+        int outputSize, pictureSize, factor;
+    } cases[] = {{720, 200, 3}, {1080, 200, 4}, {1440, 320, 4}, {768, 200, 3}, {240, 200, 1}, {1000, 320, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pictureSize << " to " << c.outputSize);
+        std::vector<ScaleTap> taps = scaleTaps(c.outputSize, c.pictureSize, c.factor);
+        ASSERT_EQ(taps.size(), static_cast<size_t>(c.outputSize));
+        std::vector<double> share(static_cast<size_t>(c.pictureSize));
+        for (const ScaleTap& tap : taps) {
+            ASSERT_LT(tap.second, c.pictureSize);
+            ASSERT_TRUE(tap.second == tap.first || tap.second == tap.first + 1);
+            ASSERT_LT(tap.weight, 256);
+            share[tap.first] += (256 - tap.weight) / 256.0;
+            share[tap.second] += tap.weight / 256.0;
+        }
+        double expected = static_cast<double>(c.outputSize) / c.pictureSize;
+        for (size_t i = 0; i < share.size(); ++i) EXPECT_NEAR(share[i], expected, expected * 0.06) << "row " << i;
+    }
+}
+
+TEST(SharpScaler, AWholeFactorIsAPlainEnlargement) {
+    for (int factor : {1, 2, 3, 5}) {
+        std::vector<ScaleTap> taps = scaleTaps(SCREEN_HEIGHT * factor, SCREEN_HEIGHT, factor);
+        for (int i = 0; i < SCREEN_HEIGHT * factor; ++i) {
+            EXPECT_EQ(taps[i].first, i / factor);
+            EXPECT_EQ(taps[i].weight, 0);
+        }
+    }
+}
+
+struct Picture {
+    std::array<uint8_t, SCREEN_WIDTH * SCREEN_HEIGHT> pixels{};
+    std::array<uint32_t, PALETTE_SIZE> colours{};
+    Picture() {
+        for (int i = 0; i < PALETTE_SIZE; ++i) colours[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x010101);
+        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+            for (int x = 0; x < SCREEN_WIDTH; ++x)
+                pixels[y * SCREEN_WIDTH + x] = static_cast<uint8_t>((x + y) % 2 ? 255 : 0);
+    }
+};
+
+std::array<bool, SCREEN_HEIGHT> rows(bool value) {
+    std::array<bool, SCREEN_HEIGHT> r;
+    r.fill(value);
+    return r;
+}
+
+TEST(SharpScaler, PaintsAWholeMultipleWithoutBlur) {
+    Picture picture;
+    SharpScaler scaler(960, 600, SCREEN_HEIGHT);
+    std::vector<uint32_t> out(960 * 600, 0x12345678);
+    std::vector<RowSpan> spans = scaler.paint(picture.pixels.data(), picture.colours, rows(true),
+                                              reinterpret_cast<uint8_t*>(out.data()), 960 * 4);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].first, 0);
+    EXPECT_EQ(spans[0].last, 599);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 960; ++x)
+            ASSERT_EQ(out[static_cast<size_t>(y * 960 + x)],
+                      picture.colours[picture.pixels[y / 3 * SCREEN_WIDTH + x / 3]])
+                << x << ", " << y;
+}
+
+TEST(SharpScaler, RepaintsOnlyTheOutputRowsOfChangedPictureRows) {
+    Picture picture;
+    SharpScaler scaler(960, 720, 240);
+    std::vector<uint32_t> out(960 * 720, 0);
+    auto* target = reinterpret_cast<uint8_t*>(out.data());
+    scaler.paint(picture.pixels.data(), picture.colours, rows(true), target, 960 * 4);
+
+    std::fill(out.begin(), out.end(), 0x12345678u);
+    std::array<bool, SCREEN_HEIGHT> changed = rows(false);
+    changed[100] = true;
+    std::vector<RowSpan> spans = scaler.paint(picture.pixels.data(), picture.colours, changed, target, 960 * 4);
+    ASSERT_EQ(spans.size(), 1u);
+    // Row 100 covers output rows 360 to 363.6; blends with its neighbours
+    // reach a row further.
+    EXPECT_LE(spans[0].first, 360);
+    EXPECT_GE(spans[0].first, 358);
+    EXPECT_GE(spans[0].last, 363);
+    EXPECT_LE(spans[0].last, 365);
+    for (int y = 0; y < 720; ++y) {
+        bool painted = y >= spans[0].first && y <= spans[0].last;
+        ASSERT_EQ(out[static_cast<size_t>(y * 960)] != 0x12345678u, painted) << "row " << y;
+    }
+}
+
+}  // namespace
+}  // namespace tumbrill
