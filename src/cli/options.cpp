@@ -8,6 +8,7 @@ namespace tumbrill {
 
 std::string usageText() {
     return "Usage: tumbrill [--fullscreen] [--scale N] [--square-pixels] [--mute] [--trace FILE]\n"
+           "                [--record FILE] [--demo FILE]\n"
            "       tumbrill --headless [--script FILE] [--clock HH:MM:SS.cc] [--max-seconds S] [--wav FILE]\n"
            "Try 'tumbrill --help' for more information.\n";
 }
@@ -31,6 +32,9 @@ std::string helpText() {
            "\n"
            "Either:\n"
            "      --trace FILE         write one JSON line per game event to FILE\n"
+           "      --record FILE        write every game played to FILE as it is played\n"
+           "      --demo FILE          the title screen's demo replays the games in FILE\n"
+           "                           (written by --record) instead of its own\n"
            "\n"
            "      --help               show this help and exit\n"
            "      --version            show the version and exit\n"
@@ -44,8 +48,8 @@ std::string helpText() {
            "\n"
            "Exit status:\n"
            "  0  left through Exit, the window's close button, Ctrl+C or SIGTERM\n"
-           "  1  the score file or the display failed\n"
-           "  2  a bad command line or script\n"
+           "  1  the score file, the display or the --record file failed\n"
+           "  2  a bad command line, script or --demo file\n"
            "  3  a headless run passed --max-seconds\n";
 }
 
@@ -91,6 +95,10 @@ Options parseOptions(const std::vector<std::string>& args) {
             headlessOnly = true;
         } else if (a == "--trace") {
             o.tracePath = value();
+        } else if (a == "--record") {
+            o.recordPath = value();
+        } else if (a == "--demo") {
+            o.demoPath = value();
         } else if (a == "--fullscreen") {
             o.window.fullscreen = true;
         } else if (a == "--square-pixels") {

@@ -18,6 +18,8 @@ struct Options {
     int64_t maxMicros = -1;
     std::string wavPath;
     std::string tracePath;
+    std::string recordPath;
+    std::string demoPath;
     SdlOptions window;
 };
 

@@ -6,6 +6,7 @@
 #include "cli/options.h"
 #include "engine/program.h"
 #include "engine/state_json.h"
+#include "frontend/recording.h"
 #include "platform/close_signals.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
@@ -82,9 +83,26 @@ int runTumbrill(const std::vector<std::string>& args) {
         }
     }
 
+    // The demo is read before the recording is created: it may be the very
+    // file that the new recording replaces.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> recording(nullptr, std::fclose);
+    std::vector<RecordedGame> demoGames;
+    try {
+        if (!options.demoPath.empty()) demoGames = loadRecording(options.demoPath);
+        if (!options.recordPath.empty()) recording.reset(createRecording(options.recordPath));
+    } catch (const RecordingError& error) {
+        std::fprintf(stderr, "tumbrill: %s\n", error.what());
+        return 2;
+    } catch (const FatalError& error) {
+        std::fprintf(stderr, "tumbrill: %s\n", error.what());
+        return 1;
+    }
+
     watchCloseSignals();
     Game game(*platform);
     game.trace = trace.get();
+    game.recording = recording.get();
+    game.demoGames = std::move(demoGames);
     if (headless) headless->setStateWriter([&game](const std::string& path) { writeStateJson(game, path); });
     return playProgram(game);
 }

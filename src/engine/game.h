@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/game_state.h"
 #include "platform/platform.h"
@@ -30,6 +31,13 @@ struct MusicSettings {
     bool foreground = true;
 };
 
+// One game of a recording: the start level it was played at and one triple
+// a tick (scan code, falling piece, next piece), as in the DemoStream.
+struct RecordedGame {
+    int16_t startLevel = 0;
+    std::vector<int16_t> stream;
+};
+
 struct Game {
     explicit Game(Platform& machine) : platform(machine) {}
     Game(const Game&) = delete;
@@ -48,6 +56,8 @@ struct Game {
     std::string highScoreFile = "hiscore.hi";
     int64_t clockStep = 0;          // of the latest clock reading
     std::FILE* trace = nullptr;     // the event trace, when one is kept
+    std::FILE* recording = nullptr;      // where the games played are recorded, when they are
+    std::vector<RecordedGame> demoGames;  // replayed by the demo instead of the built-in game
 };
 
 // How the program ends: thrown by shutdown and caught at program entry.

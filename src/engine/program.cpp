@@ -10,6 +10,7 @@
 #include "frontend/demo.h"
 #include "frontend/game_over.h"
 #include "frontend/high_scores.h"
+#include "frontend/recording.h"
 #include "frontend/title_menu.h"
 #include "input/clock.h"
 
@@ -34,6 +35,7 @@ void runMainLoop(Game& game) {
             s.dropDelay = static_cast<int16_t>(15 - s.startLevel);
             traceScreen(game, "game");
             drawGameScreen(game);
+            recordGameStart(game);
             if (playGame(game) == 1) break;
             if (runGameOver(game) == 1) break;
         }

@@ -10,6 +10,7 @@
 #include "engine/board.h"
 #include "engine/line_clear.h"
 #include "engine/trace.h"
+#include "frontend/recording.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
 
@@ -158,6 +159,7 @@ int16_t playGame(Game& game) {
             int16_t key = readScanCode(game);
             end = finishTick(game, key, Prompts::Allowed);
             if (end == TickEnd::Quit) return 1;
+            recordTick(game, key);
         } while (end != TickEnd::Landed);
         landPiece(game);
         s.currentPiece = s.nextPiece;

@@ -6,6 +6,8 @@
 namespace tumbrill {
 
 void loadDemoStream(Game& game);
+// Replays the games of game.demoGames when there are any, otherwise the
+// built-in game; returns at the end or as soon as a key is pressed.
 void runDemo(Game& game);
 
 }  // namespace tumbrill

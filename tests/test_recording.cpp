@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/run.h"
+#include "frontend/demo.h"
+#include "frontend/recording.h"
+#include "support/test_support.h"
+#include "support/trace_reader.h"
+
+namespace tumbrill {
+namespace {
+
+using test::Machine;
+using test::readFile;
+using test::runProgram;
+using test::ScratchFolder;
+using test::TraceEvent;
+using test::writeFile;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+long lineCount(const std::string& text) { return std::ranges::count(text, '\n'); }
+
+// A script of key presses laid out one after the other.
+class Script {
+public:
+    Script& hold(const std::string& key, double seconds) {
+        line("down " + key);
+        at_ += seconds;
+        line("up " + key);
+        return wait(0.05);
+    }
+    Script& type(const std::string& text) {
+        line("type \"" + text + "\"");
+        return wait(0.05 * static_cast<double>(text.size()) + 0.05);
+    }
+    Script& wait(double seconds) {
+        at_ += seconds;
+        return *this;
+    }
+    Script& close() {
+        line("close");
+        return *this;
+    }
+    double at() const { return at_; }
+    const std::string& text() const { return text_; }
+
+private:
+    void line(const std::string& action) { text_ += "at " + std::to_string(at_) + " " + action + "\n"; }
+    double at_ = 0;
+    std::string text_;
+};
+
+// From the title menu into a game at the start level. The menu acts on a
+// key as long as it is down, so each press is shorter than the menu's waits.
+void startGame(Script& script, int startLevel) {
+    script.wait(1);
+    if (startLevel > 0) {
+        script.hold("Down", 0.08).wait(0.3);
+        for (int i = 0; i < startLevel; ++i) script.hold("Right", 0.08).wait(0.4);
+        script.hold("Up", 0.08).wait(0.3);
+    }
+    script.hold("Enter", 0.08).wait(0.3);
+}
+
+// The same few moves over and over until the well is full: each piece goes
+// to a wall or a few columns aside, now and then turned, and is dropped.
+// With `prompts`, the game is paused twice and the quit prompt answered N
+// once, each time after a key that the prompt throws away.
+void playUntilLost(Script& script, bool prompts) {
+    struct Move {
+        const char* key;
+        double seconds;
+    };
+    constexpr Move MOVES[] = {{"Left", 0.9},  {"Right", 0.9}, {"Left", 0.45}, {"Right", 0.45},
+                              {nullptr, 0},   {"Right", 0.25}, {"Left", 0.25}};
+    for (int piece = 0; piece < 40; ++piece) {
+        const Move& move = MOVES[piece % std::size(MOVES)];
+        if (move.key) script.hold(move.key, move.seconds);
+        if (piece % 5 == 2) script.hold("Up", 0.1);
+        if (prompts && (piece == 3 || piece == 9)) script.hold("P", 1.0).wait(1.5).type("ap");
+        if (prompts && piece == 6) script.hold("Q", 1.0).wait(1.5).type("xn");
+        script.hold("Down", 1.0);
+    }
+}
+
+// The ticks, landings and line clears that follow each "screen" event of
+// the given name, one line each without the clock step; one list a screen.
+std::vector<std::vector<std::string>> playAfter(const std::vector<TraceEvent>& events, const std::string& screen) {
+    std::vector<std::vector<std::string>> games;
+    bool inside = false;
+    for (const TraceEvent& e : events) {
+        if (e.event == "screen") {
+            inside = e.name == screen;
+            if (inside) games.emplace_back();
+            continue;
+        }
+        if (!inside || (e.event != "tick" && e.event != "landing" && e.event != "lineClear")) continue;
+        std::string line = e.event;
+        for (const auto& [key, value] : e.numbers)
+            if (key != "step") line += " " + key + "=" + std::to_string(value);
+        for (int row : e.rows) line += " row=" + std::to_string(row);
+        games.back().push_back(line);
+    }
+    return games;
+}
+
+void expectSamePlay(const std::vector<std::string>& recorded, const std::vector<std::string>& replayed) {
+    auto [a, b] = std::mismatch(recorded.begin(), recorded.end(), replayed.begin(), replayed.end());
+    EXPECT_TRUE(a == recorded.end() && b == replayed.end())
+        << "the replay parts from the game at event " << (a - recorded.begin()) << " of " << recorded.size()
+        << ": the game had '" << (a == recorded.end() ? "(its end)" : *a) << "', the replay '"
+        << (b == replayed.end() ? "(its end)" : *b) << "'";
+}
+
+long ticksWithKey(const std::vector<std::string>& play, int key) {
+    std::string start = "tick key=" + std::to_string(key) + " ";
+    return std::ranges::count_if(play, [&](const std::string& line) { return line.starts_with(start); });
+}
+
+constexpr int16_t GAME_OVER_CELL = 127;  // the game-over picture covers the well with it
+
+// A game played through the whole program, from the title menu on, with a
+// recording kept.
+struct PlayedGame {
+    std::string recording;
+    std::string recordingMidGame;   // the file as it stood 8 s into the run
+    std::vector<std::string> play;  // its ticks, landings and line clears
+    GameState state{};              // as the game left them, before the
+    Board board{};                  // game-over picture covered the well
+};
+
+PlayedGame playAndRecord(const Script& script, int64_t clock) {
+    ScratchFolder folder;
+    Machine m(script.text(), clock);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(createRecording("game.rec"), std::fclose);
+    m.game.recording = file.get();
+    PlayedGame played;
+    bool over = false;
+    std::vector<double> times;
+    for (int i = 1; i * 0.005 < script.at(); ++i) times.push_back(i * 0.005);
+    test::sampleAt(m, times, [&](const Game& g, double t) {
+        over = over || std::ranges::count(g.board.cells, GAME_OVER_CELL) > 0;
+        if (over) return;
+        played.state = g.state;
+        played.board = g.board;
+        if (played.recordingMidGame.empty() && t >= 8) played.recordingMidGame = readFile(folder / "game.rec");
+    });
+    test::TraceCapture trace(m.game);
+    EXPECT_EQ(playProgram(m.game), 0);
+    EXPECT_TRUE(over) << "the script plays on until the well is full";
+    EXPECT_EQ(played.state.score, m.game.state.score) << "the last look at the game came after its last landing";
+    file.reset();
+    played.recording = readFile(folder / "game.rec");
+    std::vector<std::vector<std::string>> games = playAfter(trace.events(), "game");
+    EXPECT_EQ(games.size(), 1u);
+    if (!games.empty()) played.play = games[0];
+    return played;
+}
+
+// The attract mode replaying a recording, as --demo has it do.
+struct Replay {
+    std::vector<std::vector<std::string>> play;  // one list a game
+    std::vector<TraceEvent> events;
+    GameState state{};
+    Board board{};
+};
+
+Replay replay(const std::string& recording) {
+    Machine m;
+    test::prepareGame(m.game);
+    m.game.demoGames = parseRecording(recording, "game.rec");
+    test::TraceCapture trace(m.game);
+    runDemo(m.game);
+    Replay r;
+    r.events = trace.events();
+    r.play = playAfter(r.events, "demo");
+    r.state = m.game.state;
+    r.board = m.game.board;
+    return r;
+}
+
+// The pieces that the random generator deals at this time of day let the
+// moves of playUntilLost clear a row, at start level 0 and at 5.
+constexpr int64_t CLOCK = (12 * 3600 + 14 * 60) * 100LL;
+
+TEST(Recording, AGameReplaysToTheSameEndTickForTick) {
+    struct Case {
+        const char* name;
+        int startLevel;
+        bool prompts;
+    };
+    for (const Case& c : {Case{"moves, turns and drops at start level 0", 0, false},
+                          Case{"start level 5 with pauses and a quit prompt answered N", 5, true}}) {
+        SCOPED_TRACE(c.name);
+        Script script;
+        startGame(script, c.startLevel);
+        playUntilLost(script, c.prompts);
+        script.wait(2).close();
+        PlayedGame played = playAndRecord(script, CLOCK);
+
+        EXPECT_TRUE(played.recording.starts_with("tumbrill-recording 1 start-level " + std::to_string(c.startLevel) +
+                                                 "\n"))
+            << played.recording.substr(0, 60);
+        long ticks = std::ranges::count_if(played.play, [](const std::string& l) { return l.starts_with("tick"); });
+        EXPECT_EQ(lineCount(played.recording), 1 + ticks) << "a header, then a line a tick";
+        EXPECT_GT(lineCount(played.recordingMidGame), 20);
+        EXPECT_TRUE(played.recording.starts_with(played.recordingMidGame)) << "written as the game went on";
+        EXPECT_GT(played.state.totalLines, 0) << "the game should clear a row";
+        EXPECT_EQ(ticksWithKey(played.play, 25), c.prompts ? 2 : 0);
+        EXPECT_EQ(ticksWithKey(played.play, 16), c.prompts ? 1 : 0);
+
+        Replay r = replay(played.recording);
+        ASSERT_EQ(r.play.size(), 1u);
+        expectSamePlay(played.play, r.play[0]);
+        EXPECT_EQ(r.board.cells, played.board.cells);
+        EXPECT_EQ(r.state.score, played.state.score);
+        EXPECT_EQ(r.state.totalLines, played.state.totalLines);
+        EXPECT_EQ(r.state.level, played.state.level);
+        EXPECT_EQ(r.state.dropDelay, played.state.dropDelay);
+        EXPECT_EQ(r.state.level, c.startLevel) << "not ten lines";
+    }
+}
+
+// The built-in game written out as a recording replays as the built-in
+// demo does; a recording with no ticks ends as the end of any stream does.
+TEST(Recording, TheBuiltInGameAsARecordingEndsAt3060Points) {
+    Machine builtIn;
+    loadDemoStream(builtIn.game);
+    std::string text = "tumbrill-recording 1 start-level 0\n";
+    for (int p = 1; p + 2 <= DEMO_STREAM_SIZE; p += 3)
+        text += std::to_string(builtIn.game.demoStream[p]) + " " + std::to_string(builtIn.game.demoStream[p + 1]) +
+                " " + std::to_string(builtIn.game.demoStream[p + 2]) + "\n";
+    Replay r = replay(text);
+    EXPECT_EQ(r.state.score, 3060);
+    EXPECT_EQ(r.state.totalLines, 13);
+    EXPECT_EQ(r.state.level, 1);
+    EXPECT_EQ(r.state.dropDelay, 14);
+    ASSERT_EQ(r.play.size(), 1u);
+    EXPECT_EQ(std::ranges::count_if(r.play[0], [](const std::string& l) { return l.starts_with("landing"); }), 40);
+}
+
+TEST(Recording, AGameWithoutTicksWaitsOneSecondAtItsStartLevel) {
+    Replay r = replay("tumbrill-recording 1 start-level 7\n");
+    EXPECT_EQ(r.state.level, 7);
+    EXPECT_EQ(r.state.dropDelay, 8);
+    ASSERT_EQ(r.play.size(), 1u);
+    EXPECT_TRUE(r.play[0].empty());
+    ASSERT_FALSE(r.events.empty());
+    EXPECT_EQ(r.events.back().event, "wait");
+    EXPECT_EQ(r.events.back()["seconds"], 1);
+}
+
+// Two games in one run through the command line: lost, played again, then
+// quit. The quit tick itself is not recorded: the game ended in it.
+TEST(Recording, EveryGameOfARunIsRecordedAndReplayedInTurn) {
+    ScratchFolder folder;
+    Script play;
+    startGame(play, 2);
+    play.hold("Down", 25).type("ANNA").hold("Enter", 0.1).wait(1).hold("Space", 0.1).wait(1).type("y");
+    play.hold("Left", 0.5).hold("Up", 0.1).hold("Down", 0.3).wait(0.5).hold("Q", 1.0).wait(0.5).type("y");
+    play.wait(1).close();
+    writeFile(folder / "play.txt", play.text());
+    test::RunResult r = runProgram({"--headless", "--script", "play.txt", "--record", "run.rec", "--trace", "play.jsonl"},
+                                   folder.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string recording = readFile(folder / "run.rec");
+    std::vector<std::vector<std::string>> games = playAfter(test::parseTrace(readFile(folder / "play.jsonl")), "game");
+    ASSERT_EQ(games.size(), 2u);
+    ASSERT_FALSE(games[1].empty());
+    EXPECT_EQ(games[1].back().substr(0, 12), "tick key=16 ") << "the second game ends in the quit prompt";
+    games[1].pop_back();
+    std::vector<RecordedGame> recorded = parseRecording(recording, "run.rec");
+    ASSERT_EQ(recorded.size(), 2u);
+    for (const RecordedGame& game : recorded) EXPECT_EQ(game.startLevel, 2);
+
+    writeFile(folder / "idle.txt", "at 40 close\n");
+    r = runProgram({"--headless", "--script", "idle.txt", "--demo", "run.rec", "--trace", "demo.jsonl"}, folder.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<TraceEvent> events = test::parseTrace(readFile(folder / "demo.jsonl"));
+    std::vector<std::vector<std::string>> replayed = playAfter(events, "demo");
+    ASSERT_GE(replayed.size(), 2u);
+    expectSamePlay(games[0], replayed[0]);
+    expectSamePlay(games[1], replayed[1]);
+}
+
+TEST(Recording, ADamagedRecordingIsNamedWithItsLineBeforeAnythingIsDrawn) {
+    const std::string header = "tumbrill-recording 1 start-level 0\n";
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", "bad.rec:1: an empty file"},
+        {"75 3 4\n", "bad.rec:1: not a tumbrill recording"},
+        {"tumbrill-recording 2 start-level 0\n", "bad.rec:1: recording version 2"},
+        {"tumbrill-recording 1 start-level 10\n", "bad.rec:1: start level 10"},
+        {"tumbrill-recording 1 level 3\n", "bad.rec:1: a game's header must read"},
+        {header + "75 3 4\n75 3\n", "bad.rec:3: expected three numbers"},
+        {header + "75 3 4x\n", "bad.rec:2: expected three numbers"},
+        {header + "\n", "bad.rec:2: expected three numbers"},
+        {header + "75 0 4\n", "bad.rec:2: piece 0 is not one of 1 to 7"},
+        {header + "75 3 8\n", "bad.rec:2: piece 8 is not one of 1 to 7"},
+        {header + "256 3 4\n", "bad.rec:2: scan code 256 is not one of 0 to 255"},
+        {header + "-1 3 4\n", "bad.rec:2: scan code -1"},
+        {header + "80 3 4\n" + "tumbrill-recording 1 start-level -1\n", "bad.rec:3: start level -1"},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        writeFile(folder / "bad.rec", c.text);
+        test::RunResult r = runProgram({"--headless", "--demo", "bad.rec"}, folder.path());
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    }
+    test::RunResult missing = runProgram({"--headless", "--demo", "missing.rec"}, folder.path());
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_TRUE(contains(missing.err, "missing.rec: cannot read the recording")) << missing.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "hiscore.hi")) << "the game never started";
+}
+
+TEST(Recording, AFileThatCannotBeCreatedEndsTheRunWithStatusOne) {
+    ScratchFolder folder;
+    test::RunResult r = runProgram({"--headless", "--record", "no/such/folder/game.rec"}, folder.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "no/such/folder/game.rec: cannot create the recording")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "hiscore.hi")) << "the game never started";
+}
+
+}  // namespace
+}  // namespace tumbrill
