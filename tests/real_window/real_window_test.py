@@ -1,0 +1,393 @@
+#!/usr/bin/env python3
+"""The game in a real X window, played with real key events.
+
+Starts its own Xvfb, runs tumbrill on SDL's x11 video driver with SDL's disk
+audio driver, and drives it with xdotool as a player would: the menu goes idle
+until the demo starts, a key stops the demo, the menu is walked, a game is
+played and quit, a second game is played to its end with a name entered, the
+high scores are shown and the program is left through Exit. It checks the
+window's screenshots (the game's own F12 key) against the headless back end's
+picture of the same screen, the sound file for the cues that were due, the
+saved hiscore.hi, and that the demo gives the same events as a headless replay
+at one clock step a tick. It prints the CPU the game used while resting on each
+screen. Exit status 0: passed; 1: failed; 77: this machine cannot run Xvfb.
+
+Usage: real_window_test.py PATH_TO_TUMBRILL
+"""
+
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+SKIP = 77
+STEP_SECONDS = 65536 / 1193180
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# --- PNG reading (8-bit indexed, as the game writes them) -------------------
+
+def read_indexed_png(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG")
+    pos, width, height, idat, palette = 8, 0, 0, b"", b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            check(depth == 8 and colour == 3, f"{path} is not 8-bit indexed")
+        elif kind == b"PLTE":
+            palette = body
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    rows, prev, stride = [], bytearray(width), width + 1
+    for y in range(height):
+        kind, line = raw[y * stride], bytearray(raw[y * stride + 1:(y + 1) * stride])
+        for x in range(width):
+            a = line[x - 1] if x else 0
+            b, c = prev[x], prev[x - 1] if x else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return width, height, rows, palette
+
+
+def differing_pixels(a_path, b_path):
+    wa, ha, a, pa = read_indexed_png(a_path)
+    wb, hb, b, pb = read_indexed_png(b_path)
+    check((wa, ha) == (wb, hb) == (320, 200), "screenshots are not 320 x 200")
+    check(pa == pb, "the screenshots were taken through different palettes")
+    return [(x, y) for y in range(200) for x in range(320) if a[y][x] != b[y][x]]
+
+
+# --- the display and the game -------------------------------------------------
+
+class Session:
+    def __init__(self, binary, folder):
+        self.binary, self.folder = binary, folder
+        self.processes = []
+        self.display = None
+        self.game = None
+
+    def start_xvfb(self):
+        if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+            return "Xvfb or xdotool is not installed"
+        for number in range(90, 140):
+            if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
+                break
+        log = open(os.path.join(self.folder, "xvfb.log"), "w")
+        xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                stdout=log, stderr=log)
+        self.processes.append(xvfb)
+        for _ in range(100):
+            if xvfb.poll() is not None:
+                return f"Xvfb exited with status {xvfb.returncode}"
+            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                self.display = f":{number}"
+                return None
+            time.sleep(0.05)
+        return "Xvfb did not come up"
+
+    def env(self, **extra):
+        env = dict(os.environ, DISPLAY=self.display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="disk",
+                   SDL_DISKAUDIOFILE=os.path.join(self.folder, "audio.raw"))
+        env.update(extra)
+        return env
+
+    def start_game(self, *args):
+        log = open(os.path.join(self.folder, "game.log"), "w")
+        self.game = subprocess.Popen([self.binary, "--trace", "trace.jsonl", "--scale", "2", *args],
+                                     cwd=self.folder, env=self.env(), stdout=log, stderr=log)
+        self.processes.append(self.game)
+        window = self.xdotool("search", "--sync", "--name", "^Tumbrill$").split()[0]
+        self.xdotool("windowfocus", "--sync", window)
+
+    def xdotool(self, *args):
+        result = subprocess.run(["xdotool", *args], env=self.env(), capture_output=True, text=True, timeout=30)
+        check(result.returncode == 0, f"xdotool {' '.join(args)} failed: {result.stderr}")
+        return result.stdout
+
+    # Holds a key long enough for loops that look at the keyboard once a
+    # clock step (54.9 ms), and short enough that the menu's 0.1 s wait after
+    # a move sees it released.
+    def press(self, key, hold=0.07):
+        self.xdotool("keydown", key)
+        time.sleep(hold)
+        self.xdotool("keyup", key)
+        time.sleep(0.08)
+
+    def events(self):
+        path = os.path.join(self.folder, "trace.jsonl")
+        if not os.path.exists(path):
+            return []
+        with open(path) as f:
+            return [json.loads(line) for line in f if line.endswith("\n")]
+
+    def wait_for(self, predicate, what, timeout=60):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            check(self.game.poll() is None, f"the game ended while waiting for {what}")
+            events = self.events()
+            if predicate(events):
+                return events
+            time.sleep(0.05)
+        raise Failure(f"timed out waiting for {what}")
+
+    def wait_for_screen(self, name, after=0, timeout=60):
+        def seen(events):
+            return any(e["event"] == "screen" and e["name"] == name for e in events[after:])
+        return len(self.wait_for(seen, f"the {name} screen", timeout))
+
+    def cpu_seconds(self):
+        with open(f"/proc/{self.game.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+    def cpu_share(self, seconds):
+        before, start = self.cpu_seconds(), time.monotonic()
+        time.sleep(seconds)
+        return (self.cpu_seconds() - before) / (time.monotonic() - start)
+
+    def screenshot(self):
+        existing = {n for n in os.listdir(self.folder) if n.startswith("tumbrill-")}
+        self.press("F12", 0.06)
+        for _ in range(100):
+            new = {n for n in os.listdir(self.folder) if n.startswith("tumbrill-")} - existing
+            if new:
+                time.sleep(0.1)
+                return os.path.join(self.folder, new.pop())
+            time.sleep(0.05)
+        raise Failure("F12 wrote no screenshot")
+
+    def stop(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
+def headless(binary, folder, script, *args):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "script.txt"), "w") as f:
+        f.write(script)
+    result = subprocess.run([binary, "--headless", "--script", "script.txt", "--max-seconds", "200", *args],
+                            cwd=folder, capture_output=True, text=True, timeout=120)
+    check(result.returncode == 0, f"headless run failed ({result.returncode}): {result.stderr}")
+
+
+def comparable(event):
+    return {k: v for k, v in event.items() if k != "step"}
+
+
+def demo_events(events):
+    start = next(i for i, e in enumerate(events) if e["event"] == "screen" and e["name"] == "demo")
+    end = next((i for i in range(start + 1, len(events)) if events[i]["event"] == "screen"), len(events))
+    return events[start + 1:end]
+
+
+def inside_bars(x, y):
+    # The outer outlines of the four menu bars, whose colour pulses.
+    bars = [(112, 132, 213, 145), (97, 146, 222, 159), (97, 160, 222, 173), (135, 176, 178, 189)]
+    return any(x1 <= x <= x2 and y1 <= y <= y2 for x1, y1, x2, y2 in bars)
+
+
+def tone_frequencies(path, rate=48000):
+    """The frequencies of the tones in a 16-bit mono recording: runs of at
+    least two equal periods between rising zero crossings."""
+    with open(path, "rb") as f:
+        data = f.read()
+    samples = struct.unpack(f"<{len(data) // 2}h", data[:len(data) // 2 * 2])
+    rising = [i for i in range(1, len(samples)) if samples[i - 1] < -500 <= 500 <= samples[i] or
+              (samples[i - 1] < 0 <= samples[i] and abs(samples[i] - samples[i - 1]) > 1000)]
+    periods = [(b - a, a) for a, b in zip(rising, rising[1:])]
+    found, run = set(), []
+    for period, start in periods + [(0, 0)]:
+        if run and abs(period - run[0]) <= max(2, run[0] * 0.03):
+            run.append(period)
+            continue
+        if len(run) >= 2:
+            found.add(rate * len(run) / sum(run))
+        run = [period]
+    return found
+
+
+def play(session, figures):
+    session.start_game()
+    menu_at = session.wait_for_screen("menu", timeout=20)
+    time.sleep(0.5)  # the title screen is drawn after its trace line
+    title_shot = session.screenshot()
+    figures["title screen"] = session.cpu_share(8)
+
+    # Fifteen idle seconds start the demo; a key stops it.
+    session.wait_for_screen("demo", timeout=30)
+    time.sleep(1)
+    figures["demo"] = session.cpu_share(8)
+    session.press("space")
+    after_demo = session.wait_for_screen("menu", after=menu_at)
+
+    # A game at level 0: rest, move, rotate, drop, then quit with Q and Y.
+    session.press("Return")
+    game_at = session.wait_for_screen("game", after=after_demo)
+    session.wait_for(lambda e: sum(x["event"] == "tick" for x in e[game_at:]) > 3, "the first ticks")
+    figures["game without keys"] = session.cpu_share(6)
+    for key in ("Left", "Right", "Up", "Up"):
+        session.press(key, 0.1)
+    landings = sum(e["event"] == "landing" for e in session.events())
+    session.xdotool("keydown", "Down")
+    session.wait_for(lambda e: sum(x["event"] == "landing" for x in e) > landings, "a landing", 30)
+    session.xdotool("keyup", "Down")
+    time.sleep(0.3)
+    session.press("q")
+    time.sleep(0.3)
+    session.press("y")
+    menu_again = session.wait_for_screen("menu", after=game_at)
+
+    # A game at level 9 with Down held ends quickly; the score is entered.
+    session.press("Down", 0.07)
+    session.xdotool("keydown", "Right")
+    time.sleep(2.6)
+    session.xdotool("keyup", "Right")
+    session.press("Up", 0.07)
+    session.press("Return")
+    second_game = session.wait_for_screen("game", after=menu_again)
+    session.xdotool("keydown", "Down")
+    over_at = session.wait_for_screen("game over", after=second_game, timeout=120)
+    session.xdotool("keyup", "Down")
+    time.sleep(0.5)
+    session.xdotool("type", "--delay", "120", "Xena")
+    session.press("Return")
+    session.wait_for_screen("high scores", after=over_at)
+    time.sleep(0.5)
+    figures["high-score screen"] = session.cpu_share(5)
+    session.press("space")
+    time.sleep(1.0)
+    session.press("n")
+    menu_last = session.wait_for_screen("menu", after=over_at)
+
+    # The table from the menu, then Exit.
+    session.press("Down", 0.07)
+    session.press("Down", 0.07)
+    session.press("Return")
+    session.wait_for_screen("high scores", after=menu_last)
+    time.sleep(0.5)
+    scores_shot = session.screenshot()
+    session.press("space")
+    session.wait_for_screen("menu", after=menu_last + 1)
+    session.xdotool("keydown", "Down")
+    time.sleep(0.6)
+    session.xdotool("keyup", "Down")
+    session.press("Return")
+    status = session.game.wait(10)
+    check(status == 0, f"the game exited with status {status}")
+    return title_shot, scores_shot
+
+
+def verify(session, binary, title_shot, scores_shot):
+    folder = session.folder
+    events = session.events()
+
+    # The saved table holds the entered name and the game's score.
+    with open(os.path.join(folder, "hiscore.hi"), "rb") as f:
+        table = f.read()
+    check(len(table) == 147 and table[0] == 0xFD and table[5:7] == b"\x8c\x00", "hiscore.hi is not a score file")
+    check(table[7:17] == b"Xena      ", f"rank 1 holds {table[7:17]!r}, not the typed name")
+    score = struct.unpack("<i", table[17:21])[0]
+    check(score > 0 and score % 4 == 0, f"rank 1 holds the score {score}")
+
+    # The window shows what the headless back end draws.
+    reference = os.path.join(folder, "headless")
+    headless(binary, reference, "at 1.0 screenshot title.png\nat 1.5 close\n")
+    off = [p for p in differing_pixels(title_shot, os.path.join(reference, "title.png")) if not inside_bars(*p)]
+    check(not off, f"the title screen differs from the headless picture at {off[:5]}")
+    shutil.copy(os.path.join(folder, "hiscore.hi"), reference)
+    headless(binary, reference, "at 1.0 down Down\nat 1.08 up Down\nat 1.5 down Down\nat 1.58 up Down\n"
+             "at 2.0 down Enter\nat 2.08 up Enter\nat 4.0 screenshot scores.png\nat 4.5 close\n")
+    off = differing_pixels(scores_shot, os.path.join(reference, "scores.png"))
+    check(not off, f"the high-score screen differs from the headless picture at {off[:5]}")
+
+    # The demo in the window gives the headless replay's events, a clock
+    # step a tick.
+    replay = os.path.join(folder, "replay")
+    headless(binary, replay, "at 90 close\n", "--trace", "trace.jsonl")
+    with open(os.path.join(replay, "trace.jsonl")) as f:
+        reference_demo = demo_events([json.loads(line) for line in f])
+    window_demo = demo_events(events)
+    check(len(window_demo) > 50, "the demo in the window was too short to compare")
+    for i, (seen, expected) in enumerate(zip(window_demo, reference_demo)):
+        if comparable(seen) != comparable(expected):
+            raise Failure(f"demo event {i} differs: window {seen}, headless {expected}")
+    ticks = [e for e in window_demo if e["event"] == "tick"]
+    plain = [b["step"] - a["step"] for a, b in zip(ticks, ticks[1:]) if a["key"] not in (72, 75, 77)]
+    plain = [d for d in plain if d <= 3]  # landings in between take longer
+    check(plain and all(0 <= d - 1 <= 1 for d in plain), f"plain demo ticks lasted {sorted(set(plain))} steps")
+
+    # The cues that were due sounded through the audio device.
+    cues = {e["name"] for e in events if e["event"] == "cue"}
+    check({"rotate", "land"} <= cues, f"cues played: {cues}")
+    tones = tone_frequencies(os.path.join(folder, "audio.raw"))
+    for hertz, cue in ((440, "rotate"), (330, "rotate"), (220, "land"), (250, "land")):
+        check(any(abs(t - hertz) <= 20 for t in tones), f"no {hertz} Hz tone of the {cue} cue in the sound file")
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    folder = tempfile.mkdtemp(prefix="tumbrill-window-")
+    session = Session(binary, folder)
+    figures = {}
+    try:
+        problem = session.start_xvfb()
+        if problem:
+            print(f"SKIPPED: this machine cannot run the real-window test: {problem}")
+            return SKIP
+        title_shot, scores_shot = play(session, figures)
+        verify(session, binary, title_shot, scores_shot)
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        for name in ("game.log", "xvfb.log"):
+            path = os.path.join(folder, name)
+            if os.path.exists(path):
+                print(f"--- {name}:\n{open(path).read()}")
+        return 1
+    finally:
+        session.stop()
+    print("CPU share of one core while resting:")
+    for screen, share in figures.items():
+        print(f"  {screen:20s} {100 * share:5.2f} %")
+    shutil.rmtree(folder, ignore_errors=True)
+    print("real window: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
