@@ -13,16 +13,10 @@
 #include "frontend/recording.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
+#include "input/scan_codes.h"
 
 namespace tumbrill {
 namespace {
-
-constexpr int16_t KEY_LEFT = 75;
-constexpr int16_t KEY_RIGHT = 77;
-constexpr int16_t KEY_ROTATE = 72;
-constexpr int16_t KEY_DROP = 80;
-constexpr int16_t KEY_PAUSE = 25;
-constexpr int16_t KEY_QUIT = 16;
 
 std::string upperCase(std::string key) {
     for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -116,21 +110,21 @@ TickEnd finishTick(Game& game, int16_t key, Prompts prompts) {
     traceTick(game, key);
     TickEnd end = TickEnd::Continue;
     switch (key) {
-        case KEY_LEFT: end = moveSideways(game, -1); break;
-        case KEY_RIGHT: end = moveSideways(game, +1); break;
-        case KEY_ROTATE: end = rotate(game); break;
-        case KEY_DROP: end = softDrop(game); break;
-        case KEY_PAUSE:
+        case SCAN_LEFT: end = moveSideways(game, -1); break;
+        case SCAN_RIGHT: end = moveSideways(game, +1); break;
+        case SCAN_UP: end = rotate(game); break;
+        case SCAN_DOWN: end = softDrop(game); break;
+        case SCAN_P:
             if (prompts == Prompts::Allowed) askOverWell(game, "*PAUSED*", 125, "P");
             break;
-        case KEY_QUIT:
+        case SCAN_Q:
             if (prompts == Prompts::Allowed && askOverWell(game, "Quit? Y/N", 120, "YN") == "Y") return TickEnd::Quit;
             break;
         default: break;
     }
     if (end != TickEnd::Continue) return end;
     timedWait(game, 0.01f);
-    if (key != KEY_DROP && gravityStep(game) == 1) return TickEnd::Landed;
+    if (key != SCAN_DOWN && gravityStep(game) == 1) return TickEnd::Landed;
     return TickEnd::Continue;
 }
 

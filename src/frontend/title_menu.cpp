@@ -11,6 +11,7 @@
 #include "frontend/high_scores.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
+#include "input/scan_codes.h"
 
 namespace tumbrill {
 namespace {
@@ -22,12 +23,6 @@ constexpr int ITEM_EXIT = 4;
 
 constexpr int PANEL_COLOUR = 32;
 constexpr float IDLE_SECONDS = 15;
-
-constexpr int16_t KEY_UP = 72;
-constexpr int16_t KEY_DOWN = 80;
-constexpr int16_t KEY_LEFT = 75;
-constexpr int16_t KEY_RIGHT = 77;
-constexpr int16_t KEY_ENTER = 28;
 
 // The inner outline of each item's bar; the outer one lies one pixel
 // further out on every side.
@@ -139,29 +134,29 @@ void runTitleMenu(Game& game) {
         drawSelection(game, menu);
 
         switch (readScanCode(game)) {
-            case KEY_UP:
+            case SCAN_UP:
                 menu.idleStart = readClock(game);
                 if (menu.item > ITEM_START_GAME) {
                     timedWait(game, 0.1f);
                     --menu.item;
                 }
                 break;
-            case KEY_DOWN:
+            case SCAN_DOWN:
                 menu.idleStart = readClock(game);
                 if (menu.item < ITEM_EXIT) {
                     timedWait(game, 0.1f);
                     ++menu.item;
                 }
                 break;
-            case KEY_LEFT:
+            case SCAN_LEFT:
                 menu.idleStart = readClock(game);
                 if (menu.item == ITEM_START_LEVEL && game.state.startLevel > 0) changeStartLevel(game, -1);
                 break;
-            case KEY_RIGHT:
+            case SCAN_RIGHT:
                 menu.idleStart = readClock(game);
                 if (menu.item == ITEM_START_LEVEL && game.state.startLevel < 9) changeStartLevel(game, +1);
                 break;
-            case KEY_ENTER:
+            case SCAN_ENTER:
                 menu.idleStart = readClock(game);
                 switch (menu.item) {
                     case ITEM_START_GAME:

@@ -1,0 +1,17 @@
+// The make codes of the keys the game acts on (PC keyboard set 1; a key's
+// release is its make code + 128).
+#pragma once
+
+#include <cstdint>
+
+namespace tumbrill {
+
+constexpr int16_t SCAN_UP = 72;
+constexpr int16_t SCAN_DOWN = 80;
+constexpr int16_t SCAN_LEFT = 75;
+constexpr int16_t SCAN_RIGHT = 77;
+constexpr int16_t SCAN_ENTER = 28;
+constexpr int16_t SCAN_P = 25;
+constexpr int16_t SCAN_Q = 16;
+
+}  // namespace tumbrill
