@@ -126,8 +126,14 @@ class Session:
         self.game = subprocess.Popen([self.binary, "--trace", "trace.jsonl", "--scale", "2", *args],
                                      cwd=self.folder, env=self.env(), stdout=log, stderr=log)
         self.processes.append(self.game)
-        window = self.xdotool("search", "--sync", "--name", "^Tumbrill$").split()[0]
-        self.xdotool("windowfocus", "--sync", window)
+        window = self.xdotool("search", "--sync", "--onlyvisible", "--name", "^Tumbrill$").split()[0]
+        # A window that is still being mapped refuses the focus for a moment.
+        for attempt in range(50):
+            if subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.env(),
+                              capture_output=True, timeout=30).returncode == 0:
+                return
+            time.sleep(0.1)
+        raise Failure("the window would not take the keyboard focus")
 
     def xdotool(self, *args):
         result = subprocess.run(["xdotool", *args], env=self.env(), capture_output=True, text=True, timeout=30)

@@ -83,9 +83,9 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     out << bytes;
 }
 
-RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& folder) {
-    std::filesystem::path out = folder / ".run-stdout";
-    std::filesystem::path err = folder / ".run-stderr";
+pid_t startProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                   const std::filesystem::path& out, const std::filesystem::path& err) {
+    std::fflush(nullptr);  // or the child writes out the parent's buffers too
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
@@ -101,11 +101,21 @@ RunResult runProgram(const std::vector<std::string>& args, const std::filesystem
         execv(binary.c_str(), argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& folder) {
+    // The captures stay out of the program's folder, which a test may fill
+    // or make read-only.
+    std::string pattern = (std::filesystem::temp_directory_path() / "tumbrill-run-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    std::filesystem::path captures = pattern;
+    pid_t pid = startProgram(args, folder, captures / "stdout", captures / "stderr");
     int status = 0;
     waitpid(pid, &status, 0);
-    RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(out), readFile(err)};
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
+    RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(captures / "stdout"),
+                readFile(captures / "stderr")};
+    std::filesystem::remove_all(captures);
     return r;
 }
 

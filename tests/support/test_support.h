@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct RunResult {
 };
 // Runs the tumbrill program with the arguments in the given folder.
 RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& folder);
+// Starts it without waiting, its output going to the given files.
+pid_t startProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                   const std::filesystem::path& out = "/dev/null", const std::filesystem::path& err = "/dev/null");
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);

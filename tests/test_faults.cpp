@@ -1,0 +1,270 @@
+// The whole program when things go wrong around it: a score file that
+// cannot be saved, the process killed while it saves, a flood of keys, a
+// script that never ends. Through all of it the scores on the disk stay
+// whole: the old file or the new one, never a broken one.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/run.h"
+#include "support/test_support.h"
+#include "support/trace_reader.h"
+
+namespace tumbrill {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::startProgram;
+using test::ScratchFolder;
+using test::writeFile;
+
+constexpr int64_t NOON = 12 * 360000LL;
+
+// A score file as an older run might have left it: a segment word that
+// this build does not write, and a few names.
+std::string oldScoreFile() {
+    std::string file("\xFD\x2B\x1A\x00\x00\x8C\x00", 7);
+    for (const char* name : {"ANNA      ", "BO        ", "CARL      "})
+        file += std::string(name) + std::string("\x10\x27\x00\x00", 4);  // 10000 points
+    return file + std::string(140 - 3 * 14, '\0');
+}
+
+// The same table as the program saves it.
+std::string savedScoreFile() { return std::string("\xFD\x00\x00\x00\x00\x8C\x00", 7) + oldScoreFile().substr(7); }
+
+// From the title menu down to Exit, which saves the scores.
+const char* const EXIT_SCRIPT =
+    "at 0.5 down Down\nat 0.58 up Down\n"
+    "at 1.0 down Down\nat 1.08 up Down\n"
+    "at 1.5 down Down\nat 1.58 up Down\n"
+    "at 2.0 down Enter\nat 2.08 up Enter\n";
+
+std::vector<std::string> folderContents(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A small tmpfs at `where`, in a mount namespace of this process alone:
+// nothing else sees it, and it goes when the process does. Unlike file
+// permissions, a read-only or full file system stops root as well.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& where, const std::string& options) : where_(where), options_(options) {
+        fs::create_directory(where);
+        if (unshare(CLONE_NEWNS) != 0) {
+            fail("unshare(CLONE_NEWNS)");
+        } else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            fail("making the mounts private");
+        } else if (mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            fail("mount -t tmpfs");
+        } else {
+            mounted_ = true;
+        }
+    }
+    ~SmallDisk() {
+        if (mounted_) umount2(where_.c_str(), MNT_DETACH);
+    }
+    // Empty when the disk is there; else why not.
+    const std::string& unavailable() const { return why_; }
+
+    bool makeReadOnly() {
+        return mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, options_.c_str()) == 0;
+    }
+    // Writes a file until no byte more fits.
+    void fillUp() {
+        std::ofstream filler(where_ / "filler", std::ios::binary);
+        std::string block(512, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
+    }
+
+private:
+    void fail(const char* what) { why_ = std::string(what) + ": " + std::strerror(errno); }
+
+    fs::path where_;
+    std::string options_;
+    std::string why_;
+    bool mounted_ = false;
+};
+
+struct Outcome {
+    int status;
+    std::string err;
+};
+
+// The program run in this process, with its current folder in `folder`.
+// (Its messages are caught here: on a full or read-only disk the folder
+// cannot hold them.)
+Outcome runIn(const fs::path& folder, const std::vector<std::string>& args) {
+    fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    testing::internal::CaptureStderr();
+    int status = runTumbrill(args);
+    std::string err = testing::internal::GetCapturedStderr();
+    fs::current_path(previous);
+    return {status, err};
+}
+
+TEST(SaveFaults, AFailedSaveAtExitKeepsTheOldFileAndNamesItWithStatusOne) {
+    struct Case {
+        const char* what;
+        const char* options;
+        bool readOnly;
+        bool fill;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"read-only folder", "size=64k", true, false, "tumbrill: hiscore.hi: Read-only file system\n"},
+        {"no space left", "size=16k", false, true, "tumbrill: hiscore.hi: Disk full\n"},
+        {"no file entry left", "size=64k,nr_inodes=2", false, false, "tumbrill: hiscore.hi: Disk full\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        writeFile(folder / "exit.txt", EXIT_SCRIPT);
+        SmallDisk disk(folder / "disk", c.options);
+        if (!disk.unavailable().empty()) {
+            GTEST_SKIP() << "needs a small tmpfs of its own, which takes root with CAP_SYS_ADMIN ("
+                         << disk.unavailable() << ")";
+        }
+        writeFile(folder / "disk" / "hiscore.hi", oldScoreFile());
+        if (c.fill) disk.fillUp();
+        if (c.readOnly) {
+            ASSERT_TRUE(disk.makeReadOnly()) << std::strerror(errno);
+        }
+        std::vector<std::string> before = folderContents(folder / "disk");
+
+        Outcome run = runIn(folder / "disk", {"--headless", "--script", (folder / "exit.txt").string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(readFile(folder / "disk" / "hiscore.hi"), oldScoreFile());
+        EXPECT_EQ(folderContents(folder / "disk"), before) << "nothing left behind";
+    }
+}
+
+int waitFor(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// Kills the program at random moments of its run up to and just past the
+// save at Exit, again and again. After every run "hiscore.hi" holds either
+// the old file or the new one, whole; a save that SIGKILL interrupts leaves
+// at most its temporary file behind, which the next save replaces.
+TEST(SaveFaults, ASignalDuringTheSaveNeverLeavesABrokenFile) {
+    ScratchFolder folder;
+    writeFile(folder / "exit.txt", EXIT_SCRIPT);
+    const std::vector<std::string> args = {"--headless", "--script", "exit.txt"};
+
+    // How long a run takes here, kill-free.
+    std::vector<double> durations;
+    for (int i = 0; i < 5; ++i) {
+        writeFile(folder / "hiscore.hi", oldScoreFile());
+        auto start = std::chrono::steady_clock::now();
+        int status = waitFor(startProgram(args, folder.path()));
+        durations.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_EQ(readFile(folder / "hiscore.hi"), savedScoreFile());
+    }
+    std::sort(durations.begin(), durations.end());
+    const double duration = durations[2];
+
+    std::mt19937 random(8);
+    for (int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        int keptOld = 0, saved = 0, temporaryLeft = 0;
+        for (int run = 0; run < 100; ++run) {
+            writeFile(folder / "hiscore.hi", oldScoreFile());
+            std::uniform_real_distribution<double> moment(0.5 * duration, 1.2 * duration);
+            pid_t pid = startProgram(args, folder.path());
+            std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
+            kill(pid, signal);
+            int status = waitFor(pid);
+
+            std::string file = readFile(folder / "hiscore.hi");
+            ASSERT_TRUE(file == oldScoreFile() || file == savedScoreFile())
+                << "run " << run << ": " << file.size() << " bytes";
+            file == oldScoreFile() ? ++keptOld : ++saved;
+            if (fs::remove(folder / "hiscore.hi.new")) ++temporaryLeft;  // killed inside the save
+            if (WIFEXITED(status)) {
+                EXPECT_EQ(WEXITSTATUS(status), 0);
+                EXPECT_EQ(file, savedScoreFile()) << "a run that ended by itself saved";
+            } else {
+                EXPECT_EQ(WTERMSIG(status), signal);
+                // SIGTERM is the window's close button: once the program
+                // watches for it, it leaves through the save.
+                if (signal == SIGTERM) {
+                    EXPECT_EQ(file, oldScoreFile()) << "killed before it watched for SIGTERM";
+                }
+            }
+        }
+        std::printf("%s: %d runs kept the old file, %d saved the new one, %d left a temporary file\n",
+                    strsignal(signal), keptOld, saved, temporaryLeft);
+    }
+
+    // A save that finds the temporary file of one that was killed replaces it.
+    writeFile(folder / "hiscore.hi", oldScoreFile());
+    writeFile(folder / "hiscore.hi.new", savedScoreFile().substr(0, 60));
+    int status = waitFor(startProgram(args, folder.path()));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(folder / "hiscore.hi"), savedScoreFile());
+    EXPECT_FALSE(fs::exists(folder / "hiscore.hi.new"));
+}
+
+// The clock step at a time of the run, as the trace numbers them.
+long long stepAt(double seconds) { return clockStepAt(NOON + static_cast<int64_t>(seconds * 100)); }
+
+// 10,000 keys typed at one moment while the game is paused: the key buffer
+// keeps the first 15, none of them P, and drops the rest, P's among them,
+// so the game stays paused until P comes again. The script never closes:
+// the run ends at --max-seconds with status 3.
+TEST(KeyFlood, TenThousandKeysAtOnceKeepFifteenAndTheGameGoesOn) {
+    ScratchFolder folder;
+    std::string script = "at 0.5 tap Enter\nat 3 tap P\n";
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (int i = 0; i < 10000; ++i) script += std::string("at 4 type \"") + alphabet[i < 15 ? i : i % 26] + "\"\n";
+    script += "at 6 type \"P\"\n";
+    writeFile(folder / "flood.txt", script);
+
+    test::RunResult r = test::runProgram(
+        {"--headless", "--script", "flood.txt", "--max-seconds", "30", "--trace", "trace.jsonl"}, folder.path());
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("--max-seconds"), std::string::npos) << r.err;
+
+    int ticksBefore = 0, ticksPaused = 0, ticksAfter = 0, landingsAfter = 0;
+    for (const test::TraceEvent& e : test::parseTrace(readFile(folder / "trace.jsonl"))) {
+        if (e.event != "tick" && e.event != "landing") continue;
+        long long step = e["step"];
+        bool tick = e.event == "tick";
+        if (step < stepAt(3)) ticksBefore += tick;
+        if (step > stepAt(3.2) && step < stepAt(6)) ticksPaused += tick;
+        if (step > stepAt(6.2)) {
+            ticksAfter += tick;
+            landingsAfter += !tick;
+        }
+    }
+    EXPECT_GT(ticksBefore, 0) << "the game was under way";
+    EXPECT_EQ(ticksPaused, 0) << "a P beyond the fifteenth key was kept";
+    EXPECT_GT(ticksAfter, 100) << "the game went on";
+    EXPECT_GT(landingsAfter, 0);
+}
+
+}  // namespace
+}  // namespace tumbrill
