@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,9 +80,12 @@ void readScoreFile(Game& game, int fd) {
     std::copy_n(data.begin(), std::min<size_t>(length, TABLE_SIZE), reinterpret_cast<uint8_t*>(&game.highScores));
 }
 
+// A blank or a minus, then the digits.
 std::string scoreText(int32_t score) {
     int64_t value = score;
-    return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value);
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%lld", value < 0 ? '-' : ' ', static_cast<long long>(value < 0 ? -value : value));
+    return text;
 }
 
 }  // namespace
@@ -153,9 +157,11 @@ void showHighScores(Game& game, int16_t highlightRank) {
         const HighScoreEntry& entry = game.highScores.entries[rank - 1];
         auto y = static_cast<int16_t>(40 + 10 * rank);
         int colour = rank == highlightRank ? 11 : 15;
-        drawBigText(game, " " + std::to_string(rank) + ".", 60, y, 1, 1, 0, colour);
+        char label[8];
+        std::snprintf(label, sizeof label, " %d.", rank);
+        drawBigText(game, label, 60, y, 1, 1, 0, colour);
         std::string line(entry.name.begin(), entry.name.end());
-        line += "....." + scoreText(entryScore(entry));
+        line.append(".....").append(scoreText(entryScore(entry)));
         drawBigText(game, line, 95, y, 1, 1, 0, colour);
     }
     drawBigText(game, "High Scores:", 70, 20, 2, 1, 0, 15);

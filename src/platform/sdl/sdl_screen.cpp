@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_screen.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,15 @@
 
 namespace tumbrill {
 namespace {
+
+// Whether the machine has a graphics device that GL could draw on: a DRM
+// render node, or NVIDIA's own device.
+bool hasGraphicsDevice() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+        if (entry.path().filename().string().starts_with("renderD")) return true;
+    return std::filesystem::exists("/dev/nvidia0", error);
+}
 
 constexpr int DEFAULT_REFRESH_HZ = 60;
 constexpr int LOGICAL_HEIGHT_4_3 = 240;
@@ -79,10 +89,14 @@ SdlScreen::~SdlScreen() {
 
 // A renderer with the GPU behind it scales the picture; where it would draw
 // on the CPU, the window's own pixels are cheaper. SDL_RENDER_DRIVER, when
-// set, picks the renderer.
+// set, picks the renderer. Without a graphics device the renderer is not
+// even tried: loading a software GL costs about 90 ms and 70 MiB.
 void SdlScreen::choosePainter() {
-    SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer) renderer = SDL_CreateRenderer(window_, -1, 0);
+    SDL_Renderer* renderer = nullptr;
+    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) || hasGraphicsDevice()) {
+        renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer) renderer = SDL_CreateRenderer(window_, -1, 0);
+    }
     if (renderer && (SDL_GetHint(SDL_HINT_RENDER_DRIVER) || !drawsInSoftware(renderer))) {
         auto painter = std::make_unique<TexturePainter>(renderer, logicalHeight_);
         if (painter->ready()) painter_ = std::move(painter);

@@ -61,22 +61,27 @@ SharpScaler::SharpScaler(int outputWidth, int outputHeight, int logicalHeight)
     widened_.resize(static_cast<size_t>(SCREEN_HEIGHT) * static_cast<size_t>(area_.width));
 }
 
-std::vector<RowSpan> SharpScaler::paint(const uint8_t* pixels, const std::array<uint32_t, PALETTE_SIZE>& colours,
-                                        const std::array<bool, SCREEN_HEIGHT>& changedRows, uint8_t* out,
-                                        int pitch) {
+const std::vector<RowSpan>& SharpScaler::paint(const uint8_t* pixels,
+                                               const std::array<uint32_t, PALETTE_SIZE>& colours,
+                                               const std::array<bool, SCREEN_HEIGHT>& changedRows, uint8_t* out,
+                                               int pitch) {
     auto width = static_cast<size_t>(area_.width);
+    std::array<uint32_t, SCREEN_WIDTH> rgb;
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         if (!changedRows[y]) continue;
+        // Each picture pixel's colour once, then the row widened from them.
         const uint8_t* source = pixels + y * SCREEN_WIDTH;
+        for (int x = 0; x < SCREEN_WIDTH; ++x) rgb[x] = colours[source[x]];
         uint32_t* row = &widened_[static_cast<size_t>(y) * width];
         for (size_t x = 0; x < width; ++x) {
             const ScaleTap& tap = columns_[x];
-            uint32_t a = colours[source[tap.first]];
-            row[x] = tap.weight == 0 ? a : blend(a, colours[source[tap.second]], tap.weight);
+            uint32_t a = rgb[tap.first];
+            row[x] = tap.weight == 0 ? a : blend(a, rgb[tap.second], tap.weight);
         }
     }
 
-    std::vector<RowSpan> painted;
+    std::vector<RowSpan>& painted = painted_;
+    painted.clear();
     for (int y = 0; y < area_.height; ++y) {
         const ScaleTap& tap = rows_[static_cast<size_t>(y)];
         if (!changedRows[tap.first] && !changedRows[tap.second]) continue;

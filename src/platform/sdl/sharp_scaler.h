@@ -47,14 +47,16 @@ public:
     // Paints the output rows that show a changed picture row into `out`, the
     // top-left pixel of the area, `pitch` bytes a row. Pixels are 32-bit
     // with 8-bit channels; `colours` holds them for each colour index.
-    std::vector<RowSpan> paint(const uint8_t* pixels, const std::array<uint32_t, PALETTE_SIZE>& colours,
-                               const std::array<bool, SCREEN_HEIGHT>& changedRows, uint8_t* out, int pitch);
+    // The spans stay valid until the next call.
+    const std::vector<RowSpan>& paint(const uint8_t* pixels, const std::array<uint32_t, PALETTE_SIZE>& colours,
+                                      const std::array<bool, SCREEN_HEIGHT>& changedRows, uint8_t* out, int pitch);
 
 private:
     PictureArea area_;
     std::vector<ScaleTap> columns_;
     std::vector<ScaleTap> rows_;
     std::vector<uint32_t> widened_;  // each picture row scaled to the area's width
+    std::vector<RowSpan> painted_;   // kept, so that painting allocates nothing
 };
 
 }  // namespace tumbrill

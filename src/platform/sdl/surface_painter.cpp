@@ -25,7 +25,7 @@ void SurfacePainter::paint(const VideoMemory& video, bool whole) {
     if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     const PictureArea& area = scaler_->area();
     uint8_t* origin = static_cast<uint8_t*>(surface->pixels) + area.y * surface->pitch + area.x * 4;
-    std::vector<RowSpan> spans =
+    const std::vector<RowSpan>& spans =
         scaler_->paint(video.pixels.data(), colours_.colours(), changed, origin, surface->pitch);
 
     if (whole) {
@@ -33,10 +33,10 @@ void SurfacePainter::paint(const VideoMemory& video, bool whole) {
         return;
     }
     if (spans.empty()) return;
-    std::vector<SDL_Rect> rects;
+    rects_.clear();
     for (const RowSpan& span : spans)
-        rects.push_back({area.x, area.y + span.first, area.width, span.last - span.first + 1});
-    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        rects_.push_back({area.x, area.y + span.first, area.width, span.last - span.first + 1});
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
 }  // namespace tumbrill

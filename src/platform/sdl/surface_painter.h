@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "platform/sdl/colour_table.h"
 #include "platform/sdl/painter.h"
@@ -29,6 +30,7 @@ private:
     int height_ = 0;
     ColourTable colours_;
     std::array<uint8_t, SCREEN_WIDTH * SCREEN_HEIGHT> shown_{};
+    std::vector<SDL_Rect> rects_;  // kept, so that painting allocates nothing
 };
 
 }  // namespace tumbrill
