@@ -1,5 +1,5 @@
 # Installs the Debian packages the build and the tests need, when missing.
-# Sourced by ./run, ./test and ./bench.
+# Sourced by ./run, ./test and ./benchmark.
 tumbrill_packages="g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libgmock-dev libpng-dev zlib1g-dev console-setup-linux"
 
 ensure_packages() {

@@ -15,6 +15,25 @@ constexpr uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
     return evenChannels | oddChannels;
 }
 
+// Two rows mixed into a third, w/256 of `lower`, four pixels at a time in
+// 16-bit lanes (the compiler's vector extension: SSE2 on x86-64).
+void blendRows(const uint32_t* upper, const uint32_t* lower, uint32_t* target, size_t width, uint32_t w) {
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    using Lanes = uint16_t __attribute__((vector_size(32)));
+    const auto v = static_cast<uint16_t>(256 - w);
+    const auto share = static_cast<uint16_t>(w);
+    size_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        Bytes a, b;
+        std::memcpy(&a, upper + x, sizeof a);
+        std::memcpy(&b, lower + x, sizeof b);
+        Lanes mixed = (__builtin_convertvector(a, Lanes) * v + __builtin_convertvector(b, Lanes) * share) >> 8;
+        Bytes out = __builtin_convertvector(mixed, Bytes);
+        std::memcpy(target + x, &out, sizeof out);
+    }
+    for (; x < width; ++x) target[x] = blend(upper[x], lower[x], w);
+}
+
 }  // namespace
 
 PictureArea fitPicture(int outputWidth, int outputHeight, int logicalHeight) {
@@ -57,6 +76,10 @@ SharpScaler::SharpScaler(int outputWidth, int outputHeight, int logicalHeight)
     : area_(fitPicture(outputWidth, outputHeight, logicalHeight)) {
     int factor = sharpFactor(area_);
     columns_ = scaleTaps(area_.width, SCREEN_WIDTH, factor);
+    for (size_t x = 0; x < columns_.size(); ++x) {
+        nearestColumn_.push_back(columns_[x].first);
+        if (columns_[x].weight != 0) blendedColumns_.push_back(x);
+    }
     rows_ = scaleTaps(area_.height, SCREEN_HEIGHT, factor);
     widened_.resize(static_cast<size_t>(SCREEN_HEIGHT) * static_cast<size_t>(area_.width));
 }
@@ -73,10 +96,11 @@ const std::vector<RowSpan>& SharpScaler::paint(const uint8_t* pixels,
         const uint8_t* source = pixels + y * SCREEN_WIDTH;
         for (int x = 0; x < SCREEN_WIDTH; ++x) rgb[x] = colours[source[x]];
         uint32_t* row = &widened_[static_cast<size_t>(y) * width];
-        for (size_t x = 0; x < width; ++x) {
+        const uint16_t* nearest = nearestColumn_.data();
+        for (size_t x = 0; x < width; ++x) row[x] = rgb[nearest[x]];
+        for (size_t x : blendedColumns_) {
             const ScaleTap& tap = columns_[x];
-            uint32_t a = rgb[tap.first];
-            row[x] = tap.weight == 0 ? a : blend(a, rgb[tap.second], tap.weight);
+            row[x] = blend(rgb[tap.first], rgb[tap.second], tap.weight);
         }
     }
 
@@ -90,8 +114,7 @@ const std::vector<RowSpan>& SharpScaler::paint(const uint8_t* pixels,
         if (tap.weight == 0) {
             std::memcpy(target, upper, width * sizeof(uint32_t));
         } else {
-            const uint32_t* lower = &widened_[tap.second * width];
-            for (size_t x = 0; x < width; ++x) target[x] = blend(upper[x], lower[x], tap.weight);
+            blendRows(upper, &widened_[tap.second * width], target, width, tap.weight);
         }
         if (!painted.empty() && painted.back().last == y - 1)
             painted.back().last = y;

@@ -54,6 +54,8 @@ public:
 private:
     PictureArea area_;
     std::vector<ScaleTap> columns_;
+    std::vector<uint16_t> nearestColumn_;  // the first picture column of each output column
+    std::vector<size_t> blendedColumns_;   // the output columns that mix two
     std::vector<ScaleTap> rows_;
     std::vector<uint32_t> widened_;  // each picture row scaled to the area's width
     std::vector<RowSpan> painted_;   // kept, so that painting allocates nothing
