@@ -1,0 +1,192 @@
+// Starts a program and measures it from outside, for ./bench. Prints one
+// "name value" line per figure.
+//
+//   process_probe startup --preload PROBE.so [--runs N] -- COMMAND...
+//       time from fork to the first whole title screen in the window, as
+//       reported by present_probe through a pipe; the program is killed
+//       then. startup_ms_median, startup_ms_min, startup_ms_max.
+//   process_probe watch [--settle S] [--measure M] -- COMMAND...
+//       lets the program run S seconds, then measures its CPU time over M
+//       seconds (all threads), reads its VmHWM, ends it with SIGTERM and
+//       waits: cpu_share (of one core), vmhwm_kib, maxrss_kib, exit_status.
+//   process_probe run -- COMMAND...
+//       runs the program to its end: wall_s, cpu_s, maxrss_kib, exit_status.
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fprintf(stderr, "process_probe: %s\n", message.c_str());
+    std::exit(1);
+}
+
+double monotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void sleepSeconds(double seconds) {
+    timespec span{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
+    while (nanosleep(&span, &span) != 0) {
+    }
+}
+
+// Forks and runs the command; `environment` holds extra NAME=VALUE pairs.
+pid_t start(const std::vector<std::string>& command, const std::vector<std::string>& environment = {}) {
+    pid_t pid = fork();
+    if (pid < 0) fail(std::strerror(errno));
+    if (pid == 0) {
+        for (const std::string& pair : environment) putenv(const_cast<char*>(pair.c_str()));
+        std::vector<char*> argv;
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        std::perror(argv[0]);
+        _exit(127);
+    }
+    return pid;
+}
+
+struct Ended {
+    int status;
+    rusage usage;
+};
+
+Ended waitFor(pid_t pid) {
+    Ended e{};
+    if (wait4(pid, &e.status, 0, &e.usage) != pid) fail("wait4: " + std::string(std::strerror(errno)));
+    return e;
+}
+
+int exitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+double cpuSeconds(const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// utime + stime of a running process, all its threads, in seconds.
+double cpuSecondsOf(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) fail("cannot read /proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    // Fields from the state (3rd) on; utime and stime are the 14th and 15th.
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14) utime = std::stoull(field);
+        if (n == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long statusKib(pid_t pid, const std::string& name) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
+    }
+    return -1;
+}
+
+struct Arguments {
+    std::string preload;
+    int runs = 10;
+    double settle = 3;
+    double measure = 10;
+    std::vector<std::string> command;
+};
+
+Arguments parse(int argc, char** argv) {
+    Arguments a;
+    int i = 2;
+    for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        std::string option = argv[i];
+        if (i + 1 >= argc) fail(option + " wants a value");
+        std::string value = argv[++i];
+        if (option == "--preload") a.preload = value;
+        else if (option == "--runs") a.runs = std::max(1, std::stoi(value));
+        else if (option == "--settle") a.settle = std::stod(value);
+        else if (option == "--measure") a.measure = std::stod(value);
+        else fail("unknown option " + option);
+    }
+    for (++i; i < argc; ++i) a.command.push_back(argv[i]);
+    if (a.command.empty()) fail("no command after --");
+    return a;
+}
+
+// Milliseconds from fork to the report of the first whole title screen.
+double oneStartup(const Arguments& a) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) fail(std::strerror(errno));
+    const double forked = monotonicSeconds();
+    pid_t pid = start(a.command, {"LD_PRELOAD=" + a.preload, "TUMBRILL_PROBE_FD=" + std::to_string(pipeFds[1])});
+    close(pipeFds[1]);
+    pollfd ready{pipeFds[0], POLLIN, 0};
+    char line[32] = {};
+    ssize_t got = poll(&ready, 1, 20000) == 1 ? read(pipeFds[0], line, sizeof line - 1) : -1;
+    close(pipeFds[0]);
+    kill(pid, SIGKILL);
+    waitFor(pid);
+    if (got <= 0) fail("the program showed no title screen within 20 s");
+    return (std::strtod(line, nullptr) / 1e9 - forked) * 1000.0;
+}
+
+void startup(const Arguments& a) {
+    if (a.preload.empty()) fail("startup wants --preload");
+    std::vector<double> ms;
+    for (int i = 0; i < a.runs; ++i) ms.push_back(oneStartup(a));
+    std::sort(ms.begin(), ms.end());
+    std::printf("startup_ms_median %.1f\nstartup_ms_min %.1f\nstartup_ms_max %.1f\n", ms[ms.size() / 2], ms.front(),
+                ms.back());
+}
+
+void watch(const Arguments& a) {
+    pid_t pid = start(a.command);
+    sleepSeconds(a.settle);
+    const double cpuBefore = cpuSecondsOf(pid);
+    const double before = monotonicSeconds();
+    sleepSeconds(a.measure);
+    const double cpuAfter = cpuSecondsOf(pid);
+    const double after = monotonicSeconds();
+    const long hwm = statusKib(pid, "VmHWM");
+    kill(pid, SIGTERM);
+    Ended e = waitFor(pid);
+    std::printf("cpu_share %.4f\nvmhwm_kib %ld\nmaxrss_kib %ld\nexit_status %d\n",
+                (cpuAfter - cpuBefore) / (after - before), hwm, e.usage.ru_maxrss, exitStatus(e.status));
+}
+
+void run(const Arguments& a) {
+    const double begin = monotonicSeconds();
+    Ended e = waitFor(start(a.command));
+    std::printf("wall_s %.4f\ncpu_s %.4f\nmaxrss_kib %ld\nexit_status %d\n", monotonicSeconds() - begin,
+                cpuSeconds(e.usage), e.usage.ru_maxrss, exitStatus(e.status));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) fail("usage: process_probe startup|watch|run [options] -- COMMAND...");
+    const std::string mode = argv[1];
+    const Arguments a = parse(argc, argv);
+    if (mode == "startup") startup(a);
+    else if (mode == "watch") watch(a);
+    else if (mode == "run") run(a);
+    else fail("unknown mode " + mode);
+}

@@ -1,0 +1,156 @@
+"""Prints the figures of one run of ./benchmark against their goals.
+
+Reads the folder ./benchmark fills: Google Benchmark JSON files (medians of
+the repetitions), the "name value" files of process_probe and the event
+traces of the runs. Prints markdown tables for docs/performance.md. Every
+ratio is the figure over its budget: at most 1.00 meets the goal.
+"""
+import json
+import os
+import sys
+
+FRAME_60HZ_US = 1e6 / 60
+CLOCK_STEP_S = 65536 / 1193180
+MIB = 1024
+
+
+def benchmarks(folder, name):
+    """Median real time in microseconds and counters of each benchmark."""
+    with open(os.path.join(folder, name + ".json")) as f:
+        data = json.load(f)
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+    found = {}
+    for b in data["benchmarks"]:
+        if b.get("aggregate_name", "median") != "median":
+            continue
+        entry = dict(b)
+        entry["us"] = b["real_time"] * scale[b["time_unit"]]
+        found[b["run_name"]] = entry
+    return found
+
+
+def probe(folder, name):
+    values = {}
+    with open(os.path.join(folder, name + ".txt")) as f:
+        for line in f:
+            key, value = line.split()
+            values[key] = float(value)
+    return values
+
+
+def trace(folder, name):
+    with open(os.path.join(folder, name + ".trace")) as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+def screens(events):
+    return [(e["name"], e["step"]) for e in events if e["event"] == "screen"]
+
+
+def demo_seconds(events):
+    """Virtual seconds from the start of the demo to the menu after it."""
+    shown = screens(events)
+    for (name, step), (after, end) in zip(shown, shown[1:]):
+        if name == "demo" and after == "menu":
+            return (end - step) * CLOCK_STEP_S
+    return None
+
+
+def machine():
+    model = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    with open("/proc/loadavg") as f:
+        load = f.read().split()[:3]
+    cores = len(os.sched_getaffinity(0))
+    return f"{cores} x {model} (nproc {cores}); load average {' '.join(load)} at the end of the run"
+
+
+def table(header, rows):
+    print("| " + " | ".join(header) + " |")
+    print("|" + "|".join("---" for _ in header) + "|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+    print()
+
+
+def goal_rows(folder):
+    rows = []
+
+    def add(figure, measured, goal, ratio, how):
+        rows.append([figure, measured, goal, f"{ratio:.2f}", "met" if ratio <= 1 else "MISSED", how])
+
+    for driver in ("x11", "dummy"):
+        frame = benchmarks(folder, "frame-" + driver)
+        for change, what in (("wholePicture", "a new screen"), ("fallingPiece", "a tick of play")):
+            us = frame[f"presentFrame/{change}/scale:3/real_time"]["us"]
+            share = us / FRAME_60HZ_US
+            where = "Xvfb, x11" if driver == "x11" else "SDL dummy video"
+            add(f"one frame to the window, {what} (960 x 720, {where})", f"{us:.0f} us = {share:.1%}",
+                "< 5% of 16.7 ms", share / 0.05, f"bench_frame presentFrame/{change}/scale:3")
+
+    demo = benchmarks(folder, "demo")["replayTheDemo/real_time"]
+    virtual = demo["virtual_s"]
+    speed = virtual / (demo["us"] / 1e6)
+    add("attract-mode demo replayed headless", f"{virtual:.1f} virtual s in {demo['us'] / 1e3:.0f} ms "
+        f"= {speed:.0f}x real time", ">= 200x", 200 / speed, "bench_demo replayTheDemo")
+
+    events = trace(folder, "headless")
+    run = probe(folder, "headless")
+    steps = [e["step"] for e in events]
+    run_virtual = (steps[-1] - steps[0]) * CLOCK_STEP_S
+    run_speed = run_virtual / run["wall_s"]
+    demo_in_run = demo_seconds(events)
+    add("whole headless process through every screen and the demo",
+        f"{run_virtual:.0f} virtual s in {run['wall_s'] * 1e3:.0f} ms = {run_speed:.0f}x real time"
+        + (f" (demo {demo_in_run:.1f} s)" if demo_in_run else " (no demo in the trace)"),
+        ">= 200x", 200 / run_speed, "process_probe run, headless_game.script")
+
+    for driver, where in (("x11", "Xvfb, x11"), ("dummy", "SDL dummy video")):
+        ms = probe(folder, "startup-" + driver)["startup_ms_median"]
+        add(f"start-up to the first whole title screen ({where}, median of 15)", f"{ms:.0f} ms", "< 100 ms",
+            ms / 100, "process_probe startup + present_probe")
+
+    for name, what in (("headless", "headless run, maximum RSS"), ("window-title", "window, title screen, VmHWM"),
+                       ("window-game", "window, a game played, VmHWM")):
+        values = probe(folder, name)
+        kib = values.get("vmhwm_kib", values["maxrss_kib"])
+        add(f"peak memory: {what}", f"{kib / MIB:.1f} MiB", "< 40 MiB", kib / MIB / 40, "process_probe")
+
+    rest = probe(folder, "window-title")["cpu_share"]
+    add("CPU at rest: title screen in a window (Xvfb, 10 s)", f"{rest:.2%} of a core", "< 2%", rest / 0.02,
+        "process_probe watch")
+
+    return rows
+
+
+def game_note(folder):
+    played = [name for name, _ in screens(trace(folder, "window-game"))]
+    cpu = probe(folder, "window-game")["cpu_share"]
+    return f"A game in the window, keys from xdotool ({' -> '.join(played)}): {cpu:.2%} of a core.\n"
+
+
+def benchmark_rows(folder):
+    rows = []
+    for name in ("drawing", "sound", "demo", "frame-dummy", "frame-x11"):
+        for run_name, b in benchmarks(folder, name).items():
+            extra = ", ".join(f"{k} {b[k]:.4g}" for k in ("virtual_ms", "virtual_s") if k in b)
+            label = b.get("label", "")
+            share = f"{b['us'] / FRAME_60HZ_US:.2%}" if b["us"] < FRAME_60HZ_US else ""
+            rows.append([run_name.removesuffix("/real_time").removesuffix("/manual_time"), f"{b['us']:.2f}", share,
+                         "; ".join(x for x in (label, extra) if x)])
+    return rows
+
+
+def main():
+    folder = sys.argv[1]
+    print(f"Machine: {machine()}\n")
+    table(["figure", "measured", "goal", "ratio", "", "measured by"], goal_rows(folder))
+    print(game_note(folder))
+    table(["benchmark (median)", "us", "of a 60 Hz frame", "notes"], benchmark_rows(folder))
+
+
+main()
