@@ -166,6 +166,25 @@ class Session:
             time.sleep(0.05)
         raise Failure(f"timed out waiting for {what}")
 
+    # Chooses a menu item: Up held walks to the first item, then Down steps
+    # on. A step lost to timing leaves the selection short, on "Start
+    # Level", where Enter does nothing, so the walk is simply tried again.
+    def choose(self, item, screen, after, attempts=4):
+        for _ in range(attempts):
+            self.xdotool("keydown", "Up")
+            time.sleep(0.6)
+            self.xdotool("keyup", "Up")
+            time.sleep(0.15)
+            for _ in range(item - 1):
+                self.press("Down")
+                time.sleep(0.1)
+            self.press("Return")
+            try:
+                return self.wait_for_screen(screen, after, timeout=3)
+            except Failure:
+                continue
+        raise Failure(f"menu item {item} would not open the {screen} screen")
+
     def wait_for_screen(self, name, after=0, timeout=60):
         def seen(events):
             return any(e["event"] == "screen" and e["name"] == name for e in events[after:])
@@ -263,8 +282,7 @@ def play(session, figures):
     after_demo = session.wait_for_screen("menu", after=menu_at)
 
     # A game at level 0: rest, move, rotate, drop, then quit with Q and Y.
-    session.press("Return")
-    game_at = session.wait_for_screen("game", after=after_demo)
+    game_at = session.choose(1, "game", after_demo)
     session.wait_for(lambda e: sum(x["event"] == "tick" for x in e[game_at:]) > 3, "the first ticks")
     figures["game without keys"] = session.cpu_share(6)
     for key in ("Left", "Right", "Up", "Up"):
@@ -279,14 +297,13 @@ def play(session, figures):
     session.press("y")
     menu_again = session.wait_for_screen("menu", after=game_at)
 
-    # A game at level 9 with Down held ends quickly; the score is entered.
-    session.press("Down", 0.07)
+    # A game at a higher level with Down held ends quickly; the score is
+    # entered.
+    session.press("Down")
     session.xdotool("keydown", "Right")
     time.sleep(2.6)
     session.xdotool("keyup", "Right")
-    session.press("Up", 0.07)
-    session.press("Return")
-    second_game = session.wait_for_screen("game", after=menu_again)
+    second_game = session.choose(1, "game", menu_again)
     session.xdotool("keydown", "Down")
     over_at = session.wait_for_screen("game over", after=second_game, timeout=120)
     session.xdotool("keyup", "Down")
@@ -302,10 +319,7 @@ def play(session, figures):
     menu_last = session.wait_for_screen("menu", after=over_at)
 
     # The table from the menu, then Exit.
-    session.press("Down", 0.07)
-    session.press("Down", 0.07)
-    session.press("Return")
-    session.wait_for_screen("high scores", after=menu_last)
+    session.choose(3, "high scores", menu_last)
     time.sleep(0.5)
     scores_shot = session.screenshot()
     session.press("space")
