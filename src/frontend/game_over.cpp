@@ -70,10 +70,10 @@ int16_t runGameOver(Game& game) {
         std::string name;
         try {
             editName(game, "Enter your name:", name, 17, 10, NAME_LENGTH);
-        } catch (const CloseRequested&) {
-            // The window closed while the name was being typed: the score is
-            // kept under the name typed so far, and the way out through
-            // shutdown saves it.
+        } catch (...) {
+            // The program is being left while the name is typed (the window
+            // closed, Ctrl+C, SIGTERM, a headless run out of time): the score
+            // is kept under the name typed so far, and shutdown saves it.
             insertEntry(game, rank, name);
             throw;
         }
