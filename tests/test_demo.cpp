@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "frontend/demo.h"
@@ -77,6 +78,13 @@ long long stepOfTick(const DemoRun& run, int piece, int tick) {
     return -1;
 }
 
+// The clock step of the first line clear of a replay without keys.
+long long firstClearStep(const DemoRun& run) {
+    for (const TraceEvent& e : run.events)
+        if (e.event == "lineClear") return e["step"];
+    throw std::logic_error("the replay cleared no line");
+}
+
 bool endsWithATick(const DemoRun& run) {
     for (auto e = run.events.rbegin(); e != run.events.rend(); ++e) {
         if (e->event == "tick") return true;
@@ -115,24 +123,13 @@ TEST_F(DemoKeys, AKeyHeldFromTheStartStopsItOnlyWhenReleased) {
 }
 
 TEST_F(DemoKeys, AKeyTappedDuringALineClearGoesUnnoticed) {
-    long long clearStep = -1;
-    for (const TraceEvent& e : reference->events)
-        if (e.event == "lineClear") {
-            clearStep = e["step"];
-            break;
-        }
-    ASSERT_GE(clearStep, 0);
+    long long clearStep = firstClearStep(*reference);
     Machine m("at " + std::to_string(secondsAtStep(clearStep + 2)) + " tap Space\n");
     EXPECT_EQ(replay(m).landings, 40);
 }
 
 TEST_F(DemoKeys, AKeyPressedDuringALineClearAndHeldStopsItAfterItsRelease) {
-    long long clearStep = -1;
-    for (const TraceEvent& e : reference->events)
-        if (e.event == "lineClear") {
-            clearStep = e["step"];
-            break;
-        }
+    long long clearStep = firstClearStep(*reference);
     double release = secondsAtStep(stepOfTick(*reference, 10, 5)) + 0.02;
     Machine m("at " + std::to_string(secondsAtStep(clearStep + 2)) + " down Space\nat " + std::to_string(release) +
               " up Space\n");
