@@ -21,9 +21,9 @@ void HeadlessPlatform::advanceTo(int64_t micros) {
     if (samples > samplesPlayed_) {
         int64_t count = samples - samplesPlayed_;
         if (wav_) {
-            std::vector<int16_t> buffer(static_cast<size_t>(count));
-            voice_.play(buffer.data(), static_cast<int>(count));
-            wav_->write(buffer.data(), buffer.size());
+            wavBuffer_.resize(static_cast<size_t>(count));
+            voice_.play(wavBuffer_.data(), static_cast<int>(count));
+            wav_->write(wavBuffer_.data(), wavBuffer_.size());
         } else {
             voice_.play(nullptr, static_cast<int>(count));
         }

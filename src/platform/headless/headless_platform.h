@@ -67,6 +67,7 @@ private:
     std::deque<KeyStroke> keyBuffer_;
     Voice voice_;
     std::unique_ptr<WavWriter> wav_;
+    std::vector<int16_t> wavBuffer_;  // kept, so that recording allocates only as it grows
 };
 
 }  // namespace tumbrill
