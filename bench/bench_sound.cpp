@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "display/sound.h"
+#include "display/music.h"
 #include "support/test_support.h"
 
 namespace tumbrill {

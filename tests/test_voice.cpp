@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "display/sound.h"
+#include "display/music.h"
 #include "platform/voice.h"
 #include "support/test_support.h"
 

@@ -1,7 +1,7 @@
 #include "engine/line_clear.h"
 
 #include "display/playfield.h"
-#include "display/sound.h"
+#include "display/music.h"
 #include "engine/trace.h"
 #include "input/clock.h"
 #include "input/keyboard.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "display/big_text.h"
+#include "display/music.h"
 #include "display/playfield.h"
-#include "display/sound.h"
 #include "engine/board.h"
 #include "engine/line_clear.h"
 #include "engine/trace.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/sound.h"
+#include "display/music.h"
 #include "support/test_support.h"
 
 namespace tumbrill {

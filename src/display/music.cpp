@@ -1,4 +1,4 @@
-#include "display/sound.h"
+#include "display/music.h"
 
 #include <algorithm>
 #include <array>
