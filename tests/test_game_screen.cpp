@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "display/game_screen.h"
 #include "display/playfield.h"
 #include "display/screen.h"
 #include "engine/board.h"
+#include "engine/turn_loop.h"
 #include "platform/png_image.h"
 #include "support/screen_checks.h"
 #include "support/test_support.h"
@@ -61,7 +63,7 @@ protected:
         game.state.totalLines = 56;
         game.state.linesSinceLevel = 6;
         game.state.level = 7;
-        drawGameScreen(game);
+        startGame(game);
         picture = shoot("game.png");
     }
     test::PngPicture shoot(const std::string& name) {
@@ -178,7 +180,7 @@ TEST_F(GameScreenTest, PlayStartsWithThePreviewedPieceInAnEmptyWell) {
 
 TEST_F(GameScreenTest, DrawnAgainOnlyThePreviewedPieceChanges) {
     const int16_t first = game.state.nextPiece;
-    drawGameScreen(game);
+    startGame(game);
     const test::PngPicture again = shoot("again.png");
     EXPECT_NE(game.state.nextPiece, first);
     int changedOutsidePreview = 0, changedInside = 0;
@@ -189,6 +191,36 @@ TEST_F(GameScreenTest, DrawnAgainOnlyThePreviewedPieceChanges) {
         }
     EXPECT_EQ(changedOutsidePreview, 0);
     EXPECT_GT(changedInside, 0);
+}
+
+// Drawing shows the game as it stands and leaves it so: the score, the lines,
+// the pieces and the well are the game's to set.
+TEST(GameScreenDrawing, LeavesThePlayStateAndTheWellAsTheyWere) {
+    test::Machine machine;
+    Game& game = machine.game;
+    test::prepareGame(game);
+    fillBoard(game, 40);
+    game.state.score = 1234;
+    game.state.totalLines = 56;
+    game.state.linesSinceLevel = 6;
+    game.state.level = 7;
+    game.state.currentPiece = 2;
+    game.state.nextPiece = 5;
+    game.state.previousDraw = 5;
+    const GameState before = game.state;
+    const Board board = game.board;
+    game.random.seed(9);
+    drawGameScreen(game);
+    const GameState& after = game.state;
+    EXPECT_EQ(after.score, before.score);
+    EXPECT_EQ(after.totalLines, before.totalLines);
+    EXPECT_EQ(after.linesSinceLevel, before.linesSinceLevel);
+    EXPECT_EQ(after.currentPiece, before.currentPiece);
+    EXPECT_EQ(after.nextPiece, before.nextPiece);
+    EXPECT_EQ(after.previousDraw, before.previousDraw);
+    EXPECT_EQ(board.cells, game.board.cells);
+    std::mt19937 untouched(9);
+    EXPECT_EQ(game.random(), untouched()) << "drawing drew a random number";
 }
 
 }  // namespace

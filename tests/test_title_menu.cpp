@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "display/screen.h"
 #include "engine/board.h"
+#include "engine/program.h"
 #include "frontend/demo.h"
 #include "frontend/title_menu.h"
 #include "support/picture_checks.h"
@@ -182,11 +184,29 @@ TEST(TitleMenu, KeysMoveTheSelectionAndChangeTheStartLevel) {
     }
 }
 
-TEST(TitleMenu, EnterOnStartGameReturns) {
-    MenuMachine m(press(1.0, "Enter") + "at 30 close\n");
-    runTitleMenu(m.game);
-    EXPECT_GE(m.platform.virtualMicros(), 1000000);
-    EXPECT_LT(m.platform.virtualMicros(), 1100000);
+// Enter on "Start Game" or "Exit" hands the choice back at once; the menu
+// itself neither starts a game nor ends the program.
+TEST(TitleMenu, EnterHandsBackTheChoice) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        double enterAt;
+        MenuChoice choice;
+    };
+    const Case cases[] = {
+        {"start game", press(1.0, "Enter"), 1.0, MenuChoice::StartGame},
+        {"exit", press(0.5, "Down") + press(1.0, "Down") + press(1.5, "Down") + press(2.0, "Enter"), 2.0,
+         MenuChoice::Exit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        MenuMachine m(c.keys + "at 30 close\n");
+        EXPECT_EQ(runTitleMenu(m.game), c.choice);
+        EXPECT_GE(m.platform.virtualMicros(), static_cast<int64_t>(c.enterAt * 1000000));
+        EXPECT_LT(m.platform.virtualMicros(), static_cast<int64_t>(c.enterAt * 1000000) + 100000);
+        EXPECT_FALSE(std::filesystem::exists("hiscore.hi")) << "the menu saved the scores";
+    }
 }
 
 // The middle of a clock step, a given number of steps after `seconds`.
@@ -300,12 +320,11 @@ TEST(TitleMenu, HighScoresAndBack) {
     expectMenu(m, 2, 1);
 }
 
-TEST(TitleMenu, ExitLeavesThroughShutdown) {
+TEST(TitleMenu, ExitLeavesTheMainLoopThroughShutdown) {
     ScratchFolder folder;
     MenuMachine m(press(0.5, "Down") + press(1.0, "Down") + press(1.5, "Down") + press(2.0, "Enter") + "at 30 close\n");
     try {
-        runTitleMenu(m.game);
-        ADD_FAILURE() << "the menu returned";
+        runMainLoop(m.game);
     } catch (const ProgramExit& exit) {
         EXPECT_EQ(exit.status, 0);
     }

@@ -165,7 +165,7 @@ TEST(Game, WithoutKeysAPieceFallsARowEveryDropDelayTicks) {
         m.game.random.seed(5);
         m.game.state.level = startLevel;
         m.game.state.dropDelay = static_cast<int16_t>(15 - startLevel);
-        drawGameScreen(m.game);
+        startGame(m.game);
         int16_t firstPiece = m.game.state.currentPiece;
         std::vector<std::pair<double, int>> falls;  // time, new pieceY
         std::vector<double> times;

@@ -3,8 +3,6 @@
 #include "display/big_text.h"
 #include "display/playfield.h"
 #include "display/screen.h"
-#include "engine/board.h"
-#include "engine/turn_loop.h"
 
 namespace tumbrill {
 namespace {
@@ -47,6 +45,14 @@ void drawBrickWall(Game& game) {
     }
 }
 
+void drawBorderTile(Game& game, int x, int y) {
+    drawLine(game, x, y, to(x + 15, y), 25);
+    drawLine(game, x + 15, y, to(x + 15, y + 12), 25);
+    drawLine(game, x, y, to(x, y + 12), 23);
+    drawLine(game, x, y + 12, to(x + 15, y + 12), 23);
+    fillBox(game, x + 1, y + 1, to(x + 14, y + 11), 40);
+}
+
 void drawGameScreen(Game& game) {
     fillBox(game, 0, 0, to(320, 200), 0);
     drawBrickWall(game);
@@ -55,14 +61,8 @@ void drawGameScreen(Game& game) {
         drawBigText(game, t.text, t.x, t.y, t.scaleX, t.scaleY, t.shadowColour, t.colour);
     }
     drawWellFrame(game);
-    game.state.score = 0;
-    game.state.totalLines = 0;
-    game.state.linesSinceLevel = 0;
     drawStats(game);
-    chooseNextPiece(game);
     drawNextPreview(game);
-    game.state.currentPiece = game.state.nextPiece;
-    fillBoard(game, EMPTY_CELL);
     drawBoard(game);
 }
 

@@ -2,7 +2,6 @@
 
 #include <bit>
 
-#include "display/game_screen.h"
 #include "display/screen.h"
 #include "engine/board.h"
 #include "engine/trace.h"
@@ -29,12 +28,12 @@ void initialise(Game& game) {
 void runMainLoop(Game& game) {
     GameState& s = game.state;
     for (;;) {
-        runTitleMenu(game);
+        if (runTitleMenu(game) == MenuChoice::Exit) shutdown(game);
         for (;;) {
             s.level = s.startLevel;
             s.dropDelay = static_cast<int16_t>(15 - s.startLevel);
             traceScreen(game, "game");
-            drawGameScreen(game);
+            startGame(game);
             recordGameStart(game);
             if (playGame(game) == 1) break;
             if (runGameOver(game) == 1) break;

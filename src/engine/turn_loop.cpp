@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/big_text.h"
+#include "display/game_screen.h"
 #include "display/music.h"
 #include "display/playfield.h"
 #include "engine/board.h"
@@ -89,6 +90,17 @@ void chooseNextPiece(Game& game) {
     s.pieceY = -1;
     s.rotation = 1;
     s.gravityCount = 0;
+}
+
+void startGame(Game& game) {
+    GameState& s = game.state;
+    s.score = 0;
+    s.totalLines = 0;
+    s.linesSinceLevel = 0;
+    chooseNextPiece(game);
+    s.currentPiece = s.nextPiece;
+    fillBoard(game, EMPTY_CELL);
+    drawGameScreen(game);
 }
 
 int16_t gravityStep(Game& game) {

@@ -6,6 +6,10 @@
 namespace tumbrill {
 
 void chooseNextPiece(Game& game);
+// A new game on a fresh game screen: score and lines back to zero, the first
+// piece chosen, the well emptied, and the screen drawn. Level and drop delay
+// are the caller's.
+void startGame(Game& game);
 int16_t gravityStep(Game& game);
 // 1: the player quit and confirmed; 0: a new piece could not enter.
 int16_t playGame(Game& game);

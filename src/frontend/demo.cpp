@@ -4,7 +4,6 @@
 #include <span>
 
 #include "data/builtin_data.h"
-#include "display/game_screen.h"
 #include "display/playfield.h"
 #include "engine/board.h"
 #include "engine/trace.h"
@@ -31,7 +30,7 @@ bool replayGame(Game& game, StreamView stream, int16_t startLevel) {
     s.level = startLevel;
     s.dropDelay = static_cast<int16_t>(15 - startLevel);
     traceScreen(game, "demo");
-    drawGameScreen(game);
+    startGame(game);
     for (;;) {
         s.pieceX = 3;
         s.pieceY = -1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "display/big_text.h"
+#include "display/game_screen.h"
 #include "display/screen.h"
 #include "engine/trace.h"
 #include "input/keyboard.h"
@@ -131,14 +132,6 @@ void saveHighScores(Game& game) {
         unlink(temporary.c_str());
         fail(game, writeFailure(error));
     }
-}
-
-void drawBorderTile(Game& game, int x, int y) {
-    drawLine(game, x, y, to(x + 15, y), 25);
-    drawLine(game, x + 15, y, to(x + 15, y + 12), 25);
-    drawLine(game, x, y, to(x, y + 12), 23);
-    drawLine(game, x, y + 12, to(x + 15, y + 12), 23);
-    fillBox(game, x + 1, y + 1, to(x + 14, y + 11), 40);
 }
 
 void drawTileBorder(Game& game) {

@@ -9,7 +9,5 @@ void loadHighScores(Game& game);
 void saveHighScores(Game& game);
 void showHighScores(Game& game, int16_t highlightRank);
 void drawTileBorder(Game& game);
-// One bevelled 16 x 13 tile with a red face, top-left corner at (x, y).
-void drawBorderTile(Game& game, int x, int y);
 
 }  // namespace tumbrill

@@ -5,7 +5,6 @@
 #include "display/big_text.h"
 #include "display/game_screen.h"
 #include "display/screen.h"
-#include "engine/program.h"
 #include "engine/trace.h"
 #include "frontend/demo.h"
 #include "frontend/high_scores.h"
@@ -118,7 +117,7 @@ void drawTitleScreen(Game& game) {
     drawTopStrip(game);
 }
 
-void runTitleMenu(Game& game) {
+MenuChoice runTitleMenu(Game& game) {
     Menu menu = showMenu(game);
     for (;;) {
         // The clock falls back to 0 at midnight: the idle time starts over.
@@ -160,13 +159,13 @@ void runTitleMenu(Game& game) {
                 menu.idleStart = readClock(game);
                 switch (menu.item) {
                     case ITEM_START_GAME:
-                        return;
+                        return MenuChoice::StartGame;
                     case ITEM_HIGH_SCORES:
                         showHighScores(game, 0);
                         menu = showMenu(game);
                         break;
                     case ITEM_EXIT:
-                        shutdown(game);
+                        return MenuChoice::Exit;
                 }
                 break;
             default:

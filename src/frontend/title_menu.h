@@ -5,7 +5,12 @@
 
 namespace tumbrill {
 
-void runTitleMenu(Game& game);
+// What the player chose on the menu.
+enum class MenuChoice { StartGame, Exit };
+
+// Runs the menu, with its demo and score table on the way, until the player
+// chooses to start a game or to leave.
+MenuChoice runTitleMenu(Game& game);
 void drawTitleScreen(Game& game);
 
 }  // namespace tumbrill

@@ -1,0 +1,74 @@
+# SPDX-License-Identifier: MIT
+# Fails when a file under SOURCE_DIR includes a module that its folder may not
+# include. Run as: cmake -DSOURCE_DIR=src -P check_includes.cmake
+#
+# Each file belongs to one layer; a layer includes its own files and those of
+# the layers it names below. README's "Include direction" tells the same in
+# words.
+cmake_minimum_required(VERSION 3.20)
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "Give -DSOURCE_DIR=<the src folder>")
+endif()
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+
+# The shared state and the diagnostics: the floor every subsystem stands on.
+set(FLOOR_FILES engine/game.h engine/game_state.h engine/game_state.cpp
+                engine/trace.h engine/trace.cpp engine/state_json.h engine/state_json.cpp)
+# Start-up, the main loop and shutdown: the engine's, but above the front end,
+# since the main loop runs the menu, the game-over sequence and the score table.
+set(PROGRAM_FILES engine/program.h engine/program.cpp)
+
+set(MAY_INCLUDE_platform platform)
+set(MAY_INCLUDE_floor    floor platform)
+set(MAY_INCLUDE_data     data floor platform)
+set(MAY_INCLUDE_input    input floor platform)
+set(MAY_INCLUDE_display  display input floor platform)
+set(MAY_INCLUDE_engine   engine display input data floor platform)
+set(MAY_INCLUDE_frontend frontend engine display input data floor platform)
+set(MAY_INCLUDE_program  program frontend engine display input data floor platform)
+set(MAY_INCLUDE_cli      cli program frontend engine display input data floor platform)
+set(MAY_INCLUDE_main     cli)
+
+# Single includes that go against the direction, "file -> included file",
+# each with its reason: the turn loop writes each tick into the recording.
+set(ALLOWED_EXCEPTIONS
+  "engine/turn_loop.cpp -> frontend/recording.h")
+
+function(layer_of path result)
+  if(path IN_LIST FLOOR_FILES)
+    set(${result} floor PARENT_SCOPE)
+  elseif(path IN_LIST PROGRAM_FILES)
+    set(${result} program PARENT_SCOPE)
+  elseif(path STREQUAL "main.cpp")
+    set(${result} main PARENT_SCOPE)
+  else()
+    string(REGEX MATCH "^[^/]+" folder "${path}")
+    set(${result} "${folder}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+list(SORT files)
+set(wrong "")
+foreach(file ${files})
+  layer_of("${file}" from)
+  if(NOT DEFINED MAY_INCLUDE_${from})
+    string(APPEND wrong "\n  ${file}: a folder with no place in the direction (add it to check_includes.cmake)")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" included "${line}")
+    layer_of("${included}" to)
+    if(to IN_LIST MAY_INCLUDE_${from} OR "${file} -> ${included}" IN_LIST ALLOWED_EXCEPTIONS)
+      continue()
+    endif()
+    string(APPEND wrong "\n  ${file} (${from}) includes ${included} (${to})")
+  endforeach()
+endforeach()
+
+if(wrong)
+  message(FATAL_ERROR "Includes against the direction between the folders:${wrong}")
+endif()
+list(LENGTH files count)
+message(STATUS "Includes follow the direction in ${count} files")
