@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
+#include "cli/options.h"
 #include "support/test_support.h"
 #include "support/trace_reader.h"
 
@@ -27,24 +29,110 @@ TEST(Program, HelpAndVersion) {
     EXPECT_EQ(version.out, "tumbrill " TUMBRILL_VERSION "\n");
 }
 
+// Each refused command line: status 2, the reason, the usage, and nothing
+// written, not even the files it names.
 TEST(Program, BadCommandLinesPrintTheUsageAndExitTwo) {
     ScratchFolder folder;
+    std::filesystem::create_directory(folder / "folder");
+    writeFile(folder / "s.txt", "at 1 close\n");
     struct Case {
         std::vector<std::string> args;
         const char* message;
     };
-    for (const Case& c : {Case{{"--frobnicate"}, "unknown option '--frobnicate'"},
-                          Case{{"--scale", "0"}, "--scale wants a whole number"},
-                          Case{{"--scale"}, "option '--scale' needs a value"},
-                          Case{{"--headless", "--clock", "25:00:00.00"}, "--clock wants HH:MM:SS.cc"},
-                          Case{{"--headless", "--max-seconds", "soon"}, "--max-seconds wants seconds"},
-                          Case{{"--script", "s.txt"}, "need --headless"}}) {
+    const Case cases[] = {
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--sca", "2"}, "unknown option '--sca'"},
+        {{"stray"}, "unexpected argument 'stray'"},
+        {{"--scale", "0"}, "--scale wants a whole number from 1 to 16, not '0'"},
+        {{"--scale", "0", "--help"}, "--scale wants a whole number from 1 to 16, not '0'"},
+        {{"--scale=17"}, "--scale wants a whole number from 1 to 16, not '17'"},
+        {{"--scale", "4294967299"}, "--scale wants a whole number from 1 to 16, not '4294967299'"},
+        {{"--scale", "-3"}, "--scale wants a whole number from 1 to 16, not '-3'"},
+        {{"--scale", "2.5"}, "--scale wants a whole number from 1 to 16, not '2.5'"},
+        {{"--scale", " 2"}, "--scale wants a whole number from 1 to 16, not ' 2'"},
+        {{"--scale", "+2"}, "--scale wants a whole number from 1 to 16, not '+2'"},
+        {{"--scale"}, "option '--scale' needs a value"},
+        {{"--scale="}, "option '--scale' needs a value"},
+        {{"--trace"}, "option '--trace' needs a value"},
+        {{"--mute=yes"}, "option '--mute' takes no value"},
+        {{"--headless", "--clock", "25:00:00.00", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc, not '25:00:00.00'"},
+        {{"--headless", "--clock", "12:00:00.555", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc"},
+        {{"--headless", "--clock", "12:00:00.", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc"},
+        {{"--headless", "--clock", "12:00:00.5x", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc"},
+        {{"--headless", "--clock", "12:60", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc"},
+        {{"--headless", "--clock", "12: 0:00", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc"},
+        {{"--headless", "--clock", "+1:00:00", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc"},
+        {{"--headless", "--max-seconds", "soon"}, "--max-seconds wants seconds, not 'soon'"},
+        {{"--headless", "--script", ""}, "--script wants a file name, not ''"},
+        {{"--headless", "--script="}, "option '--script' needs a value"},
+        {{"--headless", "--max-seconds", "1", "--wav", ""}, "--wav wants a file name, not ''"},
+        {{"--trace", ""}, "--trace wants a file name, not ''"},
+        {{"--record", ""}, "--record wants a file name, not ''"},
+        {{"--demo", ""}, "--demo wants a file name, not ''"},
+        {{"--script", "s.txt"}, "--script needs --headless"},
+        {{"--clock", "12:00"}, "--clock needs --headless"},
+        {{"--max-seconds", "5"}, "--max-seconds needs --headless"},
+        {{"--wav", "out.wav"}, "--wav needs --headless"},
+        {{"--headless"}, "--headless needs --script or --max-seconds"},
+        {{"--headless", "--trace", "t.jsonl"}, "--headless needs --script or --max-seconds"},
+        {{"--headless", "--script", "s.txt", "--fullscreen"}, "--fullscreen has no effect with --headless"},
+        {{"--headless", "--script", "s.txt", "--scale", "2"}, "--scale has no effect with --headless"},
+        {{"--headless", "--script", "s.txt", "--square-pixels"}, "--square-pixels has no effect with --headless"},
+        {{"--headless", "--script", "s.txt", "--mute"}, "--mute has no effect with --headless"},
+        {{"--headless", "--script", "folder"}, "folder: a folder, not a script"},
+        {{"--headless", "--max-seconds", "1", "--demo", "folder"}, "folder: a folder, not a recording"},
+    };
+    for (const Case& c : cases) {
         test::RunResult r = runProgram(c.args, folder.path());
         EXPECT_EQ(r.status, 2) << c.message;
-        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
-        EXPECT_TRUE(contains(r.err, "Usage: tumbrill")) << r.err;
+        EXPECT_TRUE(contains(r.err, "tumbrill: " + std::string(c.message))) << r.err;
+        if (!contains(c.message, "a folder")) {
+            EXPECT_TRUE(contains(r.err, "Usage: tumbrill")) << r.err;
+        }
     }
-    EXPECT_FALSE(std::filesystem::exists(folder / "hiscore.hi"));
+    for (const char* name : {"hiscore.hi", "out.wav", "t.jsonl"}) EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+}
+
+// The forms of the options that are taken, and what they are taken as.
+TEST(Program, OptionsAreReadInBothGnuForms) {
+    struct Case {
+        std::vector<std::string> args;
+        std::function<bool(const Options&)> holds;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{"--scale=2"}, [](const Options& o) { return o.window.scale == 2; }, "--scale=2"},
+        {{"--scale", "16"}, [](const Options& o) { return o.window.scale == 16; }, "--scale 16"},
+        {{"--scale", "2", "--scale", "5"}, [](const Options& o) { return o.window.scale == 5; }, "the last one holds"},
+        {{"--fullscreen", "--square-pixels", "--mute"},
+         [](const Options& o) { return o.window.fullscreen && o.window.squarePixels && o.window.mute; }, "switches"},
+        {{"--headless", "--max-seconds=2.5"}, [](const Options& o) { return o.headless && o.maxMicros == 2500000; },
+         "--max-seconds=2.5"},
+        {{"--headless", "--script=s.txt", "--clock=08:15:00.00"},
+         [](const Options& o) { return o.scriptPath == "s.txt" && o.startCentiseconds == 2970000; }, "--clock="},
+        {{"--headless", "--script", "s", "--clock", "12:00:00.5"},
+         [](const Options& o) { return o.startCentiseconds == 4320050; }, "one digit after the point is tenths"},
+        {{"--headless", "--script", "s", "--clock", "12:00:00.05"},
+         [](const Options& o) { return o.startCentiseconds == 4320005; }, "two digits are hundredths"},
+        {{"--headless", "--script", "s", "--clock", "9:05"},
+         [](const Options& o) { return o.startCentiseconds == 3270000; }, "H:MM"},
+        {{"--headless", "--script", "s", "--clock", "23:59:59.99"},
+         [](const Options& o) { return o.startCentiseconds == 8639999; }, "the last moment of the day"},
+        {{"--trace", "--mute"}, [](const Options& o) { return o.tracePath == "--mute" && !o.window.mute; },
+         "a value is the next argument, whatever it looks like"},
+        {{"--record=a.rec", "--demo", "a.rec"},
+         [](const Options& o) { return o.recordPath == "a.rec" && o.demoPath == "a.rec"; }, "--record and --demo"},
+        {{"--headless", "--help"}, [](const Options& o) { return o.help; }, "--help goes before the other checks"},
+        {{"-h"}, [](const Options& o) { return o.help; }, "-h"},
+        {{"--version"}, [](const Options& o) { return o.version; }, "--version"},
+    };
+    for (const Case& c : cases) {
+        try {
+            EXPECT_TRUE(c.holds(parseOptions(c.args))) << c.what;
+        } catch (const UsageError& error) {
+            ADD_FAILURE() << c.what << ": " << error.what();
+        }
+    }
 }
 
 TEST(Program, ABadScriptStopsTheRunBeforeItStarts) {

@@ -313,11 +313,11 @@ TEST(Recording, ADamagedRecordingIsNamedWithItsLineBeforeAnythingIsDrawn) {
     ScratchFolder folder;
     for (const Case& c : cases) {
         writeFile(folder / "bad.rec", c.text);
-        test::RunResult r = runProgram({"--headless", "--demo", "bad.rec"}, folder.path());
+        test::RunResult r = runProgram({"--headless", "--max-seconds", "5", "--demo", "bad.rec"}, folder.path());
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     }
-    test::RunResult missing = runProgram({"--headless", "--demo", "missing.rec"}, folder.path());
+    test::RunResult missing = runProgram({"--headless", "--max-seconds", "5", "--demo", "missing.rec"}, folder.path());
     EXPECT_EQ(missing.status, 2);
     EXPECT_TRUE(contains(missing.err, "missing.rec: cannot read the recording")) << missing.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "hiscore.hi")) << "the game never started";
@@ -325,7 +325,7 @@ TEST(Recording, ADamagedRecordingIsNamedWithItsLineBeforeAnythingIsDrawn) {
 
 TEST(Recording, AFileThatCannotBeCreatedEndsTheRunWithStatusOne) {
     ScratchFolder folder;
-    test::RunResult r = runProgram({"--headless", "--record", "no/such/folder/game.rec"}, folder.path());
+    test::RunResult r = runProgram({"--headless", "--max-seconds", "5", "--record", "no/such/folder/game.rec"}, folder.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, "no/such/folder/game.rec: cannot create the recording")) << r.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "hiscore.hi")) << "the game never started";

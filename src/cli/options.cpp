@@ -1,122 +1,237 @@
 #include "cli/options.h"
 
-#include <cstdio>
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
 
 #include "platform/headless/script.h"
 
 namespace tumbrill {
+namespace {
+
+// Where an option has an effect: with the window, in a headless run, in
+// both, or it only tells about the program.
+enum class Scope { Window, Headless, Either, About };
+
+// One option of the command line. Adding an option is adding an entry to
+// the table below: its names, the value it takes (none for a switch), its
+// line of help, where it has an effect, and what it does to the Options.
+struct OptionSpec {
+    const char* names;      // "--scale", or "-h,--help"
+    const char* valueName;  // "N", "FILE"; nullptr for a switch
+    const char* help;       // may hold '\n' for more lines
+    Scope scope;
+    std::function<void(Options&, const std::string& option, const std::string& value)> apply;
+};
+
+[[noreturn]] void refuse(const std::string& option, const std::string& wanted, const std::string& value) {
+    throw UsageError(option + " wants " + wanted + ", not '" + value + "'");
+}
+
+// A decimal number written out whole, within its range.
+int64_t wholeNumber(const std::string& option, const std::string& value, int64_t low, int64_t high) {
+    int64_t n = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || n < low || n > high)
+        refuse(option, "a whole number from " + std::to_string(low) + " to " + std::to_string(high), value);
+    return n;
+}
+
+std::string fileName(const std::string& option, const std::string& value) {
+    if (value.empty()) refuse(option, "a file name", value);
+    return value;
+}
+
+const std::vector<OptionSpec>& optionTable() {
+    static const std::vector<OptionSpec> table = {
+        {"--fullscreen", nullptr, "start in fullscreen (Alt+Enter toggles it)", Scope::Window,
+         [](Options& o, const std::string&, const std::string&) { o.window.fullscreen = true; }},
+        {"--scale", "N", "window size N times 320 x 240 (default 3)", Scope::Window,
+         [](Options& o, const std::string& option, const std::string& value) {
+             o.window.scale = static_cast<int>(wholeNumber(option, value, 1, 16));
+         }},
+        {"--square-pixels", nullptr, "show 320 x 200 with square pixels instead of 4:3", Scope::Window,
+         [](Options& o, const std::string&, const std::string&) { o.window.squarePixels = true; }},
+        {"--mute", nullptr, "no sound; the game keeps its pace", Scope::Window,
+         [](Options& o, const std::string&, const std::string&) { o.window.mute = true; }},
+
+        {"--headless", nullptr, "run without a window", Scope::Headless,
+         [](Options& o, const std::string&, const std::string&) { o.headless = true; }},
+        {"--script", "FILE", "timed key presses, screenshots and state dumps", Scope::Headless,
+         [](Options& o, const std::string& option, const std::string& value) {
+             o.scriptPath = fileName(option, value);
+         }},
+        {"--clock", "HH:MM:SS.cc", "the time of day at start (default 12:00:00.00)", Scope::Headless,
+         [](Options& o, const std::string& option, const std::string& value) {
+             if (!parseClock(value, o.startCentiseconds)) refuse(option, "HH:MM:SS.cc", value);
+         }},
+        {"--max-seconds", "S", "end the run after S virtual seconds, status 3", Scope::Headless,
+         [](Options& o, const std::string& option, const std::string& value) {
+             if (!parseSeconds(value, o.maxMicros)) refuse(option, "seconds", value);
+         }},
+        {"--wav", "FILE", "record the speaker as 16-bit mono WAV at 48 kHz", Scope::Headless,
+         [](Options& o, const std::string& option, const std::string& value) { o.wavPath = fileName(option, value); }},
+
+        {"--trace", "FILE", "write one JSON line per game event to FILE", Scope::Either,
+         [](Options& o, const std::string& option, const std::string& value) {
+             o.tracePath = fileName(option, value);
+         }},
+        {"--record", "FILE", "write every game played to FILE as it is played", Scope::Either,
+         [](Options& o, const std::string& option, const std::string& value) {
+             o.recordPath = fileName(option, value);
+         }},
+        {"--demo", "FILE",
+         "the title screen's demo replays the games in FILE\n(written by --record) instead of its own",
+         Scope::Either,
+         [](Options& o, const std::string& option, const std::string& value) { o.demoPath = fileName(option, value); }},
+
+        {"-h,--help", nullptr, "show this help and exit", Scope::About,
+         [](Options& o, const std::string&, const std::string&) { o.help = true; }},
+        {"--version", nullptr, "show the version and exit", Scope::About,
+         [](Options& o, const std::string&, const std::string&) { o.version = true; }},
+    };
+    return table;
+}
+
+// "--scale" of "-h,--help": the long name, by which messages call it.
+std::string longName(const OptionSpec& spec) {
+    std::string names = spec.names;
+    return names.substr(names.find("--"));
+}
+
+// CLI11's own messages in the words of the rest of the program.
+[[noreturn]] void refuseParse(const CLI::ParseError& error) {
+    std::string what = error.what();
+    for (const OptionSpec& spec : optionTable()) {
+        std::string name = longName(spec);
+        if (what.rfind(name + ":", 0) == 0) throw UsageError("option '" + name + "' needs a value");
+        if (what.rfind(name.substr(2) + " was given a disallowed flag override", 0) == 0)
+            throw UsageError("option '" + name + "' takes no value");
+    }
+    throw UsageError(what);
+}
+
+}  // namespace
 
 std::string usageText() {
-    return "Usage: tumbrill [--fullscreen] [--scale N] [--square-pixels] [--mute] [--trace FILE]\n"
-           "                [--record FILE] [--demo FILE]\n"
-           "       tumbrill --headless [--script FILE] [--clock HH:MM:SS.cc] [--max-seconds S] [--wav FILE]\n"
+    return "Usage: tumbrill [OPTION]...\n"
            "Try 'tumbrill --help' for more information.\n";
 }
 
 std::string helpText() {
-    return "Usage: tumbrill [OPTION]...\n"
-           "A falling-block puzzle game for 320 x 200 pixels, 256 colours and a PC speaker.\n"
-           "\n"
-           "Window:\n"
-           "      --fullscreen         start in fullscreen (Alt+Enter toggles it)\n"
-           "      --scale N            window size N times 320 x 240 (default 3)\n"
-           "      --square-pixels      show 320 x 200 with square pixels instead of 4:3\n"
-           "      --mute               no sound; the game keeps its pace\n"
-           "\n"
-           "Headless runs (no window, no sound device, a virtual clock):\n"
-           "      --headless           run without a window\n"
-           "      --script FILE        timed key presses, screenshots and state dumps\n"
-           "      --clock HH:MM:SS.cc  the time of day at start (default 12:00:00.00)\n"
-           "      --max-seconds S      end the run after S virtual seconds, status 3\n"
-           "      --wav FILE           record the speaker as 16-bit mono WAV at 48 kHz\n"
-           "\n"
-           "Either:\n"
-           "      --trace FILE         write one JSON line per game event to FILE\n"
-           "      --record FILE        write every game played to FILE as it is played\n"
-           "      --demo FILE          the title screen's demo replays the games in FILE\n"
-           "                           (written by --record) instead of its own\n"
-           "\n"
-           "      --help               show this help and exit\n"
-           "      --version            show the version and exit\n"
-           "\n"
-           "Keys:\n"
-           "  In the menu     Up/Down choose, Left/Right change the start level, Enter selects\n"
-           "  In a game       Left/Right move, Up rotates, Down drops, P pauses, Q quits\n"
-           "  Anywhere        Alt+Enter toggles fullscreen, F12 saves a screenshot\n"
-           "\n"
-           "The ten best scores are kept in the file hiscore.hi in the current folder.\n"
-           "\n"
-           "Exit status:\n"
-           "  0  left through Exit, the window's close button, Ctrl+C or SIGTERM\n"
-           "  1  the score file, the display or the --record file failed\n"
-           "  2  a bad command line, script or --demo file\n"
-           "  3  a headless run passed --max-seconds\n";
+    std::string text =
+        "Usage: tumbrill [OPTION]...\n"
+        "A falling-block puzzle game for 320 x 200 pixels, 256 colours and a PC speaker.\n";
+    const std::pair<Scope, const char*> groups[] = {
+        {Scope::Window, "Window:"},
+        {Scope::Headless, "Headless runs (no window, no sound device, a virtual clock):"},
+        {Scope::Either, "Either:"},
+        {Scope::About, ""},
+    };
+    constexpr size_t HELP_COLUMN = 27;
+    for (auto [scope, heading] : groups) {
+        text += "\n";
+        if (*heading) text += std::string(heading) + "\n";
+        for (const OptionSpec& spec : optionTable()) {
+            if (spec.scope != scope) continue;
+            std::string left = "      " + longName(spec) + (spec.valueName ? std::string(" ") + spec.valueName : "");
+            left.resize(std::max(left.size() + 1, HELP_COLUMN), ' ');
+            std::string help = spec.help;
+            for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
+                help.insert(at + 1, HELP_COLUMN, ' ');
+            text += left + help + "\n";
+        }
+    }
+    text +=
+        "\n"
+        "Keys:\n"
+        "  In the menu     Up/Down choose, Left/Right change the start level, Enter selects\n"
+        "  In a game       Left/Right move, Up rotates, Down drops, P pauses, Q quits\n"
+        "  Anywhere        Alt+Enter toggles fullscreen, F12 saves a screenshot\n"
+        "\n"
+        "The ten best scores are kept in the file hiscore.hi in the current folder.\n"
+        "\n"
+        "Exit status:\n"
+        "  0  left through Exit, the window's close button, Ctrl+C or SIGTERM\n"
+        "  1  the score file, the display or the --record file failed\n"
+        "  2  a bad command line, script or --demo file\n"
+        "  3  a headless run passed --max-seconds\n";
+    return text;
 }
 
 bool parseClock(const std::string& text, int64_t& centiseconds) {
+    // Fields of digits only: hours of one or two, minutes and seconds of
+    // two, hundredths of one or two.
+    size_t at = 0;
+    auto field = [&](size_t least, size_t most, int& value) {
+        size_t start = at;
+        value = 0;
+        while (at < text.size() && at - start < most && text[at] >= '0' && text[at] <= '9')
+            value = value * 10 + (text[at++] - '0');
+        return at - start >= least;
+    };
+    auto separator = [&](char c) { return at < text.size() && text[at] == c && ++at; };
     int h = 0, m = 0, s = 0, cc = 0;
-    char tail = 0;
-    int fields = std::sscanf(text.c_str(), "%2d:%2d:%2d.%2d%c", &h, &m, &s, &cc, &tail);
-    bool shape = fields == 4 || (fields == 3 && text.find('.') == std::string::npos) ||
-                 (fields == 2 && text.size() <= 5);
-    if (!shape || h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59 || cc < 0 || cc > 99) return false;
+    if (!field(1, 2, h) || !separator(':') || !field(2, 2, m)) return false;
+    if (separator(':')) {
+        if (!field(2, 2, s)) return false;
+        if (separator('.')) {
+            size_t start = at;
+            if (!field(1, 2, cc)) return false;
+            if (at - start == 1) cc *= 10;
+        }
+    }
+    if (at != text.size() || h > 23 || m > 59 || s > 59) return false;
     centiseconds = ((h * 60 + m) * 60 + s) * 100 + cc;
     return true;
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
-    Options o;
-    bool headlessOnly = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError("option '" + a + "' needs a value");
-            return args[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--version") {
-            o.version = true;
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--script") {
-            o.scriptPath = value();
-            headlessOnly = true;
-        } else if (a == "--clock") {
-            const std::string& v = value();
-            if (!parseClock(v, o.startCentiseconds)) throw UsageError("--clock wants HH:MM:SS.cc, not '" + v + "'");
-            headlessOnly = true;
-        } else if (a == "--max-seconds") {
-            const std::string& v = value();
-            if (!parseSeconds(v, o.maxMicros)) throw UsageError("--max-seconds wants seconds, not '" + v + "'");
-            headlessOnly = true;
-        } else if (a == "--wav") {
-            o.wavPath = value();
-            headlessOnly = true;
-        } else if (a == "--trace") {
-            o.tracePath = value();
-        } else if (a == "--record") {
-            o.recordPath = value();
-        } else if (a == "--demo") {
-            o.demoPath = value();
-        } else if (a == "--fullscreen") {
-            o.window.fullscreen = true;
-        } else if (a == "--square-pixels") {
-            o.window.squarePixels = true;
-        } else if (a == "--mute") {
-            o.window.mute = true;
-        } else if (a == "--scale") {
-            const std::string& v = value();
-            int n = 0;
-            char tail = 0;
-            if (std::sscanf(v.c_str(), "%d%c", &n, &tail) != 1 || n < 1 || n > 16)
-                throw UsageError("--scale wants a whole number from 1 to 16, not '" + v + "'");
-            o.window.scale = n;
-        } else {
-            throw UsageError("unknown option '" + a + "'");
-        }
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras();
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    std::vector<CLI::Option*> registered;
+    for (const OptionSpec& spec : optionTable()) {
+        CLI::Option* option = spec.valueName ? app.add_option(spec.names) : app.add_flag(spec.names);
+        if (!spec.valueName) option->disable_flag_override();
+        registered.push_back(option);
     }
-    if (headlessOnly && !o.headless) throw UsageError("--script, --clock, --max-seconds and --wav need --headless");
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        refuseParse(error);
+    }
+    std::vector<std::string> rest = app.remaining();
+    std::erase(rest, "--");
+    if (!rest.empty()) {
+        const std::string& first = rest.front();
+        throw UsageError((first.size() > 1 && first[0] == '-' ? "unknown option '" : "unexpected argument '") + first +
+                         "'");
+    }
+
+    Options o;
+    std::vector<std::string> windowOnly, headlessOnly;
+    for (size_t i = 0; i < registered.size(); ++i) {
+        const OptionSpec& spec = optionTable()[i];
+        if (registered[i]->count() == 0) continue;
+        std::string name = longName(spec);
+        spec.apply(o, name, spec.valueName ? registered[i]->results().back() : std::string());
+        if (spec.scope == Scope::Window) windowOnly.push_back(name);
+        if (spec.scope == Scope::Headless && name != "--headless") headlessOnly.push_back(name);
+    }
+    if (o.help || o.version) return o;
+    if (o.headless) {
+        if (!windowOnly.empty())
+            throw UsageError(windowOnly.front() + " has no effect with --headless (no window, no sound device)");
+        if (o.scriptPath.empty() && o.maxMicros < 0)
+            throw UsageError("--headless needs --script or --max-seconds, or the run would never end");
+    } else if (!headlessOnly.empty()) {
+        throw UsageError(headlessOnly.front() + " needs --headless");
+    }
     return o;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,14 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Throws UsageError for an unknown option or a bad value.
+// Throws UsageError for an unknown option, a bad value or options that do
+// not go together.
 Options parseOptions(const std::vector<std::string>& args);
 std::string usageText();
 std::string helpText();
 
-// "HH:MM:SS.cc" (or "HH:MM:SS", "HH:MM") to centiseconds since midnight.
+// "HH:MM:SS.cc" (or "HH:MM:SS.c", "HH:MM:SS", "HH:MM") to centiseconds
+// since midnight; one digit after the point means tenths.
 bool parseClock(const std::string& text, int64_t& centiseconds);
 
 }  // namespace tumbrill

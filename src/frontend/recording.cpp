@@ -4,9 +4,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <utility>
+
+#include "platform/input_file.h"
 
 namespace tumbrill {
 namespace {
@@ -100,11 +101,10 @@ std::vector<RecordedGame> parseRecording(std::string_view text, const std::strin
 }
 
 std::vector<RecordedGame> loadRecording(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw RecordingError(path + ": cannot read the recording: " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseRecording(text.str(), path);
+    std::string error;
+    std::optional<std::string> text = readInputFile(path, "recording", error);
+    if (!text) throw RecordingError(error);
+    return parseRecording(*text, path);
 }
 
 std::FILE* createRecording(const std::string& path) {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "platform/input_file.h"
 #include "platform/keys.h"
 
 namespace tumbrill {
@@ -192,11 +193,10 @@ std::vector<ScriptEvent> parseScript(std::string_view text, const std::string& s
 }
 
 std::vector<ScriptEvent> loadScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ScriptError(path + ": cannot read the script");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScript(text.str(), path);
+    std::string error;
+    std::optional<std::string> text = readInputFile(path, "script", error);
+    if (!text) throw ScriptError(error);
+    return parseScript(*text, path);
 }
 
 }  // namespace tumbrill

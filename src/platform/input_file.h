@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// The files a run is given to read (a script, a recording), read whole
+// before the run begins.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace tumbrill {
+
+// Far above any file a person writes or a long evening of games records,
+// and small enough to hold in memory on any machine the game runs on.
+constexpr size_t MAX_INPUT_BYTES = size_t{64} << 20;
+
+// The bytes of the file at `path`, which may be a regular file or a pipe.
+// On failure returns nothing and sets `error` to a message that names the
+// file as a `what` ("script", "recording"): a file that cannot be opened or
+// read, a folder, or a file above MAX_INPUT_BYTES.
+std::optional<std::string> readInputFile(const std::string& path, const std::string& what, std::string& error);
+
+}  // namespace tumbrill
