@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+
 #include "engine/board.h"
 #include "support/test_support.h"
 
@@ -75,9 +79,11 @@ struct FitCase {
     const char* what;
     int16_t piece, rotation, x, y;
     int blockCol, blockRow;  // 0: nothing in the way
-    int16_t fits;
+    bool fits;
     int16_t blockValue = 42;
 };
+
+void PrintTo(const FitCase& c, std::ostream* out) { *out << c.what; }
 
 class PieceFitsTest : public BoardTest, public ::testing::WithParamInterface<FitCase> {};
 
@@ -85,55 +91,72 @@ TEST_P(PieceFitsTest, Fits) {
     const FitCase& c = GetParam();
     if (c.blockCol) game.board(c.blockCol, c.blockRow) = c.blockValue;
     place(c.piece, 1, 3, -1);
-    EXPECT_EQ(pieceFits(game, c.x, c.y, c.rotation), c.fits) << c.what;
+    EXPECT_EQ(pieceFits(game, c.x, c.y, c.rotation), c.fits);
+}
+
+// "square one past the right wall (column 11)" runs as
+// PieceFitsTest.Fits/SquareOnePastTheRightWallColumn11.
+std::string caseName(const ::testing::TestParamInfo<FitCase>& info) {
+    std::string name;
+    bool wordStart = true;
+    for (const char* p = info.param.what; *p; ++p) {
+        if (!std::isalnum(static_cast<unsigned char>(*p))) {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+        wordStart = false;
+    }
+    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PieceFitsTest,
-    ::testing::Values(FitCase{"entry position", 1, 1, 3, -1, 0, 0, 1},
-                      FitCase{"square against the right wall", 7, 1, 7, 5, 0, 0, 1},
-                      FitCase{"square one past the right wall (column 11)", 7, 1, 8, 5, 0, 0, 0},
-                      FitCase{"square one past the left wall (column 0)", 7, 1, -2, 5, 0, 0, 0},
-                      FitCase{"square on the floor", 7, 1, 3, 11, 0, 0, 1},
-                      FitCase{"square through the floor (row 15)", 7, 1, 3, 12, 0, 0, 0},
-                      FitCase{"bar upright at the top (row 0)", 1, 2, 3, -1, 0, 0, 0},
-                      FitCase{"L upright at the top", 5, 2, 3, -1, 0, 0, 0},
-                      FitCase{"T upright at the top", 6, 2, 3, -1, 0, 0, 0},
-                      FitCase{"S turned at the top", 2, 2, 3, -1, 0, 0, 1},
-                      FitCase{"a settled cell in the way", 7, 1, 3, 5, 5, 8, 0},
-                      FitCase{"a flash-black cell counts as filled", 7, 1, 3, 5, 6, 7, 0, 0},
-                      FitCase{"a settled cell beside it", 7, 1, 3, 5, 7, 8, 1}));
+    ::testing::Values(FitCase{"entry position", 1, 1, 3, -1, 0, 0, true},
+                      FitCase{"square against the right wall", 7, 1, 7, 5, 0, 0, true},
+                      FitCase{"square one past the right wall (column 11)", 7, 1, 8, 5, 0, 0, false},
+                      FitCase{"square one past the left wall (column 0)", 7, 1, -2, 5, 0, 0, false},
+                      FitCase{"square on the floor", 7, 1, 3, 11, 0, 0, true},
+                      FitCase{"square through the floor (row 15)", 7, 1, 3, 12, 0, 0, false},
+                      FitCase{"bar upright at the top (row 0)", 1, 2, 3, -1, 0, 0, false},
+                      FitCase{"L upright at the top", 5, 2, 3, -1, 0, 0, false},
+                      FitCase{"T upright at the top", 6, 2, 3, -1, 0, 0, false},
+                      FitCase{"S turned at the top", 2, 2, 3, -1, 0, 0, true},
+                      FitCase{"a settled cell in the way", 7, 1, 3, 5, 5, 8, false},
+                      FitCase{"a flash-black cell counts as filled", 7, 1, 3, 5, 6, 7, false, 0},
+                      FitCase{"a settled cell beside it", 7, 1, 3, 5, 7, 8, true}),
+    caseName);
 
 TEST_F(BoardTest, PieceFitsErasesTheFallingPieceFirstAndLeavesItErased) {
     place(7, 1, 3, 5);  // square at columns 5..6, rows 7..8
     stampPiece(game);
-    EXPECT_EQ(pieceFits(game, 3, 6, 1), 1);  // overlaps its own cells
+    EXPECT_TRUE(pieceFits(game, 3, 6, 1));  // overlaps its own cells
     EXPECT_EQ(filledCells(), 0);
     stampPiece(game);
-    EXPECT_EQ(pieceFits(game, 3, 12, 1), 0);
+    EXPECT_FALSE(pieceFits(game, 3, 12, 1));
     EXPECT_EQ(filledCells(), 0) << "a refused test leaves the piece erased too";
 
     // Its own place fits even on an otherwise full board.
     fillBoard(game, 44);
     stampPiece(game);
-    EXPECT_EQ(pieceFits(game, 3, 5, 1), 1);
+    EXPECT_TRUE(pieceFits(game, 3, 5, 1));
 }
 
 TEST_F(BoardTest, SpawnAreaClearTestsEveryPieceAtTheEntry) {
-    EXPECT_EQ(spawnAreaClear(game, 3, -1, 1), 1);
+    EXPECT_TRUE(spawnAreaClear(game, 3, -1, 1));
     game.board(7, 1) = 40;
-    EXPECT_EQ(spawnAreaClear(game, 3, -1, 1), 0);
+    EXPECT_FALSE(spawnAreaClear(game, 3, -1, 1));
     fillBoard(game, EMPTY_CELL);
     game.board(7, 2) = 40;
-    EXPECT_EQ(spawnAreaClear(game, 3, -1, 1), 1);
+    EXPECT_TRUE(spawnAreaClear(game, 3, -1, 1));
     fillBoard(game, EMPTY_CELL);
     game.board(4, 3) = 40;
-    EXPECT_EQ(spawnAreaClear(game, 3, -1, 1), 1);
+    EXPECT_TRUE(spawnAreaClear(game, 3, -1, 1));
     game.board(4, 2) = 40;  // under piece 4's corner only, not the falling piece's
     place(1, 1, 3, -1);
-    EXPECT_EQ(spawnAreaClear(game, 3, -1, 1), 0);
+    EXPECT_FALSE(spawnAreaClear(game, 3, -1, 1));
     fillBoard(game, 127);
-    EXPECT_EQ(spawnAreaClear(game, 3, -1, 1), 0);
+    EXPECT_FALSE(spawnAreaClear(game, 3, -1, 1));
 }
 
 }  // namespace

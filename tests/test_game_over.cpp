@@ -66,7 +66,7 @@ TEST(GameOver, AQualifyingScoreIsEnteredBeforeTheFirstScoreItReaches) {
         Machine m(qualifyingScript("ANNA"));
         setTable(m.game, startingRanking());
         m.game.state.score = c.score;
-        EXPECT_EQ(runGameOver(m.game), 1);
+        EXPECT_EQ(runGameOver(m.game), NextStep::BackToMenu);
 
         Ranking expected = startingRanking();
         expected.insert(expected.begin() + (c.rank - 1), {"ANNA      ", c.score});
@@ -88,7 +88,7 @@ TEST(GameOver, AnEmptyTableTakesEvenAScoreOfZero) {
     ScratchFolder folder;
     Machine m(qualifyingScript("ZERO"));
     m.game.state.score = 0;
-    EXPECT_EQ(runGameOver(m.game), 1);
+    EXPECT_EQ(runGameOver(m.game), NextStep::BackToMenu);
     Ranking expected(10, {std::string(10, '\0'), 0});
     expected.front() = {"ZERO      ", 0};
     EXPECT_EQ(tableOf(m.game), expected);
@@ -107,7 +107,7 @@ TEST(GameOver, ALowScoreAsksOnlyThePlayAgainQuestion) {
     Machine m("at 1.0 type \"y\"\nat 30 close\n");
     setTable(m.game, startingRanking());
     m.game.state.score = 99;
-    EXPECT_EQ(runGameOver(m.game), 0);
+    EXPECT_EQ(runGameOver(m.game), NextStep::PlayAgain);
     // No name prompt and no table, which would each have taken the key.
     EXPECT_LT(m.platform.virtualMicros(), 1100000);
     EXPECT_EQ(tableOf(m.game), startingRanking());
@@ -149,9 +149,12 @@ TEST(GameOver, ThePlayAgainAnswerIsReadOnlyAfterTheHalfSecondWait) {
     struct Case {
         const char* answer;
         const char* early;  // typed during the wait: does not count
-        int16_t result;
+        NextStep result;
     };
-    const Case cases[] = {{"y", "n", 0}, {"Y", "N", 0}, {"n", "y", 1}, {"N", "Y", 1}};
+    const Case cases[] = {{"y", "n", NextStep::PlayAgain},
+                          {"Y", "N", NextStep::PlayAgain},
+                          {"n", "y", NextStep::BackToMenu},
+                          {"N", "Y", NextStep::BackToMenu}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         Machine m(std::string("at 0.1 type \"") + c.early + "\"\nat 0.8 tap X\nat 0.85 tap Left\nat 0.9 tap Enter\n" +

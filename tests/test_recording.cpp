@@ -8,6 +8,7 @@
 
 #include "cli/run.h"
 #include "frontend/demo.h"
+#include "frontend/game_over.h"
 #include "frontend/recording.h"
 #include "support/test_support.h"
 #include "support/trace_reader.h"
@@ -123,8 +124,6 @@ long ticksWithKey(const std::vector<std::string>& play, int key) {
     return std::ranges::count_if(play, [&](const std::string& line) { return line.starts_with(start); });
 }
 
-constexpr int16_t GAME_OVER_CELL = 127;  // the game-over picture covers the well with it
-
 // A game played through the whole program, from the title menu on, with a
 // recording kept.
 struct PlayedGame {
@@ -145,7 +144,7 @@ PlayedGame playAndRecord(const Script& script, int64_t clock) {
     std::vector<double> times;
     for (int i = 1; i * 0.005 < script.at(); ++i) times.push_back(i * 0.005);
     test::sampleAt(m, times, [&](const Game& g, double t) {
-        over = over || std::ranges::count(g.board.cells, GAME_OVER_CELL) > 0;
+        over = over || std::ranges::count(g.board.cells, COVERED_CELL) > 0;
         if (over) return;
         played.state = g.state;
         played.board = g.board;

@@ -34,7 +34,7 @@ void drawBoard(Game& game) {
             const int x = BOARD_LEFT + CELL_WIDTH * (col - 1);
             const int y = BOARD_TOP + CELL_HEIGHT * (row - 1);
             const int16_t v = game.board(col, row);
-            if (v == EMPTY_CELL || v == 15 || v == 0) {
+            if (v == EMPTY_CELL || v == FLASH_LIT || v == FLASH_DARK) {
                 fillBox(game, x, y, by(CELL_WIDTH - 1, CELL_HEIGHT - 1), v);
             } else {
                 drawPenPath(game, x, y, BEVELLED_TILE);

@@ -51,24 +51,24 @@ int16_t countPieceCells(Game& game) {
     return count;
 }
 
-int16_t pieceFits(Game& game, int16_t x, int16_t y, int16_t rotation) {
+bool pieceFits(Game& game, int16_t x, int16_t y, int16_t rotation) {
     erasePiece(game);
     int16_t count = 0;
     forEachPieceCell(game, game.state.currentPiece, rotation, x, y, [&](int col, int row, int16_t) {
         if (insideWell(col, row) && game.board(col, row) == EMPTY_CELL) ++count;
     });
-    return count == countPieceCells(game) ? 1 : 0;
+    return count == countPieceCells(game);
 }
 
-int16_t spawnAreaClear(Game& game, int16_t x, int16_t y, int16_t rotation) {
+bool spawnAreaClear(Game& game, int16_t x, int16_t y, int16_t rotation) {
     for (int piece = 1; piece <= PIECE_COUNT; ++piece) {
         bool blocked = false;
         forEachPieceCell(game, piece, rotation, x, y, [&](int col, int row, int16_t) {
             if (insideWell(col, row) && game.board(col, row) != EMPTY_CELL) blocked = true;
         });
-        if (blocked) return 0;
+        if (blocked) return false;
     }
-    return 1;
+    return true;
 }
 
 }  // namespace tumbrill

@@ -1,7 +1,7 @@
 #include "engine/line_clear.h"
 
-#include "display/playfield.h"
 #include "display/music.h"
+#include "display/playfield.h"
 #include "engine/trace.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
@@ -46,7 +46,7 @@ void clearFullLines(Game& game) {
 
     playMusic(game, TUNE_LINE_CLEAR);
     for (int pass = 1; pass <= 10; ++pass) {
-        paintClearedRows(game, n, pass % 2 == 0 ? 0 : 15);
+        paintClearedRows(game, n, pass % 2 == 0 ? FLASH_DARK : FLASH_LIT);
         timedWait(game, 0.01f);
         drawBoard(game);
     }
@@ -65,9 +65,9 @@ void clearFullLines(Game& game) {
 
 void checkLevelUp(Game& game) {
     GameState& s = game.state;
-    if (s.linesSinceLevel < 10) return;
+    if (s.linesSinceLevel < LINES_PER_LEVEL) return;
     s.linesSinceLevel = 0;
-    if (s.dropDelay > 3) {
+    if (s.dropDelay > FASTEST_DROP_DELAY) {
         s.dropDelay = static_cast<int16_t>(s.dropDelay - 1);
         s.level = static_cast<int16_t>(s.level + 1);
     }
@@ -75,10 +75,10 @@ void checkLevelUp(Game& game) {
 
 void addScore(Game& game, int16_t points) {
     int32_t& score = game.state.score;
-    if (score <= 999999 && score + points <= 999999)
+    if (score + points <= SCORE_CEILING)
         score += points;
     else
-        score = 999999;
+        score = SCORE_CEILING;
 }
 
 }  // namespace tumbrill

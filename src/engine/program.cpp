@@ -4,6 +4,7 @@
 
 #include "display/screen.h"
 #include "engine/board.h"
+#include "engine/line_clear.h"
 #include "engine/trace.h"
 #include "engine/turn_loop.h"
 #include "frontend/demo.h"
@@ -31,12 +32,12 @@ void runMainLoop(Game& game) {
         if (runTitleMenu(game) == MenuChoice::Exit) shutdown(game);
         for (;;) {
             s.level = s.startLevel;
-            s.dropDelay = static_cast<int16_t>(15 - s.startLevel);
+            s.dropDelay = dropDelayFor(s.startLevel);
             traceScreen(game, "game");
             startGame(game);
             recordGameStart(game);
-            if (playGame(game) == 1) break;
-            if (runGameOver(game) == 1) break;
+            if (playGame(game) == GameEnd::Quit) break;
+            if (runGameOver(game) == NextStep::BackToMenu) break;
         }
     }
 }

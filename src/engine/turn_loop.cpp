@@ -14,7 +14,7 @@
 #include "frontend/recording.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
-#include "input/scan_codes.h"
+#include "platform/scan_codes.h"
 
 namespace tumbrill {
 namespace {
@@ -46,10 +46,10 @@ std::string askOverWell(Game& game, const char* prompt, int16_t x, const char* a
 
 TickEnd moveSideways(Game& game, int16_t dx) {
     GameState& s = game.state;
-    if (pieceFits(game, static_cast<int16_t>(s.pieceX + dx), s.pieceY, s.rotation) == 1)
+    if (pieceFits(game, static_cast<int16_t>(s.pieceX + dx), s.pieceY, s.rotation))
         s.pieceX = static_cast<int16_t>(s.pieceX + dx);
     stampPiece(game);
-    if (gravityStep(game) == 1) return TickEnd::Landed;
+    if (gravityStep(game)) return TickEnd::Landed;
     timedWait(game, 0.01f);
     return TickEnd::Continue;
 }
@@ -57,13 +57,13 @@ TickEnd moveSideways(Game& game, int16_t dx) {
 TickEnd rotate(Game& game) {
     GameState& s = game.state;
     int16_t candidate = s.rotation == 4 ? 1 : static_cast<int16_t>(s.rotation + 1);
-    if (pieceFits(game, s.pieceX, s.pieceY, candidate) == 1) {
+    if (pieceFits(game, s.pieceX, s.pieceY, candidate)) {
         s.rotation = candidate;
         playMusic(game, TUNE_ROTATE);
     }
-    if (gravityStep(game) == 1) return TickEnd::Landed;
+    if (gravityStep(game)) return TickEnd::Landed;
     stampPiece(game);
-    if (gravityStep(game) == 1) return TickEnd::Landed;
+    if (gravityStep(game)) return TickEnd::Landed;
     timedWait(game, 0.1f);
     return TickEnd::Continue;
 }
@@ -71,13 +71,21 @@ TickEnd rotate(Game& game) {
 TickEnd softDrop(Game& game) {
     GameState& s = game.state;
     erasePiece(game);
-    if (pieceFits(game, s.pieceX, static_cast<int16_t>(s.pieceY + 1), s.rotation) == 0) return TickEnd::Landed;
+    if (!pieceFits(game, s.pieceX, static_cast<int16_t>(s.pieceY + 1), s.rotation)) return TickEnd::Landed;
     s.pieceY = static_cast<int16_t>(s.pieceY + 1);
     stampPiece(game);
     return TickEnd::Continue;
 }
 
 }  // namespace
+
+void placeNewPiece(Game& game) {
+    GameState& s = game.state;
+    s.pieceX = 3;
+    s.pieceY = -1;
+    s.rotation = 1;
+    s.gravityCount = 0;
+}
 
 void chooseNextPiece(Game& game) {
     GameState& s = game.state;
@@ -86,10 +94,7 @@ void chooseNextPiece(Game& game) {
         s.nextPiece = static_cast<int16_t>(std::floor(u * 7 + 1));
     } while (s.nextPiece == s.previousDraw);
     s.previousDraw = s.nextPiece;
-    s.pieceX = 3;
-    s.pieceY = -1;
-    s.rotation = 1;
-    s.gravityCount = 0;
+    placeNewPiece(game);
 }
 
 void startGame(Game& game) {
@@ -103,16 +108,16 @@ void startGame(Game& game) {
     drawGameScreen(game);
 }
 
-int16_t gravityStep(Game& game) {
+bool gravityStep(Game& game) {
     GameState& s = game.state;
-    int16_t landed = 0;
+    bool landed = false;
     s.gravityCount = static_cast<int16_t>(s.gravityCount + 1);
     if (s.gravityCount >= s.dropDelay) {
         s.gravityCount = 0;
-        if (pieceFits(game, s.pieceX, static_cast<int16_t>(s.pieceY + 1), s.rotation) == 1)
+        if (pieceFits(game, s.pieceX, static_cast<int16_t>(s.pieceY + 1), s.rotation))
             s.pieceY = static_cast<int16_t>(s.pieceY + 1);
         else
-            landed = 1;
+            landed = true;
         stampPiece(game);
     }
     return landed;
@@ -136,7 +141,7 @@ TickEnd finishTick(Game& game, int16_t key, Prompts prompts) {
     }
     if (end != TickEnd::Continue) return end;
     timedWait(game, 0.01f);
-    if (key != SCAN_DOWN && gravityStep(game) == 1) return TickEnd::Landed;
+    if (key != SCAN_DOWN && gravityStep(game)) return TickEnd::Landed;
     return TickEnd::Continue;
 }
 
@@ -150,12 +155,12 @@ void landPiece(Game& game) {
     drawStats(game);
 }
 
-int16_t playGame(Game& game) {
+GameEnd playGame(Game& game) {
     GameState& s = game.state;
     for (;;) {
         chooseNextPiece(game);
         drawNextPreview(game);
-        if (spawnAreaClear(game, s.pieceX, s.pieceY, s.rotation) == 0) return 0;
+        if (!spawnAreaClear(game, s.pieceX, s.pieceY, s.rotation)) return GameEnd::Over;
         timedWait(game, 0.2f);
         TickEnd end;
         do {
@@ -164,7 +169,7 @@ int16_t playGame(Game& game) {
             drainKeyBuffer(game);
             int16_t key = readScanCode(game);
             end = finishTick(game, key, Prompts::Allowed);
-            if (end == TickEnd::Quit) return 1;
+            if (end == TickEnd::Quit) return GameEnd::Quit;
             recordTick(game, key);
         } while (end != TickEnd::Landed);
         landPiece(game);

@@ -5,14 +5,23 @@
 
 namespace tumbrill {
 
+// The falling piece at its entry: its frame at column 3, row -1, in its
+// first rotation, with gravity counting from 0.
+void placeNewPiece(Game& game);
+// Draws the next piece (never the same twice running) and places the new
+// falling piece at its entry.
 void chooseNextPiece(Game& game);
 // A new game on a fresh game screen: score and lines back to zero, the first
 // piece chosen, the well emptied, and the screen drawn. Level and drop delay
 // are the caller's.
 void startGame(Game& game);
-int16_t gravityStep(Game& game);
-// 1: the player quit and confirmed; 0: a new piece could not enter.
-int16_t playGame(Game& game);
+// Counts one tick of gravity; every dropDelay ticks the piece falls a row.
+// True when it could fall no further: it has landed.
+bool gravityStep(Game& game);
+// How a game ended: a new piece could not enter, or the player quit and
+// confirmed.
+enum class GameEnd { Over, Quit };
+GameEnd playGame(Game& game);
 
 // The second half of a tick, shared with the demo: act on the tick's key,
 // wait, and let gravity count. The demo has no pause and no quit prompt.

@@ -6,6 +6,7 @@
 #include "data/builtin_data.h"
 #include "display/playfield.h"
 #include "engine/board.h"
+#include "engine/line_clear.h"
 #include "engine/trace.h"
 #include "engine/turn_loop.h"
 #include "input/clock.h"
@@ -28,14 +29,11 @@ bool replayGame(Game& game, StreamView stream, int16_t startLevel) {
     GameState& s = game.state;
     int demoPos = 1;
     s.level = startLevel;
-    s.dropDelay = static_cast<int16_t>(15 - startLevel);
+    s.dropDelay = dropDelayFor(startLevel);
     traceScreen(game, "demo");
     startGame(game);
     for (;;) {
-        s.pieceX = 3;
-        s.pieceY = -1;
-        s.rotation = 1;
-        s.gravityCount = 0;
+        placeNewPiece(game);
         if (demoPos + 2 > stream.size()) {
             timedWait(game, 1.0f);
             return true;

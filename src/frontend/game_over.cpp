@@ -15,8 +15,6 @@
 namespace tumbrill {
 namespace {
 
-constexpr int16_t COVERED_CELL = 127;
-
 // The first rank whose score the new one reaches, or 0 for none.
 int qualifyingRank(const Game& game) {
     for (int rank = 1; rank <= HIGH_SCORE_RANKS; ++rank) {
@@ -56,7 +54,7 @@ std::string readYesNo(Game& game) {
 
 }  // namespace
 
-int16_t runGameOver(Game& game) {
+NextStep runGameOver(Game& game) {
     traceScreen(game, "game over");
     fillBoard(game, COVERED_CELL);
     drawBoard(game);
@@ -91,7 +89,7 @@ int16_t runGameOver(Game& game) {
     }
     // The wait empties the key buffer: only a key pressed after it answers.
     timedWait(game, 0.5f);
-    int16_t result = readYesNo(game) == "Y" ? 0 : 1;
+    const NextStep result = readYesNo(game) == "Y" ? NextStep::PlayAgain : NextStep::BackToMenu;
     drawBoard(game);
     return result;
 }

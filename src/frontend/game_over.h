@@ -8,8 +8,12 @@
 
 namespace tumbrill {
 
-// 0: play again; 1: back to the menu.
-int16_t runGameOver(Game& game);
+// The well covered with this colour shows that the game is over.
+constexpr int16_t COVERED_CELL = 127;
+
+// The player's answer to "Play Again? Y/N".
+enum class NextStep { PlayAgain, BackToMenu };
+NextStep runGameOver(Game& game);
 void editName(Game& game, std::string_view prompt, std::string& name, int row, int column, int maxLength);
 
 }  // namespace tumbrill

@@ -10,7 +10,7 @@
 #include "frontend/high_scores.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
-#include "input/scan_codes.h"
+#include "platform/scan_codes.h"
 
 namespace tumbrill {
 namespace {

@@ -1,10 +1,21 @@
 #include "input/keyboard.h"
 
 namespace tumbrill {
+namespace {
+
+// Port bytes above this are never taken for a key: the prefix byte 224 of the
+// separate cursor and editing keys and the controller's replies such as 250.
+// 215 itself is the release of F11, the highest key the game knows.
+constexpr int16_t HIGHEST_ACCEPTED_CODE = 215;
+// Make codes of the keys the game knows run to 87, their release codes from
+// 129: a code above this is a release.
+constexpr int16_t HIGHEST_HELD_CODE = 100;
+
+}  // namespace
 
 int16_t readScanCode(Game& game) {
     int16_t value = game.platform.readPort();
-    if (value > 215) return game.state.lastScanCode;
+    if (value > HIGHEST_ACCEPTED_CODE) return game.state.lastScanCode;
     game.state.lastScanCode = value;
     return value;
 }
@@ -29,7 +40,7 @@ void waitForAnyKey(Game& game) {
 void waitForKeyRelease(Game& game) {
     do {
         drainKeyBuffer(game);
-    } while (readScanCode(game) <= 100);
+    } while (readScanCode(game) <= HIGHEST_HELD_CODE);
 }
 
 }  // namespace tumbrill

@@ -1,13 +1,11 @@
 #include "platform/sdl/sdl_keyboard.h"
 
 #include "platform/keys.h"
+#include "platform/scan_codes.h"
 #include "platform/sdl/utf8_to_cp437.h"
 
 namespace tumbrill {
 namespace {
-
-constexpr uint8_t ENTER = 28;
-constexpr uint8_t F12 = 88;
 
 // The keypad's digit keys: digits with Num Lock on, cursor keys without it.
 bool typesOnlyWithNumLock(const KeyInfo& key) {
@@ -29,12 +27,12 @@ WindowKey SdlKeyboard::keyDown(const SDL_Keysym& sym, bool repeat) {
         return WindowKey::None;
     }
     textExpected_ = false;
-    if (key->makeCode == ENTER && (sym.mod & KMOD_ALT)) {
+    if (key->makeCode == SCAN_ENTER && (sym.mod & KMOD_ALT)) {
         enterForWindow_ = true;
         return repeat ? WindowKey::None : WindowKey::ToggleFullscreen;
     }
     port_ = key->makeCode;
-    if (key->makeCode == F12) return repeat ? WindowKey::None : WindowKey::Screenshot;
+    if (key->makeCode == SCAN_F12) return repeat ? WindowKey::None : WindowKey::Screenshot;
 
     if (sym.mod & KMOD_CTRL) {
         if (key->character >= 'a' && key->character <= 'z')
@@ -57,7 +55,7 @@ WindowKey SdlKeyboard::keyDown(const SDL_Keysym& sym, bool repeat) {
 void SdlKeyboard::keyUp(const SDL_Keysym& sym) {
     const KeyInfo* key = findKeyByHidUsage(sym.scancode);
     if (!key) return;
-    if (key->makeCode == ENTER && enterForWindow_) {
+    if (key->makeCode == SCAN_ENTER && enterForWindow_) {
         enterForWindow_ = false;
         return;
     }
