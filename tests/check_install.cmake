@@ -7,7 +7,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${pr
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-set(expected bin/tumbrill share/applications/tumbrill.desktop share/man/man6/tumbrill.6)
+set(expected bin/tumbrill share/applications/tumbrill.desktop share/man/man6/tumbrill.6
+    share/doc/tumbrill/examples/tumbrill.toml)
 foreach(size 16 22 24 32 48 64 128 256)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/tumbrill.png)
 endforeach()

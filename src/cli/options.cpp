@@ -48,7 +48,7 @@ const std::vector<OptionSpec>& optionTable() {
     static const std::vector<OptionSpec> table = {
         {"--fullscreen", nullptr, "start in fullscreen (Alt+Enter toggles it)", Scope::Window,
          [](Options& o, const std::string&, const std::string&) { o.window.fullscreen = true; }},
-        {"--scale", "N", "window size N times 320 x 240 (default 3)", Scope::Window,
+        {"--scale", "N", "window size N times 320 x 240 (default: the largest\nthat fits the screen)", Scope::Window,
          [](Options& o, const std::string& option, const std::string& value) {
              o.window.scale = static_cast<int>(wholeNumber(option, value, 1, 16));
          }},
@@ -81,6 +81,12 @@ const std::vector<OptionSpec>& optionTable() {
         {"--record", "FILE", "write every game played to FILE as it is played", Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) {
              o.recordPath = fileName(option, value);
+         }},
+        {"--config", "FILE",
+         "read the settings from FILE instead of\n$XDG_CONFIG_HOME/tumbrill/tumbrill.toml\n(~/.config/tumbrill/tumbrill.toml); a headless\nrun reads settings only from a FILE named here",
+         Scope::Either,
+         [](Options& o, const std::string& option, const std::string& value) {
+             o.configPath = fileName(option, value);
          }},
         {"--demo", "FILE",
          "the title screen's demo replays the games in FILE\n(written by --record) instead of its own",

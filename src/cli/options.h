@@ -21,6 +21,8 @@ struct Options {
     std::string tracePath;
     std::string recordPath;
     std::string demoPath;
+    std::string configPath;  // --config: the settings file instead of the usual one
+    std::string scoreFile;   // --score-file: the score file, wherever it would be
     SdlOptions window;
 };
 

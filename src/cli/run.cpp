@@ -1,9 +1,11 @@
 #include "cli/run.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "cli/options.h"
+#include "cli/settings.h"
 #include "engine/program.h"
 #include "engine/state_json.h"
 #include "frontend/recording.h"
@@ -12,6 +14,43 @@
 #include "platform/sdl/sdl_platform.h"
 
 namespace tumbrill {
+namespace {
+
+// The settings file: the one --config names, else the usual one in window
+// sessions. A headless run reads only a file named outright, so that a
+// player's settings never change what a script sees.
+SettingsFile readSettings(const Options& options) {
+    std::string path = options.configPath;
+    if (path.empty() && !options.headless) path = defaultSettingsPath();
+    if (path.empty()) return {};
+    SettingsFile file = loadSettings(path);
+    if (!options.configPath.empty() && file.editable && file.problems.empty() && !std::filesystem::exists(path))
+        file.problems.push_back(path + ": no such file; using the defaults");
+    return file;
+}
+
+// The window's options: the command line's, and the settings file's where
+// the command line says nothing.
+SdlOptions mergeSettings(const Options& options, const SettingsFile& file) {
+    SdlOptions window = options.window;
+    const Settings& s = file.settings;
+    if (!window.scale) window.scale = s.window.scale;
+    window.width = s.window.width;
+    window.height = s.window.height;
+    window.fullscreen = window.fullscreen || s.window.fullscreen.value_or(false);
+    window.squarePixels = window.squarePixels || s.window.squarePixels.value_or(false);
+    window.mute = window.mute || s.sound.mute.value_or(false);
+    window.volume = s.sound.volume.value_or(window.volume);
+    if (file.editable) {
+        window.remember = [path = file.path](bool fullscreen, int width, int height) {
+            std::string problem = rememberWindow(path, RememberedWindow{fullscreen, width, height});
+            if (!problem.empty()) std::fprintf(stderr, "tumbrill: the window is not remembered: %s\n", problem.c_str());
+        };
+    }
+    return window;
+}
+
+}  // namespace
 
 int playProgram(Game& game) {
     try {
@@ -51,6 +90,9 @@ int runTumbrill(const std::vector<std::string>& args) {
         return 0;
     }
 
+    SettingsFile settings = readSettings(options);
+    for (const std::string& problem : settings.problems) std::fprintf(stderr, "tumbrill: %s\n", problem.c_str());
+
     std::unique_ptr<Platform> platform;
     HeadlessPlatform* headless = nullptr;
     try {
@@ -64,7 +106,7 @@ int runTumbrill(const std::vector<std::string>& args) {
             headless = p.get();
             platform = std::move(p);
         } else {
-            platform = makeSdlPlatform(options.window);
+            platform = makeSdlPlatform(mergeSettings(options, settings));
         }
     } catch (const ScriptError& error) {
         std::fprintf(stderr, "tumbrill: %s\n", error.what());

@@ -1,5 +1,6 @@
 #include "platform/voice.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tumbrill {
@@ -84,6 +85,11 @@ void Voice::finishTick() {
     --count_;
 }
 
+void Voice::setVolume(int percent) {
+    std::lock_guard lock(mutex_);
+    peak_ = PEAK * std::clamp(percent, 0, 100) / 100;
+}
+
 int16_t Voice::nextSample() {
     if (sounding_) {
         if (envelope_ < RAMP_SAMPLES) ++envelope_;
@@ -94,7 +100,7 @@ int16_t Voice::nextSample() {
     double value = bandLimitedSquare(phase_, step_);
     phase_ += step_;
     if (phase_ >= 1.0) phase_ -= 1.0;
-    return static_cast<int16_t>(std::lrint(value * PEAK * envelope_ / RAMP_SAMPLES));
+    return static_cast<int16_t>(std::lrint(value * peak_ * envelope_ / RAMP_SAMPLES));
 }
 
 void Voice::play(int16_t* out, int count) {

@@ -30,6 +30,8 @@ public:
     // note of 0 ticks takes no time and is dropped.
     bool queue(const Note& note);
     VoiceProgress progress() const;
+    // The level, in percent of PEAK (100 unless set): the player's volume.
+    void setVolume(int percent);
 
     // Plays `count` samples, writing them to `out` unless it is null.
     void play(int16_t* out, int count);
@@ -58,6 +60,7 @@ private:
     double step_ = 0.0;           // of the square wave's phase, a sample
     double phase_ = 0.0;          // of the square wave, 0..1
     int envelope_ = 0;            // 0..RAMP_SAMPLES: the ramps against clicks
+    int peak_ = PEAK;             // the amplitude at the player's volume
 };
 
 }  // namespace tumbrill

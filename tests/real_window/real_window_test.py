@@ -116,8 +116,12 @@ class Session:
         return "Xvfb did not come up"
 
     def env(self, **extra):
+        # The player's own folders are scratch ones, so that no settings of
+        # the machine's user are read or written.
         env = dict(os.environ, DISPLAY=self.display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="disk",
-                   SDL_DISKAUDIOFILE=os.path.join(self.folder, "audio.raw"))
+                   SDL_DISKAUDIOFILE=os.path.join(self.folder, "audio.raw"),
+                   HOME=os.path.join(self.folder, "home"), XDG_CONFIG_HOME=os.path.join(self.folder, "config"),
+                   XDG_DATA_HOME=os.path.join(self.folder, "data"))
         env.update(extra)
         return env
 

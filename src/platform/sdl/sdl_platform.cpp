@@ -89,7 +89,7 @@ struct SdlLibrary {
 
 class SdlPlatform final : public Platform {
 public:
-    explicit SdlPlatform(const SdlOptions& options) : screen_(options), sound_(options.mute) {
+    explicit SdlPlatform(const SdlOptions& options) : screen_(options), sound_(options.mute, options.volume) {
         now_ = Clock::now();
         micros_ = microsOfDay();
     }

@@ -2,7 +2,9 @@
 // includes SDL.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/platform.h"
@@ -10,10 +12,19 @@
 namespace tumbrill {
 
 struct SdlOptions {
-    int scale = 3;              // window size as a multiple of 320 x 240
+    // The window's size as a multiple of 320 x 240, reduced to what fits the
+    // screen; without one, the size the player last left the window at, or
+    // else the largest multiple that fits.
+    std::optional<int> scale;
+    std::optional<int> width;
+    std::optional<int> height;
     bool fullscreen = false;
     bool squarePixels = false;  // 320 x 200 at 1:1 instead of 4:3
     bool mute = false;
+    int volume = 100;           // percent of the voice's full level
+    // Called as the window closes, when the player has toggled fullscreen
+    // or resized the window: the state to start with next time.
+    std::function<void(bool fullscreen, int width, int height)> remember;
 };
 
 // No display could be opened.

@@ -1,12 +1,14 @@
 #include "platform/sdl/sdl_screen.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "platform/sdl/surface_painter.h"
 #include "platform/sdl/texture_painter.h"
+#include "platform/sdl/window_fit.h"
 
 namespace tumbrill {
 namespace {
@@ -62,11 +64,20 @@ SdlScreen::SdlScreen(const SdlOptions& options)
         SDL_SetError("no display found");
         unavailable();
     }
-    int scale = std::max(1, options.scale);
+    SDL_Rect usable{};
+    std::optional<DesktopArea> area;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+        area = DesktopArea{usable.w, usable.h};
+    WindowSize size = fitWindow(options, area, logicalHeight_);
+    if (!size.note.empty()) std::fprintf(stderr, "tumbrill: %s\n", size.note.c_str());
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Tumbrill", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * SCREEN_WIDTH,
-                               scale * logicalHeight_, flags);
+    window_ = SDL_CreateWindow("Tumbrill", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                               flags);
+    startedFullscreen_ = options.fullscreen;
+    windowedWidth_ = startWidth_ = size.width;
+    windowedHeight_ = startHeight_ = size.height;
+    remember_ = options.remember;
     if (window_) choosePainter();
     if (!painter_) {
         std::string error = SDL_GetError();
@@ -82,6 +93,10 @@ SdlScreen::SdlScreen(const SdlOptions& options)
 }
 
 SdlScreen::~SdlScreen() {
+    bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (remember_ && (fullscreen != startedFullscreen_ || windowedWidth_ != startWidth_ ||
+                      windowedHeight_ != startHeight_))
+        remember_(fullscreen, windowedWidth_, windowedHeight_);
     painter_.reset();
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -149,9 +164,15 @@ void SdlScreen::windowEvent(const SDL_WindowEvent& event) {
             readRefreshRate();
             repaint_ = true;
             break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+                windowedWidth_ = event.data1;
+                windowedHeight_ = event.data2;
+            }
+            repaint_ = true;
+            break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
             repaint_ = true;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/platform.h"
@@ -49,6 +50,15 @@ private:
     uint64_t shownWrites_ = 0;
     uint64_t shownPalette_ = 0;
     std::chrono::nanoseconds frameInterval_{};
+
+    // What the window started as and its size out of fullscreen, to tell
+    // whether the player changed them.
+    bool startedFullscreen_ = false;
+    int startWidth_ = 0;
+    int startHeight_ = 0;
+    int windowedWidth_ = 0;
+    int windowedHeight_ = 0;
+    std::function<void(bool fullscreen, int width, int height)> remember_;
 };
 
 }  // namespace tumbrill

@@ -16,7 +16,8 @@ void SDLCALL fillBuffer(void* voice, Uint8* stream, int bytes) {
 
 }  // namespace
 
-SdlSound::SdlSound(bool mute) {
+SdlSound::SdlSound(bool mute, int volume) {
+    voice_.setVolume(volume);
     playSilently();
     if (mute) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

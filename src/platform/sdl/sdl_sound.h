@@ -17,7 +17,7 @@ class SdlSound {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit SdlSound(bool mute);
+    SdlSound(bool mute, int volume);
     ~SdlSound();
     SdlSound(const SdlSound&) = delete;
     SdlSound& operator=(const SdlSound&) = delete;

@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: MIT
+#include "cli/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <toml++/toml.h>
+
+#include "cli/user_folders.h"
+
+namespace tumbrill {
+namespace {
+
+// Reads one value into the settings; returns what is wrong with it, empty
+// when it was taken.
+using Reader = std::function<std::string(std::string_view key, const toml::node& value, Settings& settings)>;
+
+struct Key {
+    std::string_view table;
+    std::string_view name;  // "*": any key of the table
+    Reader read;
+};
+
+std::string describe(const toml::node& node) {
+    if (auto number = node.value_exact<int64_t>()) return std::to_string(*number);
+    switch (node.type()) {
+        case toml::node_type::string: return "a string";
+        case toml::node_type::floating_point: return "a fraction";
+        case toml::node_type::boolean: return node.value_exact<bool>().value_or(false) ? "true" : "false";
+        case toml::node_type::table: return "a table";
+        case toml::node_type::array: return "a list";
+        default: return "a date or time";
+    }
+}
+
+template <class Field>
+Reader flag(Field field) {
+    return [field](std::string_view, const toml::node& node, Settings& settings) -> std::string {
+        auto value = node.value_exact<bool>();
+        if (!value) return "wants true or false, not " + describe(node);
+        field(settings) = *value;
+        return {};
+    };
+}
+
+template <class Field>
+Reader wholeNumber(int64_t lowest, int64_t highest, Field field) {
+    return [=](std::string_view, const toml::node& node, Settings& settings) -> std::string {
+        auto value = node.value_exact<int64_t>();
+        if (!value || *value < lowest || *value > highest)
+            return "wants a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest) +
+                   ", not " + describe(node);
+        field(settings) = static_cast<int>(*value);
+        return {};
+    };
+}
+
+constexpr int64_t LARGEST_WINDOW = 16384;
+
+// Every key the file may hold.
+const Key KEYS[] = {
+    {"window", "scale", wholeNumber(1, 16, [](Settings& s) -> auto& { return s.window.scale; })},
+    {"window", "fullscreen", flag([](Settings& s) -> auto& { return s.window.fullscreen; })},
+    {"window", "square_pixels", flag([](Settings& s) -> auto& { return s.window.squarePixels; })},
+    {"window", "width", wholeNumber(320, LARGEST_WINDOW, [](Settings& s) -> auto& { return s.window.width; })},
+    {"window", "height", wholeNumber(200, LARGEST_WINDOW, [](Settings& s) -> auto& { return s.window.height; })},
+    {"sound", "mute", flag([](Settings& s) -> auto& { return s.sound.mute; })},
+    {"sound", "volume", wholeNumber(0, 100, [](Settings& s) -> auto& { return s.sound.volume; })},
+};
+
+// A settings file is a few hundred bytes; anything this large is not one.
+constexpr off_t LARGEST_FILE = 1 << 20;
+
+// The whole file, or why it cannot be read. Only a regular file is read,
+// and never waited for: a FIFO or a device is refused before any read.
+bool readWhole(const std::string& path, std::string& text, std::string& problem, bool& missing) {
+    missing = false;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        missing = errno == ENOENT;
+        problem = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    bool ok = fstat(fd, &info) == 0;
+    if (!ok) {
+        problem = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        problem = "is a folder, not a settings file";
+        ok = false;
+    } else if (!S_ISREG(info.st_mode)) {
+        problem = "is not a regular file";
+        ok = false;
+    } else if (info.st_size > LARGEST_FILE) {
+        problem = "is larger than 1 MiB, too large for a settings file";
+        ok = false;
+    }
+    char buffer[4096];
+    while (ok) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            problem = std::strerror(errno);
+            ok = false;
+        } else if (got == 0) {
+            break;
+        } else {
+            text.append(buffer, static_cast<size_t>(got));
+            if (text.size() > static_cast<size_t>(LARGEST_FILE)) {
+                problem = "is larger than 1 MiB, too large for a settings file";
+                ok = false;
+            }
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+std::string at(const std::string& path, const toml::source_region& where) {
+    return path + ":" + std::to_string(where.begin.line);
+}
+
+const Key* findKey(std::string_view table, std::string_view name) {
+    for (const Key& key : KEYS)
+        if (key.table == table && (key.name == name || key.name == "*")) return &key;
+    return nullptr;
+}
+
+bool knownTable(std::string_view table) {
+    for (const Key& key : KEYS)
+        if (key.table == table) return true;
+    return false;
+}
+
+void readTables(const toml::table& root, SettingsFile& file) {
+    for (auto&& [tableName, tableNode] : root) {
+        std::string name(tableName.str());
+        if (!knownTable(name)) {
+            file.problems.push_back(at(file.path, tableName.source()) + ": " + name + ": unknown " +
+                                    (tableNode.is_table() ? "table" : "key") + "; ignored");
+            continue;
+        }
+        const toml::table* table = tableNode.as_table();
+        if (!table) {
+            file.problems.push_back(at(file.path, tableName.source()) + ": " + name + ": wants a table ([" + name +
+                                    "]), not " + describe(tableNode) + "; using the defaults");
+            continue;
+        }
+        for (auto&& [keyName, value] : *table) {
+            std::string full = name + "." + std::string(keyName.str());
+            const Key* key = findKey(name, keyName.str());
+            if (!key) {
+                file.problems.push_back(at(file.path, keyName.source()) + ": " + full + ": unknown key; ignored");
+                continue;
+            }
+            std::string wrong = key->read(keyName.str(), value, file.settings);
+            if (!wrong.empty())
+                file.problems.push_back(at(file.path, value.source()) + ": " + full + ": " + wrong +
+                                        "; using the default");
+        }
+    }
+}
+
+toml::table parse(const std::string& text, const std::string& path) {
+    return toml::parse(std::string_view(text), std::string_view(path));
+}
+
+// Byte offset of a 1-based column, counted in characters, on a line.
+size_t byteOfColumn(std::string_view line, size_t column) {
+    size_t characters = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+        if (++characters == column) return i;
+    }
+    return line.size();
+}
+
+// The text's lines, each with its end of line.
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return lines;
+}
+
+// The text with window.fullscreen, width and height set: values that are
+// there are replaced where they stand, missing ones go at the top of the
+// [window] table (made at the end when there is none).
+std::string withRemembered(const std::string& text, const toml::table& root, const RememberedWindow& window) {
+    std::vector<std::string> lines = splitLines(text);
+    std::vector<std::pair<std::string, std::string>> missing;
+    auto set = [&](const char* name, std::string value) {
+        const toml::table* table = root["window"].as_table();
+        const toml::node* node = table ? table->get(name) : nullptr;
+        if (!node) {
+            missing.emplace_back(name, value);
+            return;
+        }
+        const auto& where = node->source();
+        if (where.begin.line != where.end.line || where.begin.line == 0 || where.begin.line > lines.size()) return;
+        std::string& line = lines[where.begin.line - 1];
+        size_t from = byteOfColumn(line, where.begin.column);
+        size_t to = byteOfColumn(line, where.end.column);
+        line.replace(from, to - from, value);
+    };
+    set("fullscreen", window.fullscreen ? "true" : "false");
+    set("width", std::to_string(window.width));
+    set("height", std::to_string(window.height));
+    std::string added;
+    for (const auto& [name, value] : missing) added += name + " = " + value + "\n";
+    const toml::table* table = root["window"].as_table();
+    if (table && !added.empty()) {
+        size_t header = table->source().begin.line;
+        if (header >= 1 && header <= lines.size()) {
+            if (!lines[header - 1].ends_with('\n')) lines[header - 1] += '\n';
+            lines.insert(lines.begin() + static_cast<long>(header), added);
+        }
+    }
+    std::string joined;
+    for (const auto& line : lines) joined += line;
+    if (!table && !added.empty()) {
+        if (!joined.empty() && joined.back() != '\n') joined += '\n';
+        if (!joined.empty()) joined += '\n';
+        joined += "[window]\n" + added;
+    }
+    return joined;
+}
+
+// Whether `after` is `before` with the remembered window and nothing else changed.
+bool onlyWindowChanged(toml::table before, toml::table after, const RememberedWindow& window) {
+    toml::table* w = after["window"].as_table();
+    if (!w || w->get("fullscreen") == nullptr || (*w)["fullscreen"].value_exact<bool>() != window.fullscreen ||
+        (*w)["width"].value_exact<int64_t>() != window.width || (*w)["height"].value_exact<int64_t>() != window.height)
+        return false;
+    for (toml::table* table : {before["window"].as_table(), w}) {
+        if (!table) continue;
+        table->erase("fullscreen");
+        table->erase("width");
+        table->erase("height");
+    }
+    if (toml::table* empty = before["window"].as_table(); empty && empty->empty()) before.erase("window");
+    if (w->empty()) after.erase("window");
+    return before == after;
+}
+
+// Writes `text` to a new file beside `path` and renames it over `path`,
+// keeping the old file's permissions.
+std::string replaceFile(const std::string& path, const std::string& text) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path target = fs::path(path).parent_path();
+    if (!target.empty()) fs::create_directories(target, error);
+    if (error) return target.string() + ": " + error.message();
+    std::string temporary = path + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0) return fs::path(path).parent_path().string() + ": " + std::strerror(errno);
+    struct stat old {};
+    mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    std::string problem;
+    size_t done = 0;
+    while (problem.empty() && done < text.size()) {
+        ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) problem = std::strerror(errno);
+        else done += static_cast<size_t>(wrote);
+    }
+    if (problem.empty() && fchmod(fd, mode) != 0) problem = std::strerror(errno);
+    if (problem.empty() && fsync(fd) != 0) problem = std::strerror(errno);
+    if (close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
+    if (problem.empty() && rename(temporary.c_str(), path.c_str()) != 0) problem = std::strerror(errno);
+    if (!problem.empty()) {
+        unlink(temporary.c_str());
+        return path + ": " + problem;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string defaultSettingsPath() {
+    std::string config = configHome();
+    return config.empty() ? std::string() : config + "/tumbrill/tumbrill.toml";
+}
+
+SettingsFile loadSettings(const std::string& path) {
+    SettingsFile file;
+    file.path = path;
+    std::string text, problem;
+    bool missing = false;
+    if (!readWhole(path, text, problem, missing)) {
+        file.editable = missing;
+        if (!missing) file.problems.push_back(path + ": " + problem + "; using the defaults");
+        return file;
+    }
+    try {
+        toml::table root = parse(text, path);
+        readTables(root, file);
+        file.editable = true;
+    } catch (const toml::parse_error& error) {
+        file.problems.push_back(at(path, error.source()) + ": " + std::string(error.description()) +
+                                "; using the defaults");
+    }
+    return file;
+}
+
+std::string rememberWindow(const std::string& path, const RememberedWindow& window) {
+    // The file as it stands now: it may have been edited while the game ran.
+    // Through a symbolic link, the file it points at is the one replaced.
+    std::error_code error;
+    std::string real = std::filesystem::exists(path, error) ? std::filesystem::canonical(path, error).string() : path;
+    if (error) return path + ": " + error.message();
+    std::string text, problem;
+    bool missing = false;
+    if (!readWhole(real, text, problem, missing) && !missing) return path + ": " + problem;
+    try {
+        toml::table before = parse(text, path);
+        std::string changed = withRemembered(text, before, window);
+        if (!onlyWindowChanged(before, parse(changed, path), window))
+            return path + ": the window's size could not be written in without changing other settings";
+        if (changed == text) return {};
+        return replaceFile(real, changed);
+    } catch (const toml::parse_error& parseError) {
+        return at(path, parseError.source()) + ": " + std::string(parseError.description());
+    }
+}
+
+}  // namespace tumbrill

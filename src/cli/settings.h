@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+// The settings file, tumbrill.toml: what the player keeps between launches.
+//
+// Every value is optional: a key that is missing, or that could not be read,
+// leaves the default (or the command line's choice) in place. A bad file
+// never stops the game; each problem becomes one message that names the file,
+// the line and the key.
+//
+// Adding a setting takes two steps, both in one place each:
+//   1. a member below, in the struct of its table (a new table is a new
+//      struct and a member of Settings);
+//   2. one row in the table of keys at the top of settings.cpp, naming the
+//      table, the key and how its value is read (flag, wholeNumber, or a
+//      reader of its own; "*" as the key takes every key of a table whose
+//      keys are the player's own, such as key bindings).
+// The command line's own options then take the value in mergeSettings (run.cpp).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tumbrill {
+
+struct WindowSettings {
+    std::optional<int> scale;  // 1..16, as --scale
+    std::optional<bool> fullscreen;
+    std::optional<bool> squarePixels;
+    // The window's size when the player last left it (written by the game).
+    std::optional<int> width;
+    std::optional<int> height;
+};
+
+struct SoundSettings {
+    std::optional<bool> mute;
+    std::optional<int> volume;  // 0..100 percent of the voice's full level
+};
+
+struct Settings {
+    WindowSettings window;
+    SoundSettings sound;
+};
+
+struct SettingsFile {
+    std::string path;
+    Settings settings;
+    // One line each, "PATH:LINE: KEY: what is wrong; what the game does".
+    std::vector<std::string> problems;
+    // The file exists and could be parsed: remembered values may be written
+    // into it without losing anything the player wrote there.
+    bool editable = false;
+};
+
+// The settings file the game reads when no --config is given:
+// $XDG_CONFIG_HOME/tumbrill/tumbrill.toml, by default under ~/.config. Empty
+// when there is no home folder to put it in.
+std::string defaultSettingsPath();
+
+// Reads the file at `path`. A missing file is no problem: it is simply all
+// defaults (and editable, as it may be created).
+SettingsFile loadSettings(const std::string& path);
+
+// What the player last left the window as.
+struct RememberedWindow {
+    bool fullscreen = false;
+    int width = 0;
+    int height = 0;
+};
+
+// Writes the remembered window into the settings file, keeping everything
+// else in it as it stands (comments too), by writing a new file beside it
+// and renaming it over the old one. Returns the problem, empty on success.
+std::string rememberWindow(const std::string& path, const RememberedWindow& window);
+
+}  // namespace tumbrill

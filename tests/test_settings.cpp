@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: MIT
+// The settings file: what is read from it, the message for each kind of bad
+// file or value, and the remembered window written back without losing what
+// the player wrote.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <toml++/toml.h>
+#include <vector>
+
+#include "cli/settings.h"
+#include "support/test_support.h"
+
+namespace tumbrill {
+namespace {
+
+using test::readFile;
+using test::ScratchFolder;
+using test::writeFile;
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const auto& line : lines) all += line + "\n";
+    return all;
+}
+
+TEST(Settings, EveryKeyIsRead) {
+    ScratchFolder folder;
+    writeFile(folder / "t.toml",
+              "# mine\n[window]\nscale = 2\nfullscreen = true\nsquare_pixels = true\nwidth = 900\nheight = 700\n"
+              "[sound]\nmute = true\nvolume = 35\n");
+    SettingsFile file = loadSettings((folder / "t.toml").string());
+    EXPECT_TRUE(file.problems.empty()) << joined(file.problems);
+    EXPECT_TRUE(file.editable);
+    const Settings& s = file.settings;
+    EXPECT_EQ(s.window.scale, 2);
+    EXPECT_EQ(s.window.fullscreen, true);
+    EXPECT_EQ(s.window.squarePixels, true);
+    EXPECT_EQ(s.window.width, 900);
+    EXPECT_EQ(s.window.height, 700);
+    EXPECT_EQ(s.sound.mute, true);
+    EXPECT_EQ(s.sound.volume, 35);
+}
+
+TEST(Settings, AMissingFileIsAllDefaultsAndMayBeMade) {
+    ScratchFolder folder;
+    SettingsFile file = loadSettings((folder / "none" / "t.toml").string());
+    EXPECT_TRUE(file.problems.empty());
+    EXPECT_TRUE(file.editable);
+    EXPECT_FALSE(file.settings.window.scale);
+    EXPECT_FALSE(file.settings.sound.volume);
+}
+
+// Each bad value is reported with the file, its line and the key, and only
+// that value falls back to its default: the good ones around it are taken.
+TEST(Settings, EachBadValueIsNamedAndTheRestIsRead) {
+    struct Case {
+        std::string line;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"scale = 0", "window.scale: wants a whole number from 1 to 16, not 0; using the default"},
+        {"scale = 17", "window.scale: wants a whole number from 1 to 16, not 17"},
+        {"scale = 2.5", "window.scale: wants a whole number from 1 to 16, not a fraction"},
+        {"scale = \"3\"", "window.scale: wants a whole number from 1 to 16, not a string"},
+        {"fullscreen = 1", "window.fullscreen: wants true or false, not 1"},
+        {"fullscreen = \"yes\"", "window.fullscreen: wants true or false, not a string"},
+        {"width = 100", "window.width: wants a whole number from 320 to 16384, not 100"},
+        {"height = [1]", "window.height: wants a whole number from 200 to 16384, not a list"},
+        {"scal = 3", "window.scal: unknown key; ignored"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::string path = (folder / "t.toml").string();
+        writeFile(path, "[sound]\nvolume = 40\n\n[window]\n" + c.line + "\nsquare_pixels = true\n");
+        SettingsFile file = loadSettings(path);
+        ASSERT_EQ(file.problems.size(), 1u) << c.line << "\n" << joined(file.problems);
+        EXPECT_EQ(file.problems[0].rfind(path + ":5: ", 0), 0u) << file.problems[0];
+        EXPECT_NE(file.problems[0].find(c.message), std::string::npos) << file.problems[0];
+        EXPECT_EQ(file.settings.sound.volume, 40) << c.line;
+        EXPECT_EQ(file.settings.window.squarePixels, true) << c.line;
+        EXPECT_FALSE(file.settings.window.scale) << c.line;
+        EXPECT_FALSE(file.settings.window.fullscreen) << c.line;
+        EXPECT_TRUE(file.editable);
+    }
+}
+
+TEST(Settings, VolumeRangeIsZeroToAHundred) {
+    const std::pair<std::string, std::optional<int>> cases[] = {
+        {"0", 0}, {"100", 100}, {"-1", std::nullopt}, {"101", std::nullopt}, {"true", std::nullopt}};
+    for (const auto& [text, expected] : cases) {
+        ScratchFolder folder;
+        writeFile(folder / "t.toml", "[sound]\nvolume = " + text + "\n");
+        SettingsFile file = loadSettings((folder / "t.toml").string());
+        EXPECT_EQ(file.settings.sound.volume, expected) << text;
+        EXPECT_EQ(file.problems.size(), expected ? 0u : 1u) << text;
+    }
+}
+
+TEST(Settings, TablesThatAreNotTablesOrUnknown) {
+    ScratchFolder folder;
+    std::string path = (folder / "t.toml").string();
+    writeFile(path, "window = 3\n[colours]\nred = 1\n[sound]\nmute = true\n");
+    SettingsFile file = loadSettings(path);
+    EXPECT_EQ(file.settings.sound.mute, true);
+    std::string all = joined(file.problems);
+    EXPECT_NE(all.find(path + ":1: window: wants a table ([window]), not 3; using the defaults"), std::string::npos)
+        << all;
+    EXPECT_NE(all.find(path + ":2: colours: unknown table; ignored"), std::string::npos) << all;
+}
+
+// A file that cannot be parsed gives its line and leaves every default; it
+// is never written over, so the player's text stays for mending.
+TEST(Settings, ADamagedFileIsReportedAndLeftAlone) {
+    ScratchFolder folder;
+    std::string path = (folder / "t.toml").string();
+    std::string text = "[window]\nscale = 2\nfullscreen = \n";
+    writeFile(path, text);
+    SettingsFile file = loadSettings(path);
+    ASSERT_EQ(file.problems.size(), 1u);
+    EXPECT_EQ(file.problems[0].rfind(path + ":3: ", 0), 0u) << file.problems[0];
+    EXPECT_NE(file.problems[0].find("using the defaults"), std::string::npos) << file.problems[0];
+    EXPECT_FALSE(file.settings.window.scale);
+    EXPECT_FALSE(file.editable);
+    EXPECT_FALSE(rememberWindow(path, {true, 800, 600}).empty());
+    EXPECT_EQ(readFile(path), text);
+}
+
+TEST(Settings, FilesThatAreNoFilesAreRefusedWithoutWaiting) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "folder.toml");
+    ASSERT_EQ(mkfifo((folder / "fifo.toml").c_str(), 0600), 0);
+    writeFile(folder / "locked.toml", "[window]\nscale = 2\n");
+    chmod((folder / "locked.toml").c_str(), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"folder.toml", "is a folder, not a settings file; using the defaults"},
+        {"fifo.toml", "is not a regular file; using the defaults"},
+        {"locked.toml", "Permission denied; using the defaults"},
+    };
+    for (const auto& [name, message] : cases) {
+        if (name == "locked.toml" && geteuid() == 0) continue;  // root reads it anyway
+        std::string path = (folder / name).string();
+        SettingsFile file = loadSettings(path);
+        ASSERT_EQ(file.problems.size(), 1u) << name;
+        EXPECT_EQ(file.problems[0], path + ": " + message);
+        EXPECT_FALSE(file.editable) << name;
+        EXPECT_FALSE(file.settings.window.scale) << name;
+    }
+}
+
+// The remembered values go where they stand, or at the top of [window], or
+// in a new [window]; the player's comments, order and other keys stay.
+TEST(Settings, TheRememberedWindowKeepsEverythingElse) {
+    struct Case {
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"", "[window]\nfullscreen = true\nwidth = 1000\nheight = 750\n"},
+        {"# my settings\n[sound]\nvolume = 20 # quiet\n",
+         "# my settings\n[sound]\nvolume = 20 # quiet\n\n[window]\nfullscreen = true\nwidth = 1000\nheight = 750\n"},
+        {"[window] # the window\nscale = 2\n\n[sound]\nmute = true\n",
+         "[window] # the window\nfullscreen = true\nwidth = 1000\nheight = 750\nscale = 2\n\n[sound]\nmute = true\n"},
+        {"[window]\nwidth   =  640 # was\nfullscreen=false\nheight = 480",
+         "[window]\nwidth   =  1000 # was\nfullscreen=true\nheight = 750"},
+        {"[window]\nheight = 480\n", "[window]\nfullscreen = true\nwidth = 1000\nheight = 750\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::string path = (folder / "t.toml").string();
+        if (!c.before.empty()) writeFile(path, c.before);
+        EXPECT_EQ(rememberWindow(path, {true, 1000, 750}), "") << c.before;
+        EXPECT_EQ(readFile(path), c.after) << c.before;
+        SettingsFile file = loadSettings(path);
+        EXPECT_TRUE(file.problems.empty()) << joined(file.problems);
+        EXPECT_EQ(file.settings.window.width, 1000);
+    }
+}
+
+// Where the values cannot be put in without changing other settings (a
+// dotted key outside [window]), the file stays as it is and the reason is told.
+TEST(Settings, RememberingNeverChangesOtherSettings) {
+    ScratchFolder folder;
+    std::string path = (folder / "t.toml").string();
+    std::string text = "window.scale = 2\n[sound]\nmute = true\n";
+    writeFile(path, text);
+    EXPECT_NE(rememberWindow(path, {false, 700, 500}), "");
+    EXPECT_EQ(readFile(path), text);
+}
+
+// The new file replaces the old one whole, with the old one's permissions,
+// through a symbolic link to the file it points at, and leaves no scratch
+// file behind; a folder that does not exist yet is made.
+TEST(Settings, TheFileIsReplacedWholeKeepingItsMode) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "real");
+    std::string real = (folder / "real" / "t.toml").string();
+    writeFile(real, "[window]\nwidth = 640\nheight = 480\nfullscreen = false\n");
+    chmod(real.c_str(), 0640);
+    std::filesystem::create_symlink(real, folder / "link.toml");
+    EXPECT_EQ(rememberWindow((folder / "link.toml").string(), {false, 960, 720}), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.toml"));
+    EXPECT_EQ(readFile(real), "[window]\nwidth = 960\nheight = 720\nfullscreen = false\n");
+    struct stat info {};
+    ASSERT_EQ(stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "real"), {}), 1);
+
+    std::string fresh = (folder / "new" / "tumbrill" / "t.toml").string();
+    EXPECT_EQ(rememberWindow(fresh, {true, 960, 720}), "");
+    EXPECT_EQ(loadSettings(fresh).settings.window.fullscreen, true);
+}
+
+TEST(Settings, AFolderThatCannotBeWrittenIsAProblemNotALoss) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+    ScratchFolder folder;
+    std::string path = (folder / "t.toml").string();
+    writeFile(path, "[window]\nscale = 2\n");
+    chmod(folder.path().c_str(), 0500);
+    std::string problem = rememberWindow(path, {true, 960, 720});
+    chmod(folder.path().c_str(), 0700);
+    EXPECT_NE(problem.find(folder.path().string()), std::string::npos) << problem;
+    EXPECT_EQ(readFile(path), "[window]\nscale = 2\n");
+}
+
+}  // namespace
+}  // namespace tumbrill
+
+namespace tumbrill {
+namespace {
+
+// Through the program: a bad settings file is told on stderr and the game
+// starts all the same.
+TEST(SettingsInTheProgram, ABadFileNeverStopsTheGame) {
+    ScratchFolder folder;
+    writeFile(folder / "t.toml", "[window]\nscale = 99\n");
+    test::writeFile(folder / "hiscore.hi", std::string(147, '\0'));
+    const std::pair<std::string, std::string> cases[] = {
+        {"t.toml", "t.toml:2: window.scale: wants a whole number from 1 to 16, not 99; using the default"},
+        {"missing.toml", "missing.toml: no such file; using the defaults"},
+        {".", ".: is a folder, not a settings file; using the defaults"},
+    };
+    for (const auto& [name, message] : cases) {
+        test::RunResult r = test::runProgram({"--headless", "--config", name, "--max-seconds", "1"}, folder.path());
+        EXPECT_EQ(r.status, 3) << name << ": " << r.err;
+        EXPECT_NE(r.err.find("tumbrill: " + message + "\n"), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace tumbrill
