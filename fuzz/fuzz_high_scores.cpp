@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "frontend/high_scores.h"
+#include "frontend/score_file.h"
 #include "platform/headless/headless_platform.h"
 
 namespace {

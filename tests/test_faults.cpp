@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,12 +128,14 @@ TEST(SaveFaults, AFailedSaveAtExitKeepsTheOldFileAndNamesItWithStatusOne) {
         const char* options;
         bool readOnly;
         bool fill;
-        const char* message;
+        const char* message;  // a pattern: it names the path that failed
     };
     const Case cases[] = {
-        {"read-only folder", "size=64k", true, false, "tumbrill: hiscore.hi: Read-only file system\n"},
-        {"no space left", "size=16k", false, true, "tumbrill: hiscore.hi: Disk full\n"},
-        {"no file entry left", "size=64k,nr_inodes=2", false, false, "tumbrill: hiscore.hi: Disk full\n"},
+        {"read-only folder", "size=64k", true, false, "tumbrill: hiscore\\.hi: Read-only file system\n"},
+        // The new copy of the file, which is removed again.
+        {"no space left", "size=16k", false, true, "tumbrill: hiscore\\.hi\\.\\w{6}: Disk full\n"},
+        // The folder, where no new file can be made.
+        {"no file entry left", "size=64k,nr_inodes=2", false, false, "tumbrill: /.*/disk: Disk full\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,10 +155,20 @@ TEST(SaveFaults, AFailedSaveAtExitKeepsTheOldFileAndNamesItWithStatusOne) {
 
         Outcome run = runIn(folder / "disk", {"--headless", "--script", (folder / "exit.txt").string()});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, c.message);
+        EXPECT_TRUE(std::regex_match(run.err, std::regex(c.message))) << run.err;
         EXPECT_EQ(readFile(folder / "disk" / "hiscore.hi"), oldScoreFile());
         EXPECT_EQ(folderContents(folder / "disk"), before) << "nothing left behind";
     }
+}
+
+// Removes what saves that were killed left behind: their temporary files
+// (the score file's name and six characters of their own) and a lock file.
+int removeTemporaryFiles(const fs::path& folder) {
+    int removed = 0;
+    for (const std::string& name : folderContents(folder)) {
+        if (std::regex_match(name, std::regex(R"(hiscore\.hi\.(\w{6}|lock))"))) removed += fs::remove(folder / name);
+    }
+    return removed;
 }
 
 int waitFor(pid_t pid) {
@@ -167,7 +180,7 @@ int waitFor(pid_t pid) {
 // Kills the program at random moments of its run up to and just past the
 // save at Exit, again and again. After every run "hiscore.hi" holds either
 // the old file or the new one, whole; a save that SIGKILL interrupts leaves
-// at most its temporary file behind, which the next save replaces.
+// at most its temporary file behind, under a name no other save uses.
 TEST(SaveFaults, ASignalDuringTheSaveNeverLeavesABrokenFile) {
     ScratchFolder folder;
     writeFile(folder / "exit.txt", EXIT_SCRIPT);
@@ -202,7 +215,7 @@ TEST(SaveFaults, ASignalDuringTheSaveNeverLeavesABrokenFile) {
             ASSERT_TRUE(file == oldScoreFile() || file == savedScoreFile())
                 << "run " << run << ": " << file.size() << " bytes";
             file == oldScoreFile() ? ++keptOld : ++saved;
-            if (fs::remove(folder / "hiscore.hi.new")) ++temporaryLeft;  // killed inside the save
+            temporaryLeft += removeTemporaryFiles(folder.path());  // killed inside the save
             if (WIFEXITED(status)) {
                 EXPECT_EQ(WEXITSTATUS(status), 0);
                 EXPECT_EQ(file, savedScoreFile()) << "a run that ended by itself saved";
@@ -219,13 +232,16 @@ TEST(SaveFaults, ASignalDuringTheSaveNeverLeavesABrokenFile) {
                     strsignal(signal), keptOld, saved, temporaryLeft);
     }
 
-    // A save that finds the temporary file of one that was killed replaces it.
+    // A save never opens a name that is already there: the temporary file
+    // of one that was killed (here one of an older build's fixed name) stays
+    // as it is, and the save goes on beside it.
     writeFile(folder / "hiscore.hi", oldScoreFile());
     writeFile(folder / "hiscore.hi.new", savedScoreFile().substr(0, 60));
     int status = waitFor(startProgram(args, folder.path()));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(readFile(folder / "hiscore.hi"), savedScoreFile());
-    EXPECT_FALSE(fs::exists(folder / "hiscore.hi.new"));
+    EXPECT_EQ(readFile(folder / "hiscore.hi.new"), savedScoreFile().substr(0, 60));
+    EXPECT_EQ(folderContents(folder.path()), (std::vector<std::string>{"exit.txt", "hiscore.hi", "hiscore.hi.new"}));
 }
 
 // The clock step at a time of the run, as the trace numbers them.

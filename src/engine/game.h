@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,6 +55,12 @@ struct Game {
     MusicSettings music;
     std::mt19937 random;
     std::string highScoreFile = "hiscore.hi";
+    // The score file's header and data as this run last read or wrote them
+    // (none: there was no file), and the entries made since the last save
+    // that reached the disk: a save merges them into whatever another copy
+    // of the game saved in the meantime.
+    std::optional<std::string> scoreFileSeen;
+    std::vector<HighScoreEntry> unsavedEntries;
     int64_t clockStep = 0;          // of the latest clock reading
     std::FILE* trace = nullptr;     // the event trace, when one is kept
     std::FILE* recording = nullptr;      // where the games played are recorded, when they are

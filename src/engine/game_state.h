@@ -80,4 +80,11 @@ static_assert(sizeof(HighScoreTable) == 140);
 int32_t entryScore(const HighScoreEntry& entry);
 void setEntryScore(HighScoreEntry& entry, int32_t score);
 
+// The first rank whose score the given one reaches (equal counts), or 0.
+int qualifyingRank(const HighScoreTable& table, int32_t score);
+// Puts the entry at its qualifying rank, moving the entries from there on
+// down by one (the last one drops out). Returns that rank, or 0 when the
+// entry reaches none and the table stays as it was.
+int insertHighScore(HighScoreTable& table, const HighScoreEntry& entry);
+
 }  // namespace tumbrill

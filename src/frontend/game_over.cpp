@@ -9,29 +9,34 @@
 #include "engine/board.h"
 #include "engine/trace.h"
 #include "frontend/high_scores.h"
+#include "frontend/score_file.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
 
 namespace tumbrill {
 namespace {
 
-// The first rank whose score the new one reaches, or 0 for none.
-int qualifyingRank(const Game& game) {
-    for (int rank = 1; rank <= HIGH_SCORE_RANKS; ++rank) {
-        if (entryScore(game.highScores.entries[rank - 1]) <= game.state.score) return rank;
-    }
-    return 0;
-}
-
-// Moves the entries from `rank` on down by one (the last one drops out) and
-// puts the new score there under the name, padded with spaces.
-void insertEntry(Game& game, int rank, const std::string& name) {
-    auto& entries = game.highScores.entries;
-    for (int p = HIGH_SCORE_RANKS; p > rank; --p) entries[p - 1] = entries[p - 2];
-    HighScoreEntry& entry = entries[rank - 1];
+// The new score under the name, padded with spaces, put in at its rank; it
+// waits among the unsaved entries until a save has it on the disk.
+void insertEntry(Game& game, const std::string& name) {
+    HighScoreEntry entry{};
     entry.name.fill(' ');
     std::copy_n(name.begin(), std::min<size_t>(name.size(), NAME_LENGTH), entry.name.begin());
     setEntryScore(entry, game.state.score);
+    insertHighScore(game.highScores, entry);
+    game.unsavedEntries.push_back(entry);
+}
+
+// The rank the newest entry holds now: after a save that took in what
+// another copy of the game saved meanwhile, it may stand elsewhere (or have
+// dropped out, 0). An equal entry never stands above it.
+int16_t rankOfNewestEntry(const Game& game, const HighScoreEntry& entry) {
+    const auto& entries = game.highScores.entries;
+    for (int rank = 1; rank <= HIGH_SCORE_RANKS; ++rank) {
+        const HighScoreEntry& e = entries[rank - 1];
+        if (e.name == entry.name && e.scoreBytes == entry.scoreBytes) return static_cast<int16_t>(rank);
+    }
+    return 0;
 }
 
 std::string waitForKey(Game& game) {
@@ -61,7 +66,7 @@ NextStep runGameOver(Game& game) {
     drawBigText(game, "GAME OVER", 120, 90, 1, 3, 0, 15);
 
     bool entered = false;
-    if (int rank = qualifyingRank(game)) {
+    if (qualifyingRank(game.highScores, game.state.score) != 0) {
         drawBigText(game, "High Score!", 120, 120, 1, 1, 0, 15);
         setTextColour(game, 15);
         drawWellFrame(game);
@@ -72,11 +77,14 @@ NextStep runGameOver(Game& game) {
             // The program is being left while the name is typed (the window
             // closed, Ctrl+C, SIGTERM, a headless run out of time): the score
             // is kept under the name typed so far, and shutdown saves it.
-            insertEntry(game, rank, name);
+            insertEntry(game, name);
             throw;
         }
-        insertEntry(game, rank, name);
-        showHighScores(game, static_cast<int16_t>(rank));
+        insertEntry(game, name);
+        // On the disk at once, whatever ends the program later.
+        HighScoreEntry newest = game.unsavedEntries.back();
+        saveHighScoresAfterEntry(game);
+        showHighScores(game, rankOfNewestEntry(game, newest));
         entered = true;
     }
 

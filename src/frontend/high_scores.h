@@ -1,12 +1,10 @@
-// The high-score table, its file and its screen.
+// The high-score screen (the file is score_file.h).
 #pragma once
 
 #include "engine/game.h"
 
 namespace tumbrill {
 
-void loadHighScores(Game& game);
-void saveHighScores(Game& game);
 void showHighScores(Game& game, int16_t highlightRank);
 void drawTileBorder(Game& game);
 

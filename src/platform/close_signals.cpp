@@ -14,6 +14,7 @@ extern "C" void onCloseSignal(int) { signalled = 1; }
 void watchCloseSignals() {
     std::signal(SIGINT, onCloseSignal);
     std::signal(SIGTERM, onCloseSignal);
+    std::signal(SIGHUP, onCloseSignal);  // the terminal closed
 }
 
 bool closeSignalled() { return signalled != 0; }

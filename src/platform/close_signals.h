@@ -1,4 +1,4 @@
-// Ctrl+C and SIGTERM ask the program to leave as the menu's Exit does.
+// Ctrl+C, SIGTERM and SIGHUP ask the program to leave as the menu's Exit does.
 #pragma once
 
 namespace tumbrill {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 namespace tumbrill {
 
@@ -103,6 +104,12 @@ public:
     virtual VoiceProgress voiceProgress() = 0;
     // Rests until the voice has played at least one more tick.
     virtual void waitForVoice() = 0;
+
+    // Tells the player of a problem that does not stop the game (a score
+    // that could not be saved at name entry, for one). Every such warning
+    // comes through here; this one writes it on stderr, a back end with a
+    // window may show it there as well.
+    virtual void warn(const std::string& message);
 };
 
 }  // namespace tumbrill

@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: MIT
+#include "platform/platform.h"
+
+#include <cstdio>
+
+namespace tumbrill {
+
+void Platform::warn(const std::string& message) { std::fprintf(stderr, "tumbrill: %s\n", message.c_str()); }
+
+}  // namespace tumbrill
