@@ -26,7 +26,6 @@ void require(bool condition, const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
     try {
         const std::vector<ScriptEvent> events = parseScript(text, "fuzz.txt");
         require(std::is_sorted(events.begin(), events.end(),
@@ -34,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "the events are not in firing order");
         for (const ScriptEvent& event : events) {
             require(event.micros >= 0, "an event before the start");
-            require(event.line >= 1 && event.line <= lines, "an event from no line of the script");
             if (event.kind == ScriptEvent::Kind::KeyDown)
                 require(findKeyByHidUsage(event.hidUsage) != nullptr, "a key the machine cannot press");
             if (event.kind == ScriptEvent::Kind::Screenshot || event.kind == ScriptEvent::Kind::State)

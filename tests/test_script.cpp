@@ -39,7 +39,6 @@ TEST(Script, ActionsBecomeTimedEventsInFiringOrder) {
             EXPECT_EQ(events[i].makeCode, expected[i].code) << i;
         }
     }
-    EXPECT_TRUE(events[0].extended);
     EXPECT_EQ(events[4].character, 'A');
     EXPECT_EQ(events[6].character, 'b');
     EXPECT_EQ(events[9].path, "shot.png");

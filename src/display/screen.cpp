@@ -199,10 +199,8 @@ void drawPenPath(Game& game, float x, float y, std::string_view path) {
 
 void blankPalette(Game& game) {
     VideoMemory& video = game.platform.video;
-    for (Rgb6& entry : video.palette) {
-        entry = {0, 0, 0};
-        ++video.paletteVersion;
-    }
+    video.palette.fill(Rgb6{0, 0, 0});
+    ++video.paletteVersion;
 }
 
 void restorePalette(Game& game) {

@@ -71,7 +71,6 @@ constexpr KeyInfo KEYS[] = {
 
 }  // namespace
 
-std::span<const KeyInfo> keyTable() { return KEYS; }
 
 const KeyInfo* findKeyByName(std::string_view name) {
     auto it = std::find_if(std::begin(KEYS), std::end(KEYS), [&](const KeyInfo& k) { return k.name == name; });

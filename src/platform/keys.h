@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -17,12 +16,12 @@ struct KeyInfo {
     std::string_view name;   // as scripts write it
     int hidUsage;            // USB HID usage, the same as SDL_Scancode
     uint8_t makeCode;        // set 1
-    bool extended;           // sent after the 224 prefix
+    bool extended;           // a PC keyboard sends it after the prefix byte 224;
+                             // the back ends pass on its make code alone
     uint8_t character;       // key-buffer character without Shift; 0: none
     uint8_t shiftedCharacter;
 };
 
-std::span<const KeyInfo> keyTable();
 const KeyInfo* findKeyByName(std::string_view name);
 const KeyInfo* findKeyByHidUsage(int hidUsage);
 // The key that types a character, and whether Shift is needed for it.

@@ -64,11 +64,9 @@ public:
 
         ScriptEvent event;
         event.micros = micros;
-        event.line = line_;
         if (action == "down" || action == "up" || action == "tap") {
             const KeyInfo& key = keyArgument(reader);
             event.makeCode = key.makeCode;
-            event.extended = key.extended;
             event.hidUsage = key.hidUsage;
             if (action == "up") {
                 event.kind = ScriptEvent::Kind::KeyUp;

@@ -25,11 +25,9 @@ struct ScriptEvent {
     int64_t micros = 0;  // virtual time
     Kind kind = Kind::Close;
     uint8_t makeCode = 0;     // KeyDown, KeyUp, Type; the byte for Port
-    bool extended = false;    // KeyDown, KeyUp
     int hidUsage = 0;         // KeyDown: which key
     uint8_t character = 0;    // Type: the character typed
     std::string path;         // Screenshot, State
-    int line = 0;
 };
 
 struct ScriptError : std::runtime_error {
