@@ -372,5 +372,22 @@ TEST(Font, HoldsTheCodePage437Glyphs) {
     EXPECT_EQ(FONT_8X8[221][3], 0xF0);            // left half block
 }
 
+TEST(Font, EveryCodeButTheTwoSpacesHasAShape) {
+    for (int code = 1; code < 256; ++code) {
+        if (code == ' ' || code == 255) continue;  // space and no-break space
+        int lit = 0;
+        for (uint8_t row : FONT_8X8[code]) lit += std::popcount(row);
+        EXPECT_GT(lit, 0) << code;
+    }
+    // The right and left pointers of codes 16 and 17 mirror each other within
+    // the seven columns a glyph uses.
+    for (int row = 0; row < 8; ++row) {
+        uint8_t mirrored = 0;
+        for (int bit = 1; bit < 8; ++bit)
+            if (FONT_8X8[16][row] & (1 << bit)) mirrored |= static_cast<uint8_t>(1 << (8 - bit));
+        EXPECT_EQ(mirrored, FONT_8X8[17][row]) << row;
+    }
+}
+
 }  // namespace
 }  // namespace tumbrill

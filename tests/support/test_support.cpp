@@ -85,6 +85,11 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
 
 pid_t startProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
                    const std::filesystem::path& out, const std::filesystem::path& err) {
+    return startBinary(TUMBRILL_BINARY, args, folder, out, err);
+}
+
+pid_t startBinary(const std::string& binary, const std::vector<std::string>& args, const std::filesystem::path& folder,
+                  const std::filesystem::path& out, const std::filesystem::path& err) {
     std::fflush(nullptr);  // or the child writes out the parent's buffers too
     pid_t pid = fork();
     if (pid == 0) {
@@ -93,8 +98,8 @@ pid_t startProgram(const std::vector<std::string>& args, const std::filesystem::
         std::freopen(err.c_str(), "w", stderr);
         std::freopen("/dev/null", "r", stdin);
         std::vector<char*> argv;
-        std::string binary = TUMBRILL_BINARY;
-        argv.push_back(binary.data());
+        std::string name = binary;
+        argv.push_back(name.data());
         std::vector<std::string> copies = args;
         for (std::string& a : copies) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -105,12 +110,16 @@ pid_t startProgram(const std::vector<std::string>& args, const std::filesystem::
 }
 
 RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& folder) {
+    return runBinary(TUMBRILL_BINARY, args, folder);
+}
+
+RunResult runBinary(const std::string& binary, const std::vector<std::string>& args, const std::filesystem::path& folder) {
     // The captures stay out of the program's folder, which a test may fill
     // or make read-only.
     std::string pattern = (std::filesystem::temp_directory_path() / "tumbrill-run-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     std::filesystem::path captures = pattern;
-    pid_t pid = startProgram(args, folder, captures / "stdout", captures / "stderr");
+    pid_t pid = startBinary(binary, args, folder, captures / "stdout", captures / "stderr");
     int status = 0;
     waitpid(pid, &status, 0);
     RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(captures / "stdout"),

@@ -56,6 +56,10 @@ RunResult runProgram(const std::vector<std::string>& args, const std::filesystem
 // Starts it without waiting, its output going to the given files.
 pid_t startProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
                    const std::filesystem::path& out = "/dev/null", const std::filesystem::path& err = "/dev/null");
+// The same for another program of the build, named by its path.
+RunResult runBinary(const std::string& binary, const std::vector<std::string>& args, const std::filesystem::path& folder);
+pid_t startBinary(const std::string& binary, const std::vector<std::string>& args, const std::filesystem::path& folder,
+                  const std::filesystem::path& out = "/dev/null", const std::filesystem::path& err = "/dev/null");
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
