@@ -6,6 +6,7 @@
 #include <deque>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/music.h"
@@ -82,28 +83,34 @@ void expectEntries(const std::vector<Case>& cases) {
     }
 }
 
+// Each cue's notes, and how long it sounds in ticks of the voice.
 TEST(MusicString, GameCuesQueueTheirNotes) {
-    expectEntries({
-        {"rotate", {std::string(TUNE_ROTATE)}, {tone(7, 440), tone(7, 330), tone(7, 440)}},
-        {"land",
-         {std::string(TUNE_LAND)},
-         {tone(7, 220), tone(7, 247), tone(7, 131), tone(7, 147), tone(7, 131), tone(7, 247), tone(7, 220)}},
-        {"line clear",
-         {std::string(TUNE_LINE_CLEAR)},
-         {tone(30, 523), tone(30, 587), tone(30, 659), tone(30, 988), tone(30, 784), tone(30, 587), tone(30, 659),
-          tone(30, 988), tone(30, 523)}},
-    });
-}
-
-TEST(MusicString, CueTotalsInTicks) {
-    auto total = [](std::string_view s) {
-        int ticks = 0;
-        for (const Note& n : entriesOf({std::string(s)})) ticks += n.ticks;
-        return ticks;
+    struct Cue {
+        const char* what;
+        std::string_view text;
+        std::vector<Note> expected;
+        int totalTicks;
     };
-    EXPECT_EQ(total(TUNE_ROTATE), 21);
-    EXPECT_EQ(total(TUNE_LAND), 49);
-    EXPECT_EQ(total(TUNE_LINE_CLEAR), 270);
+    const Cue cues[] = {
+        {"rotate", TUNE_ROTATE, {tone(7, 440), tone(7, 330), tone(7, 440)}, 21},
+        {"land",
+         TUNE_LAND,
+         {tone(7, 220), tone(7, 247), tone(7, 131), tone(7, 147), tone(7, 131), tone(7, 247), tone(7, 220)},
+         49},
+        {"line clear",
+         TUNE_LINE_CLEAR,
+         {tone(30, 523), tone(30, 587), tone(30, 659), tone(30, 988), tone(30, 784), tone(30, 587), tone(30, 659),
+          tone(30, 988), tone(30, 523)},
+         270},
+    };
+    for (const Cue& cue : cues) {
+        SCOPED_TRACE(cue.what);
+        const std::vector<Note> queued = entriesOf({std::string(cue.text)});
+        EXPECT_EQ(describe(queued), describe(cue.expected));
+        int ticks = 0;
+        for (const Note& n : queued) ticks += n.ticks;
+        EXPECT_EQ(ticks, cue.totalTicks);
+    }
 }
 
 TEST(MusicString, ArticulationSplitsNotesIntoToneAndGap) {
@@ -116,9 +123,10 @@ TEST(MusicString, ArticulationSplitsNotesIntoToneAndGap) {
         {"normal, short", {"T255L64MNO2A"}, {tone(6, 440)}},
         {"staccato, short: 3 + 1", {"T255L64MSO2A"}, {tone(4, 440), gap(1)}},
         // D = 96000 / (255 x 256) = 1: the tone of 7 / 8 is 0 and becomes 1.
-        {"shortest tone", {"T255L256MNO2A"}, {tone(1, 440)}},
-        {"D of 0 is skipped", {"T255L512O2AL64B"}, {tone(6, 494)}},
-        {"at most 65535 ticks", {"T1L1MLO2A"}, {tone(65535, 440)}},
+        {"shortest tone", {"T255MNO2A256"}, {tone(1, 440)}},
+        {"D of 0 is skipped", {"T255O2A512L64B"}, {tone(6, 494)}},
+        // D = 96000 x 3^7 / (32 x 2^7) = 51257, 76885 ticks.
+        {"at most 65535 ticks", {"T32L1MLO2A......."}, {tone(65535, 440)}},
     });
 }
 
@@ -169,11 +177,16 @@ TEST(MusicString, ClassicElements) {
 TEST(MusicString, MalformedElementsArePassedOver) {
     expectEntries({
         {"no number or out of range: setting kept", {"T255L64MLO2", "TLOT0L0O7A"}, {tone(7, 440)}},
+        // D = 96000 / (32 x 1) = 3000, 4500 ticks; then D = 5, 7 ticks.
+        {"tempo 32 and 255, length 1 and 64 are taken", {"T32L1MLO2A", "T255L64A"}, {tone(4500, 440), tone(7, 440)}},
+        {"tempo 31 and 256 keep the tempo", {"T255L64MLO2", "T31A", "T256A"}, {tone(7, 440), tone(7, 440)}},
+        {"length 0 and 65 keep the length", {"T255L64MLO2", "L0A", "L65A"}, {tone(7, 440), tone(7, 440)}},
         {"unknown letters and signs", {"T255L64MLO2XA?Z1!"}, {tone(7, 440)}},
         {"M with an unknown letter", {"T255L64MLO2MZA"}, {tone(7, 440)}},
         {"note length 0 or too long: the current one", {"T255L64MLO2A0"}, {tone(7, 440)}},
         {"N and P out of range", {"T255L64MLN85P0PN"}, {}},
-        {"huge numbers stop growing", {"T99999999999999999999L99999999999999999999A"}, {}},
+        {"huge numbers stop growing, out of range", {"T99999999999999999999L99999999999999999999A"},
+         {tone(262, 1760), gap(37)}},
         {"an element cut off at the end", {"T255L64MLO2A#"}, {tone(7, 466)}},
         {"a trailing M", {"M"}, {}},
     });

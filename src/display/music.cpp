@@ -16,6 +16,12 @@ constexpr std::array<int, 12> TOP_OCTAVE_HZ = {4186, 4435, 4699, 4978, 5274, 558
                                                5920, 6272, 6645, 7040, 7459, 7902};
 constexpr int TOP_OCTAVE = 6;
 constexpr int HIGHEST_NOTE_NUMBER = 84;  // "N": 1 is C of octave 0, 0 a rest
+// The ranges of the tempo and length settings; a number outside leaves the
+// setting as it was.
+constexpr int LOWEST_TEMPO = 32;
+constexpr int HIGHEST_TEMPO = 255;
+constexpr int LONGEST_LENGTH = 1;
+constexpr int SHORTEST_LENGTH = 64;
 
 // Semitones above C of the letters A to G.
 constexpr std::array<int, 7> LETTER_SEMITONES = {9, 11, 0, 2, 4, 5, 7};
@@ -93,10 +99,10 @@ private:
         }
         switch (c) {
             case 'T':
-                if (auto n = numberIn(1, MAX_NUMBER)) music_.tempo = *n;
+                if (auto n = numberIn(LOWEST_TEMPO, HIGHEST_TEMPO)) music_.tempo = *n;
                 break;
             case 'L':
-                if (auto n = numberIn(1, MAX_NUMBER)) music_.length = *n;
+                if (auto n = numberIn(LONGEST_LENGTH, SHORTEST_LENGTH)) music_.length = *n;
                 break;
             case 'O':
                 if (auto n = numberIn(0, TOP_OCTAVE)) music_.octave = *n;
