@@ -2,8 +2,12 @@
 // The score file: loading it, and the save that keeps every score whatever
 // sits at its path, whatever ends the program and however many copies of
 // the game share it.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,8 +21,10 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "frontend/game_over.h"
 #include "frontend/score_file.h"
 #include "support/test_support.h"
 
@@ -233,6 +239,634 @@ TEST(SaveHighScores, OtherFailuresNameTheFileAndWhatWentWrong) {
         }
         EXPECT_TRUE(folderContents(".").empty());
     }
+}
+
+
+// The careful save, through the whole program: a run from the title menu
+// down to Exit, which saves, with whatever a case puts at the file's path.
+
+// A name and a score as the table holds them.
+std::string entryBytes(const std::string& name, int32_t score) {
+    std::string bytes = name + std::string(NAME_LENGTH - name.size(), ' ');
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((static_cast<uint32_t>(score) >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// A file as the game writes it, holding these entries from rank 1 on.
+std::string scoreFile(const std::string& entries) {
+    return std::string("\xFD\0\0\0\0\x8C\0", 7) + entries + std::string(140 - entries.size(), '\0');
+}
+
+// A file as an older run left it (another segment word), and the same
+// table as this build saves it.
+const std::string OLD_FILE = header(140) + entryBytes("ANNA", 900) + entryBytes("BO", 20) + std::string(112, '\0');
+const std::string OLD_FILE_SAVED = scoreFile(entryBytes("ANNA", 900) + entryBytes("BO", 20));
+
+const char* const EXIT_SCRIPT =
+    "at 0.5 down Down\nat 0.58 up Down\n"
+    "at 1.0 down Down\nat 1.08 up Down\n"
+    "at 1.5 down Down\nat 1.58 up Down\n"
+    "at 2.0 down Enter\nat 2.08 up Enter\n";
+
+// A game played to its end with Down held, the name typed, the table shown
+// and left open: the run goes on until it is ended from outside.
+std::string nameScript(const std::string& name) {
+    return "at 1.0 down Enter\nat 1.07 up Enter\nat 2.0 down Down\nat 12.0 up Down\n"
+           "at 13.0 type \"" + name + "\"\nat 13.5 tap Enter\n";
+}
+
+struct Scores {
+    ScratchFolder root;
+    fs::path dir = root / "scores";
+    Scores() {
+        fs::create_directory(dir);
+        writeFile(root / "exit.txt", EXIT_SCRIPT);
+    }
+    fs::path operator/(const std::string& name) const { return dir / name; }
+    test::RunResult exitRun() const {
+        return test::runProgram({"--headless", "--script", (root / "exit.txt").string()}, dir);
+    }
+};
+
+struct stat statOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+mode_t modeOf(const fs::path& path) { return statOf(path).st_mode & 07777; }
+
+// Runs the program and waits for it at most `patience`; one that takes
+// longer hangs, and is killed.
+struct TimedRun {
+    int status = -1;  // -1: it hung
+    std::string err;
+    double seconds = 0;
+};
+TimedRun runWithin(const std::vector<std::string>& args, const fs::path& folder, double patience) {
+    fs::path err = fs::temp_directory_path() / ("tumbrill-err-" + std::to_string(getpid()));
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = test::startProgram(args, folder, "/dev/null", err);
+    TimedRun run;
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (run.seconds > patience) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.err = readFile(err);
+    fs::remove(err);
+    return run;
+}
+
+void makeSocket(const fs::path& path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    close(fd);
+}
+
+TEST(CarefulSave, WritesTheRealFileAndKeepsWhatItIs) {
+    struct Case {
+        const char* what;
+        std::function<void(const Scores&)> arrange;
+        std::function<void(const Scores&)> check;
+    };
+    const Case cases[] = {
+        {"a symbolic link to a file in another folder is saved through and stays a link",
+         [](const Scores& s) {
+             fs::create_directory(s.root / "elsewhere");
+             writeFile(s.root / "elsewhere" / "scores.hi", OLD_FILE);
+             fs::create_symlink("../elsewhere/scores.hi", s / "hiscore.hi");
+         },
+         [](const Scores& s) {
+             EXPECT_TRUE(fs::is_symlink(s / "hiscore.hi"));
+             EXPECT_EQ(fs::read_symlink(s / "hiscore.hi"), "../elsewhere/scores.hi");
+             EXPECT_EQ(readFile(s.root / "elsewhere" / "scores.hi"), OLD_FILE_SAVED);
+         }},
+        {"a chain of links that ends nowhere yet makes the file at its end",
+         [](const Scores& s) {
+             fs::create_symlink("second", s / "hiscore.hi");
+             fs::create_symlink("real.hi", s / "second");
+         },
+         [](const Scores& s) {
+             EXPECT_TRUE(fs::is_symlink(s / "hiscore.hi"));
+             EXPECT_TRUE(fs::is_symlink(s / "second"));
+             EXPECT_EQ(readFile(s / "real.hi"), scoreFile(""));
+         }},
+        {"the mode stays",
+         [](const Scores& s) {
+             writeFile(s / "hiscore.hi", OLD_FILE);
+             chmod((s / "hiscore.hi").c_str(), 0606);
+         },
+         [](const Scores& s) {
+             EXPECT_EQ(modeOf(s / "hiscore.hi"), 0606u);
+             EXPECT_EQ(readFile(s / "hiscore.hi"), OLD_FILE_SAVED);
+         }},
+        {"a new file gets the mode the umask leaves",
+         [](const Scores&) {},
+         [](const Scores& s) {
+             mode_t mask = umask(0);
+             umask(mask);
+             EXPECT_EQ(modeOf(s / "hiscore.hi"), 0666u & ~mask);
+         }},
+        {"a file of two names is written in place: both names keep it",
+         [](const Scores& s) {
+             writeFile(s / "hiscore.hi", OLD_FILE);
+             fs::create_hard_link(s / "hiscore.hi", s.root / "backup.hi");
+         },
+         [](const Scores& s) {
+             EXPECT_EQ(readFile(s / "hiscore.hi"), OLD_FILE_SAVED);
+             EXPECT_EQ(readFile(s.root / "backup.hi"), OLD_FILE_SAVED);
+             EXPECT_EQ(statOf(s / "hiscore.hi").st_ino, statOf(s.root / "backup.hi").st_ino);
+         }},
+        {"a name planted where an older build put its new copy is left alone, and so is its target",
+         [](const Scores& s) {
+             writeFile(s / "hiscore.hi", OLD_FILE);
+             writeFile(s.root / "victim", "keep me");
+             fs::create_hard_link(s.root / "victim", s / "hiscore.hi.new");
+         },
+         [](const Scores& s) {
+             EXPECT_EQ(readFile(s / "hiscore.hi"), OLD_FILE_SAVED);
+             EXPECT_EQ(readFile(s.root / "victim"), "keep me");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scores s;
+        c.arrange(s);
+        auto before = [&] {
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(s.dir)) names.push_back(e.path().filename().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        std::vector<std::string> namesBefore = before();
+        test::RunResult run = s.exitRun();
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        c.check(s);
+        std::vector<std::string> namesAfter = before();
+        namesBefore.push_back("hiscore.hi");
+        std::sort(namesBefore.begin(), namesBefore.end());
+        namesBefore.erase(std::unique(namesBefore.begin(), namesBefore.end()), namesBefore.end());
+        if (c.what[2] != 'c') {  // all but the chain, whose end is new
+            EXPECT_EQ(namesAfter, namesBefore) << "nothing left behind";
+        }
+    }
+}
+
+TEST(CarefulSave, KeepsTheOwnerAndGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+    Scores s;
+    writeFile(s / "hiscore.hi", OLD_FILE);
+    ASSERT_EQ(chown((s / "hiscore.hi").c_str(), 1234, 2345), 0);
+    test::RunResult run = s.exitRun();
+    EXPECT_EQ(run.status, 0) << run.err;
+    struct stat st = statOf(s / "hiscore.hi");
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 2345u);
+    EXPECT_EQ(readFile(s / "hiscore.hi"), OLD_FILE_SAVED);
+}
+
+TEST(CarefulSave, AWriteProtectedFileIsAFailedSaveAndStaysAsItWas) {
+    Scores s;
+    writeFile(s / "hiscore.hi", OLD_FILE);
+    chmod((s / "hiscore.hi").c_str(), 0444);
+    test::RunResult run = s.exitRun();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tumbrill: hiscore.hi: Permission denied\n");
+    EXPECT_EQ(readFile(s / "hiscore.hi"), OLD_FILE);
+    EXPECT_EQ(modeOf(s / "hiscore.hi"), 0444u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(s.dir), fs::directory_iterator()), 1);
+}
+
+// Anything but a regular file at the file's path, or where the save would
+// put its lock while there is no file, ends the run at once with a message
+// that says what is there; nothing waits on a pipe or a device.
+TEST(CarefulSave, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+    struct Case {
+        const char* what;
+        std::function<void(const Scores&)> arrange;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const Scores& s) { ASSERT_EQ(mkfifo((s / "hiscore.hi").c_str(), 0666), 0); },
+         "tumbrill: hiscore.hi: Is a FIFO (named pipe), not a file\n"},
+        {"a FIFO where the lock goes",
+         [](const Scores& s) { ASSERT_EQ(mkfifo((s / "hiscore.hi.lock").c_str(), 0666), 0); },
+         "tumbrill: hiscore.hi.lock: Is a FIFO (named pipe), not a file\n"},
+        {"a socket", [](const Scores& s) { makeSocket(s / "hiscore.hi"); },
+         "tumbrill: hiscore.hi: Is a socket, not a file\n"},
+        {"a link to a device", [](const Scores& s) { fs::create_symlink("/dev/zero", s / "hiscore.hi"); },
+         "tumbrill: hiscore.hi: Is a character device, not a file\n"},
+        {"a folder", [](const Scores& s) { fs::create_directory(s / "hiscore.hi"); },
+         "tumbrill: hiscore.hi: Is a directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scores s;
+        c.arrange(s);
+        // A program that waits on the FIFO is killed after 20 s; one that
+        // does not ends as soon as it has looked.
+        TimedRun run = runWithin({"--headless", "--script", (s.root / "exit.txt").string()}, s.dir, 20);
+        ASSERT_NE(run.status, -1) << "it hangs";
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.message);
+        std::printf("%s: ended after %.3f s\n", c.what, run.seconds);
+    }
+}
+
+// Replaced while the game runs, between its load and its save.
+TEST(CarefulSave, WhatTookTheFilesPlaceMeanwhileIsRefusedAndStays) {
+    struct Case {
+        const char* what;
+        std::function<void()> replace;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a FIFO", [] { ASSERT_EQ(mkfifo("hiscore.hi", 0666), 0); }, "hiscore.hi: Is a FIFO (named pipe), not a file"},
+        {"a folder", [] { fs::create_directory("hiscore.hi"); }, "hiscore.hi: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        writeFile("hiscore.hi", OLD_FILE);
+        Machine m;
+        loadHighScores(m.game);
+        fs::remove("hiscore.hi");
+        c.replace();
+        try {
+            saveHighScores(m.game);
+            ADD_FAILURE() << "no error";
+        } catch (const FatalError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_FALSE(fs::is_regular_file("hiscore.hi"));
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+    }
+}
+
+TEST(CarefulSave, AVanishedFolderIsReported) {
+    ScratchFolder folder;
+    fs::create_directory("sub");
+    writeFile("sub/hiscore.hi", OLD_FILE);
+    Machine m;
+    m.game.highScoreFile = "sub/hiscore.hi";
+    loadHighScores(m.game);
+    fs::remove_all("sub");
+    try {
+        saveHighScores(m.game);
+        ADD_FAILURE() << "no error";
+    } catch (const FatalError& e) {
+        EXPECT_STREQ(e.what(), "sub: No such file or directory");
+    }
+    EXPECT_FALSE(fs::exists("sub"));
+}
+
+// The program run under another user's id where the test runs as root, so
+// that permissions count; as anyone else, under its own.
+struct AsPlayer {
+    uid_t uid = geteuid() == 0 ? 65534 : geteuid();
+    gid_t gid = geteuid() == 0 ? 65534 : getegid();
+    test::RunResult run(const std::vector<std::string>& args, const fs::path& folder) const {
+        std::string pattern = (fs::temp_directory_path() / "tumbrill-player-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        fs::path out = pattern;
+        chmod(out.c_str(), 0777);
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(126);
+            if (!std::freopen((out / "err").c_str(), "w", stderr)) _exit(126);
+            if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(126);
+            std::vector<char*> argv;
+            std::string binary = TUMBRILL_BINARY;
+            argv.push_back(binary.data());
+            std::vector<std::string> copies = args;
+            for (std::string& a : copies) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(binary.c_str(), argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        test::RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), "", readFile(out / "err")};
+        fs::remove_all(out);
+        return r;
+    }
+};
+
+// Where the player may write the file but not its folder (a shared folder
+// of scores), or the file is another user's in a folder anyone may write
+// to, the save rewrites the file in place: it is the same file after, with
+// its owner, and nothing is added to the folder.
+TEST(CarefulSave, AWritableFileInAFolderThatIsNotIsSavedInPlace) {
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t owner;  // of the file; 0 for the test's own user
+        mode_t fileMode;
+        int status;
+        const char* message;
+    };
+    const bool root = geteuid() == 0;
+    const Case cases[] = {
+        {"a folder the player may not write", 0555, 0, 0666, 0, ""},
+        {"another user's file in a shared folder", 01777, 1234, 0666, 0, ""},
+        {"another user's file the player may not write", 01777, 1234, 0644, 1, "tumbrill: hiscore.hi: Permission denied\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!root && c.owner != 0) continue;  // giving a file away takes root
+        Scores s;
+        chmod(s.root.path().c_str(), 0755);
+        writeFile(s / "hiscore.hi", OLD_FILE);
+        chmod((s / "hiscore.hi").c_str(), c.fileMode);
+        if (c.owner != 0) {
+            ASSERT_EQ(chown((s / "hiscore.hi").c_str(), c.owner, c.owner), 0);
+        }
+        chmod((s / "exit.txt").c_str(), 0644);
+        chmod(s.dir.c_str(), c.folderMode);
+        struct stat before = statOf(s / "hiscore.hi");
+
+        test::RunResult run = AsPlayer().run({"--headless", "--script", (s.root / "exit.txt").string()}, s.dir);
+        if (run.status == 126 || run.status == 127) GTEST_SKIP() << "the program cannot run as another user here";
+        chmod(s.dir.c_str(), 0755);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err, c.message);
+        struct stat after = statOf(s / "hiscore.hi");
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(readFile(s / "hiscore.hi"), c.status == 0 ? OLD_FILE_SAVED : OLD_FILE);
+        EXPECT_EQ(std::distance(fs::directory_iterator(s.dir), fs::directory_iterator()), 1);
+    }
+}
+
+// A score on the disk as soon as it is in the table.
+
+TEST(SaveAtNameEntry, TheScoreIsOnTheDiskBeforeTheTableIsShown) {
+    ScratchFolder folder;
+    writeFile("hiscore.hi", OLD_FILE);
+    Machine m("at 0.5 type \"KIM\"\nat 1.0 tap Enter\nat 1.5 close\n");
+    loadHighScores(m.game);
+    m.game.state.score = 500;
+    // The window is closed while the table is shown: nothing saves after.
+    EXPECT_THROW(runGameOver(m.game), CloseRequested);
+    EXPECT_EQ(readFile("hiscore.hi"), scoreFile(entryBytes("ANNA", 900) + entryBytes("KIM", 500) + entryBytes("BO", 20)));
+}
+
+TEST(SaveAtNameEntry, AScoreEnteredSurvivesSIGKILL) {
+    Scores s;
+    writeFile(s / "hiscore.hi", OLD_FILE);
+    writeFile(s.root / "game.txt", nameScript("Kim"));
+    pid_t pid = test::startProgram({"--headless", "--script", (s.root / "game.txt").string(), "--max-seconds", "100000"},
+                                   s.dir);
+    // The file changes while the program still runs, on the table screen.
+    bool saved = false;
+    for (int i = 0; i < 2000 && !saved; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        saved = readFile(s / "hiscore.hi").find("Kim") != std::string::npos;
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "still running";
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(saved);
+    std::string file = readFile(s / "hiscore.hi");
+    ASSERT_EQ(file.size(), 147u);
+    // Between ANNA and BO: the game scores a few dozen points.
+    EXPECT_EQ(file.substr(0, 7 + 14), OLD_FILE_SAVED.substr(0, 7 + 14));
+    EXPECT_EQ(file.substr(7 + 14, 10), "Kim       ");
+    EXPECT_EQ(file.substr(7 + 28, 14), entryBytes("BO", 20));
+}
+
+// A failed save at name entry does not end the game: it is told once, the
+// table is shown, and the entry waits for the next save.
+TEST(SaveAtNameEntry, AFailedSaveIsToldAndTriedAgainLater) {
+    ScratchFolder folder;
+    fs::create_directory("scores");
+    writeFile("scores/hiscore.hi", OLD_FILE);
+    const std::string answer = "at 0.5 type \"KIM\"\nat 1.0 tap Enter\nat 1.5 tap Space\nat 2.5 type \"n\"\n";
+    Machine m(answer + "at 3.0 state ignored\n");
+    m.game.highScoreFile = "scores/hiscore.hi";
+    loadHighScores(m.game);
+    fs::remove_all("scores");
+
+    m.game.state.score = 500;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runGameOver(m.game), NextStep::BackToMenu);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tumbrill: scores: No such file or directory\n");
+    const std::string withKim = entryBytes("ANNA", 900) + entryBytes("KIM", 500) + entryBytes("BO", 20);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&m.game.highScores), 42), withKim);
+
+    // The next name entry saves both.
+    fs::create_directory("scores");
+    writeFile("scores/hiscore.hi", OLD_FILE);
+    Machine next(answer);
+    next.game.highScoreFile = m.game.highScoreFile;
+    next.game.highScores = m.game.highScores;
+    next.game.scoreFileSeen = m.game.scoreFileSeen;
+    next.game.unsavedEntries = m.game.unsavedEntries;
+    next.game.state.score = 700;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runGameOver(next.game), NextStep::BackToMenu);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(readFile("scores/hiscore.hi"),
+              scoreFile(entryBytes("ANNA", 900) + entryBytes("KIM", 700) + entryBytes("KIM", 500) + entryBytes("BO", 20)));
+    EXPECT_TRUE(next.game.unsavedEntries.empty());
+}
+
+// Ctrl+C, SIGTERM and SIGHUP (the terminal closed) leave as Exit does,
+// through the save.
+TEST(SaveAtNameEntry, CloseSignalsLeaveThroughTheSave) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        Scores s;
+        writeFile(s / "hiscore.hi", OLD_FILE);
+        writeFile(s.root / "wait.txt", "at 0.5 state ready.json\n");
+        pid_t pid = test::startProgram({"--headless", "--script", (s.root / "wait.txt").string(), "--max-seconds", "100000"},
+                                       s.dir);
+        for (int i = 0; i < 2000 && !fs::exists(s / "ready.json"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(readFile(s / "hiscore.hi"), OLD_FILE_SAVED);
+    }
+}
+
+// Copies of the game sharing one file.
+
+HighScoreEntry entryOf(const std::string& name, int32_t score) {
+    HighScoreEntry e{};
+    std::string bytes = entryBytes(name, score);
+    std::memcpy(&e, bytes.data(), sizeof e);
+    return e;
+}
+
+// What a name entry does to the table, and what waits for the save.
+void enter(Game& game, const std::string& name, int32_t score) {
+    HighScoreEntry e = entryOf(name, score);
+    insertHighScore(game.highScores, e);
+    game.unsavedEntries.push_back(e);
+}
+
+TEST(SharedFile, WhatAnotherCopySavedMeanwhileStays) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, int32_t>> first, second;  // entered by each copy
+        std::string file;                                            // after both saved, first copy first
+    };
+    const Case cases[] = {
+        {"a copy on the title screen saves nothing of its own", {{"A", 500}}, {},
+         scoreFile(entryBytes("ANNA", 900) + entryBytes("A", 500) + entryBytes("BO", 20))},
+        {"each copy's entry in its place", {{"A", 500}}, {{"B", 30}, {"C", 1000}},
+         scoreFile(entryBytes("C", 1000) + entryBytes("ANNA", 900) + entryBytes("A", 500) + entryBytes("B", 30) +
+                   entryBytes("BO", 20))},
+        // As at name entry: the entry saved later goes before an equal one.
+        {"equal scores: the later save's entry stands first", {{"A", 500}}, {{"B", 500}},
+         scoreFile(entryBytes("ANNA", 900) + entryBytes("B", 500) + entryBytes("A", 500) + entryBytes("BO", 20))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        writeFile("hiscore.hi", OLD_FILE);
+        Machine first, second;
+        loadHighScores(first.game);
+        loadHighScores(second.game);
+        for (const auto& [name, score] : c.first) enter(first.game, name, score);
+        for (const auto& [name, score] : c.second) enter(second.game, name, score);
+        saveHighScores(first.game);
+        saveHighScores(second.game);
+        EXPECT_EQ(readFile("hiscore.hi"), c.file);
+        // The second copy's table is now the file's.
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&second.game.highScores), 140), c.file.substr(7));
+        // And the first copy's next save keeps it all.
+        saveHighScores(first.game);
+        EXPECT_EQ(readFile("hiscore.hi"), c.file);
+    }
+}
+
+TEST(SharedFile, ADamagedFileIsRefusedAndLeftAsItIs) {
+    ScratchFolder folder;
+    writeFile("hiscore.hi", OLD_FILE);
+    Machine m;
+    loadHighScores(m.game);
+    enter(m.game, "A", 500);
+    const HighScoreTable table = m.game.highScores;
+    const std::string damaged = OLD_FILE.substr(0, 100);
+    writeFile("hiscore.hi", damaged);
+    try {
+        saveHighScores(m.game);
+        ADD_FAILURE() << "no error";
+    } catch (const FatalError& e) {
+        EXPECT_STREQ(e.what(), "hiscore.hi: Bad file mode");
+    }
+    EXPECT_EQ(readFile("hiscore.hi"), damaged);
+    EXPECT_EQ(std::memcmp(&m.game.highScores, &table, sizeof table), 0);
+    EXPECT_EQ(m.game.unsavedEntries.size(), 1u);
+}
+
+// Two copies load the same file, enter a score each and save at the same
+// moment, round after round (the first round with no file yet), while the test reads the file as fast as it can. Every look
+// finds a whole table, and after every round both new entries are in it,
+// each in its place: the file is the model table byte for byte.
+TEST(SharedFile, TwoCopiesSavingAtOnceLoseNothing) {
+    ScratchFolder folder;
+    HighScoreTable model{};
+    int looks = 0;
+    for (int round = 0; round < 150; ++round) {
+        int go[2], ready[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(ready), 0);
+        std::array<pid_t, 2> copies{};
+        for (int copy = 0; copy < 2; ++copy) {
+            copies[copy] = fork();
+            if (copies[copy] == 0) {
+                close(go[1]);
+                close(ready[0]);
+                Machine m;
+                int status = 0;
+                try {
+                    loadHighScores(m.game);
+                    // Both have loaded the same file before either saves.
+                    char c = 'r';
+                    if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(3);
+                    enter(m.game, copy == 0 ? "A" : "B", 2 * round + copy + 1);
+                    saveHighScores(m.game);
+                } catch (const FatalError& e) {
+                    std::fprintf(stderr, "copy %d: %s\n", copy, e.what());
+                    status = 1;
+                }
+                _exit(status);
+            }
+        }
+        close(go[0]);
+        close(ready[1]);
+        char loaded[2];
+        ASSERT_EQ(read(ready[0], loaded, 1) + read(ready[0], loaded + 1, 1), 2);
+        close(ready[0]);
+        ASSERT_EQ(write(go[1], "ab", 2), 2);
+        close(go[1]);
+        std::array<bool, 2> done{};
+        while (!done[0] || !done[1]) {
+            if (fs::exists("hiscore.hi")) {
+                std::string file = readFile("hiscore.hi");
+                ASSERT_EQ(file.size(), 147u) << "round " << round;
+                ++looks;
+            }
+            for (int copy = 0; copy < 2; ++copy) {
+                int status = 0;
+                if (done[copy] || waitpid(copies[copy], &status, WNOHANG) != copies[copy]) continue;
+                done[copy] = true;
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ", copy " << copy;
+            }
+        }
+        insertHighScore(model, entryOf("A", 2 * round + 1));
+        insertHighScore(model, entryOf("B", 2 * round + 2));
+        std::string expected = scoreFile(std::string(reinterpret_cast<const char*>(&model), sizeof model));
+        ASSERT_EQ(readFile("hiscore.hi"), expected) << "round " << round;
+        ASSERT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1) << "round " << round;
+    }
+    std::printf("%d looks at the file while it was saved\n", looks);
+}
+
+TEST(SharedFile, TheLockWaitsFiveSecondsAndNoLonger) {
+    Scores s;
+    writeFile(s / "hiscore.hi", OLD_FILE);
+    int held = open((s / "hiscore.hi").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    TimedRun run = runWithin({"--headless", "--script", (s.root / "exit.txt").string()}, s.dir, 60);
+    close(held);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tumbrill: hiscore.hi: Locked by another program\n");
+    EXPECT_GE(run.seconds, 5.0);
+    EXPECT_EQ(readFile(s / "hiscore.hi"), OLD_FILE);
+
+    // Let go while the save waits, the lock is taken and the save made.
+    held = open((s / "hiscore.hi").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    pid_t pid = test::startProgram({"--headless", "--script", (s.root / "exit.txt").string()}, s.dir);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    close(held);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(s / "hiscore.hi"), OLD_FILE_SAVED);
 }
 
 }  // namespace
