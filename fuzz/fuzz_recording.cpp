@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/recording.h"
+#include "frontend/recording_file.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "frontend/demo.h"
 #include "frontend/game_over.h"
 #include "frontend/recording.h"
+#include "frontend/recording_file.h"
 #include "support/test_support.h"
 #include "support/trace_reader.h"
 
@@ -137,7 +138,7 @@ struct PlayedGame {
 PlayedGame playAndRecord(const Script& script, int64_t clock) {
     ScratchFolder folder;
     Machine m(script.text(), clock);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(createRecording("game.rec"), std::fclose);
+    auto file = std::make_unique<LineFile>("game.rec", "recording", m.platform.outputs);
     m.game.recording = file.get();
     PlayedGame played;
     bool over = false;

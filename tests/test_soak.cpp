@@ -142,8 +142,8 @@ TEST(Soak, FiftyDemosAndTwentyGamesInOneRunLeaveMemoryAsItWas) {
     std::vector<MemorySample> samples(times.size());
     size_t taken = 0;
     test::sampleAt(m, times, [&](const Game&, double t) { samples[taken++] = {t, residentBytes(), heapBytesInUse()}; });
-    std::FILE* trace = std::tmpfile();
-    m.game.trace = trace;
+    LineFile trace(std::tmpfile(), "a temporary file", "trace", m.platform.outputs);
+    m.game.trace = &trace;
 
     ASSERT_EQ(playProgram(m.game), 0);
     samples.resize(taken);
@@ -154,7 +154,7 @@ TEST(Soak, FiftyDemosAndTwentyGamesInOneRunLeaveMemoryAsItWas) {
     bool inDemo = false;
     std::string screen;
     int games = 0, gamesOver = 0, namesEntered = 0;
-    for (const test::TraceEvent& e : screensAndLandings(trace)) {
+    for (const test::TraceEvent& e : screensAndLandings(trace.file())) {
         if (e.event == "screen") {
             if (inDemo && e["step"] >= keysStep) demos.pop_back();  // cut short by the first key
             inDemo = e.name == "demo" && e["step"] < keysStep;
@@ -167,7 +167,6 @@ TEST(Soak, FiftyDemosAndTwentyGamesInOneRunLeaveMemoryAsItWas) {
             demos.back().push_back(describe(e));
         }
     }
-    std::fclose(trace);
     m.game.trace = nullptr;
     ASSERT_GE(demos.size(), 50u);
     ASSERT_FALSE(demos.front().empty());

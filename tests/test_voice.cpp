@@ -384,6 +384,7 @@ TEST(WavRecording, HeadlessRunRecordsTheRotateCue) {
         playMusic(game, TUNE_ROTATE);
         while (platform.voiceProgress().ticksLeft > 0) platform.waitForVoice();
         while (platform.virtualMicros() < 50'000) platform.voiceProgress();
+        platform.finishOutputs();
     }
     std::string bytes = test::readFile(wav);
     ASSERT_GE(bytes.size(), 44u);

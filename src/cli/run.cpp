@@ -1,16 +1,24 @@
 #include "cli/run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "cli/options.h"
+#include "cli/same_file.h"
 #include "cli/settings.h"
 #include "engine/program.h"
 #include "engine/state_json.h"
-#include "frontend/recording.h"
+#include "frontend/recording_file.h"
 #include "platform/close_signals.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/line_file.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace tumbrill {
@@ -50,6 +58,142 @@ SdlOptions mergeSettings(const Options& options, const SettingsFile& file) {
     return window;
 }
 
+// A standard stream closed by whoever started the program is opened on
+// /dev/null, before any file is opened: or the first file opened would get
+// its number, and the messages meant for stderr would land in that file.
+void openClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+// --help and --version: status 1 when the text did not get out.
+int writeOut(const std::string& text) {
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "tumbrill: standard output: %s\n", std::strerror(errno ? errno : EIO));
+        return 1;
+    }
+    return 0;
+}
+
+// Every file the run will read or write, for the check that no two of
+// them are one file.
+std::vector<RunFile> filesOfTheRun(const Options& options, const std::vector<ScriptEvent>& script,
+                                   const std::string& scoreFile) {
+    std::vector<RunFile> files;
+    auto add = [&](const std::string& role, const std::string& path, bool output, std::string mayShare = "",
+                   std::string group = "") {
+        if (!path.empty()) files.push_back(RunFile{role, path, output, std::move(mayShare), std::move(group)});
+    };
+    add("--script", options.scriptPath, false);
+    add("--demo", options.demoPath, false);
+    add("--config", options.configPath, false);
+    add("the score file", scoreFile, true);
+    add("--trace", options.tracePath, true);
+    add("--record", options.recordPath, true, "--demo");
+    add("--wav", options.wavPath, true);
+    for (const ScriptEvent& event : script) {
+        if (event.kind != ScriptEvent::Kind::Screenshot && event.kind != ScriptEvent::Kind::State) continue;
+        const char* action = event.kind == ScriptEvent::Kind::Screenshot ? "screenshot" : "state";
+        add(std::string("the script's ") + action + " '" + event.path + "'", event.path, true, "", "script");
+    }
+    return files;
+}
+
+// The score file of the run: --score-file, or the usual one.
+std::string scoreFileOf(const Options& options) {
+    return options.scoreFile.empty() ? Game::DEFAULT_SCORE_FILE : options.scoreFile;
+}
+
+std::unique_ptr<LineFile> createLineFile(const std::string& path, const char* what, OutputReport& report) {
+    return path.empty() ? nullptr : std::make_unique<LineFile>(path, what, report);
+}
+
+int run(const Options& options) {
+    // Everything the run reads is read and checked before any file it
+    // writes is created, so that a run refused for bad input leaves every
+    // file as it was.
+    std::vector<ScriptEvent> script;
+    std::vector<RecordedGame> demoGames;
+    std::string reading;
+    try {
+        reading = options.scriptPath;
+        if (!options.scriptPath.empty()) script = loadScript(options.scriptPath);
+        reading = options.demoPath;
+        std::string warning;
+        if (!options.demoPath.empty()) demoGames = loadRecording(options.demoPath, &warning);
+        if (!warning.empty()) std::fprintf(stderr, "tumbrill: warning: %s\n", warning.c_str());
+        refuseSharedFiles(filesOfTheRun(options, script, scoreFileOf(options)));
+    } catch (const ScriptError& error) {
+        std::fprintf(stderr, "tumbrill: %s\n", error.what());
+        return 2;
+    } catch (const RecordingError& error) {
+        std::fprintf(stderr, "tumbrill: %s\n", error.what());
+        return 2;
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "tumbrill: %s\n", error.what());
+        return 2;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tumbrill: %s: out of memory while reading it\n", reading.c_str());
+        return 1;
+    }
+
+    SettingsFile settings = readSettings(options);
+    for (const std::string& problem : settings.problems) std::fprintf(stderr, "tumbrill: %s\n", problem.c_str());
+
+    std::unique_ptr<Platform> platform;
+    HeadlessPlatform* headless = nullptr;
+    std::unique_ptr<LineFile> trace, recording;
+    try {
+        if (options.headless) {
+            HeadlessOptions h;
+            h.script = std::move(script);
+            h.startCentiseconds = options.startCentiseconds;
+            h.maxMicros = options.maxMicros;
+            h.wavPath = options.wavPath;
+            auto p = std::make_unique<HeadlessPlatform>(std::move(h));
+            headless = p.get();
+            platform = std::move(p);
+        } else {
+            platform = makeSdlPlatform(mergeSettings(options, settings));
+        }
+        trace = createLineFile(options.tracePath, "trace", platform->outputs);
+        recording = createLineFile(options.recordPath, "recording", platform->outputs);
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "tumbrill: %s\n", error.what());
+        return 1;
+    }
+
+    watchCloseSignals();
+    Game game(*platform);
+    game.highScoreFile = scoreFileOf(options);
+    game.trace = trace.get();
+    game.recording = recording.get();
+    game.demoGames = std::move(demoGames);
+    if (headless) {
+        headless->setStateWriter(
+            [&game](const std::string& path, std::string& error) { return writeStateJson(game, path, error); });
+    }
+    int status = playProgram(game);
+    try {
+        if (trace) trace->close();
+        if (recording) recording->close();
+        platform->finishOutputs();
+    } catch (const OutputFailed&) {
+    }
+    if (platform->outputs.anyFailed()) {
+        platform->outputs.repeat();
+        status = 1;
+    }
+    return status;
+}
+
 }  // namespace
 
 int playProgram(Game& game) {
@@ -69,84 +213,30 @@ int playProgram(Game& game) {
         game.platform.enterTextMode();
         std::fprintf(stderr, "tumbrill: %s\n", error.what());
         return 1;
+    } catch (const OutputFailed&) {
+        game.platform.enterTextMode();
+        return 1;
     }
     return 0;
 }
 
 int runTumbrill(const std::vector<std::string>& args) {
-    Options options;
+    openClosedStandardStreams();
     try {
-        options = parseOptions(args);
-    } catch (const UsageError& error) {
-        std::fprintf(stderr, "tumbrill: %s\n%s", error.what(), usageText().c_str());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(helpText().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("tumbrill %s\n", TUMBRILL_VERSION);
-        return 0;
-    }
-
-    SettingsFile settings = readSettings(options);
-    for (const std::string& problem : settings.problems) std::fprintf(stderr, "tumbrill: %s\n", problem.c_str());
-
-    std::unique_ptr<Platform> platform;
-    HeadlessPlatform* headless = nullptr;
-    try {
-        if (options.headless) {
-            HeadlessOptions h;
-            if (!options.scriptPath.empty()) h.script = loadScript(options.scriptPath);
-            h.startCentiseconds = options.startCentiseconds;
-            h.maxMicros = options.maxMicros;
-            h.wavPath = options.wavPath;
-            auto p = std::make_unique<HeadlessPlatform>(std::move(h));
-            headless = p.get();
-            platform = std::move(p);
-        } else {
-            platform = makeSdlPlatform(mergeSettings(options, settings));
+        Options options;
+        try {
+            options = parseOptions(args);
+        } catch (const UsageError& error) {
+            std::fprintf(stderr, "tumbrill: %s\n%s", error.what(), usageText().c_str());
+            return 2;
         }
-    } catch (const ScriptError& error) {
-        std::fprintf(stderr, "tumbrill: %s\n", error.what());
-        return 2;
-    } catch (const std::runtime_error& error) {
-        std::fprintf(stderr, "tumbrill: %s\n", error.what());
+        if (options.help) return writeOut(helpText());
+        if (options.version) return writeOut(std::string("tumbrill ") + TUMBRILL_VERSION + "\n");
+        return run(options);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tumbrill: out of memory\n");
         return 1;
     }
-
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);
-    if (!options.tracePath.empty()) {
-        trace.reset(std::fopen(options.tracePath.c_str(), "w"));
-        if (!trace) {
-            std::perror(("tumbrill: " + options.tracePath).c_str());
-            return 1;
-        }
-    }
-
-    // The demo is read before the recording is created: it may be the very
-    // file that the new recording replaces.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> recording(nullptr, std::fclose);
-    std::vector<RecordedGame> demoGames;
-    try {
-        if (!options.demoPath.empty()) demoGames = loadRecording(options.demoPath);
-        if (!options.recordPath.empty()) recording.reset(createRecording(options.recordPath));
-    } catch (const RecordingError& error) {
-        std::fprintf(stderr, "tumbrill: %s\n", error.what());
-        return 2;
-    } catch (const FatalError& error) {
-        std::fprintf(stderr, "tumbrill: %s\n", error.what());
-        return 1;
-    }
-
-    watchCloseSignals();
-    Game game(*platform);
-    game.trace = trace.get();
-    game.recording = recording.get();
-    game.demoGames = std::move(demoGames);
-    if (headless) headless->setStateWriter([&game](const std::string& path) { writeStateJson(game, path); });
-    return playProgram(game);
 }
 
 }  // namespace tumbrill

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/game_state.h"
+#include "platform/line_file.h"
 #include "platform/platform.h"
 
 namespace tumbrill {
@@ -54,7 +55,8 @@ struct Game {
     TextState text;
     MusicSettings music;
     std::mt19937 random;
-    std::string highScoreFile = "hiscore.hi";
+    static constexpr const char* DEFAULT_SCORE_FILE = "hiscore.hi";
+    std::string highScoreFile = DEFAULT_SCORE_FILE;
     // The score file's header and data as this run last read or wrote them
     // (none: there was no file), and the entries made since the last save
     // that reached the disk: a save merges them into whatever another copy
@@ -62,8 +64,8 @@ struct Game {
     std::optional<std::string> scoreFileSeen;
     std::vector<HighScoreEntry> unsavedEntries;
     int64_t clockStep = 0;          // of the latest clock reading
-    std::FILE* trace = nullptr;     // the event trace, when one is kept
-    std::FILE* recording = nullptr;      // where the games played are recorded, when they are
+    LineFile* trace = nullptr;            // the event trace, when one is kept
+    LineFile* recording = nullptr;        // where the games played are recorded, when they are
     std::vector<RecordedGame> demoGames;  // replayed by the demo instead of the built-in game
 };
 

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace tumbrill {
@@ -45,11 +44,22 @@ std::string stateJson(const Game& game) {
     return out.str();
 }
 
-void writeStateJson(const Game& game, const std::string& path) {
-    std::ofstream file(path, std::ios::binary);
-    file << stateJson(game);
-    file.flush();
-    if (!file) std::fprintf(stderr, "tumbrill: state: %s: %s\n", path.c_str(), std::strerror(errno));
+bool writeStateJson(const Game& game, const std::string& path, std::string& error) {
+    std::string text = stateJson(game);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = path + ": cannot write the state: " + std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+    int reason = errno ? errno : EIO;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        reason = errno ? errno : EIO;
+    }
+    if (!written) error = path + ": cannot write the state: " + std::strerror(reason);
+    return written;
 }
 
 }  // namespace tumbrill

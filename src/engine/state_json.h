@@ -8,7 +8,8 @@
 namespace tumbrill {
 
 std::string stateJson(const Game& game);
-// Writes stateJson to a file; a failure is reported on stderr.
-void writeStateJson(const Game& game, const std::string& path);
+// Writes stateJson to a file; false, with a message naming the file and the
+// system's reason, when it cannot.
+bool writeStateJson(const Game& game, const std::string& path, std::string& error);
 
 }  // namespace tumbrill

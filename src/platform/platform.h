@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/output_report.h"
+
 namespace tumbrill {
 
 constexpr int SCREEN_WIDTH = 320;
@@ -88,6 +90,7 @@ public:
     virtual ~Platform() = default;
 
     VideoMemory video;
+    OutputReport outputs;  // how the files written as the program runs fare
 
     // Enters the 320 x 200 picture (opens the window) and leaves it again.
     virtual void enterGraphicsMode() = 0;
@@ -110,6 +113,10 @@ public:
     // comes through here; this one writes it on stderr, a back end with a
     // window may show it there as well.
     virtual void warn(const std::string& message);
+
+    // Finishes the files the back end writes as it runs, as the program
+    // ends; failures go to `outputs`.
+    virtual void finishOutputs() {}
 };
 
 }  // namespace tumbrill

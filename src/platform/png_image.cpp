@@ -29,9 +29,10 @@ bool writeScreenPng(const std::string& path, const VideoMemory& video, std::stri
         error = path + ": out of memory";
         return false;
     }
+    errno = 0;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = path + ": could not write the picture";
+        error = path + ": " + (errno ? std::strerror(errno) : "could not write the picture");
         return false;
     }
     png_init_io(png, file.get());

@@ -1,11 +1,15 @@
 #include "platform/wav_writer.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 
 namespace tumbrill {
 namespace {
+
+// The length a header declares when it cannot know it: a stream.
+constexpr uint32_t UNKNOWN_LENGTH = 0xFFFFFFFFu;
 
 void put16(uint8_t* p, uint32_t v) {
     p[0] = v & 0xFF;
@@ -18,35 +22,57 @@ void put32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-WavWriter::WavWriter(const std::string& path, int sampleRate)
-    : file_(std::fopen(path.c_str(), "wb")), sampleRate_(sampleRate) {
-    if (!file_) throw std::runtime_error(path + ": " + std::strerror(errno));
-    writeHeader();
+WavWriter::WavWriter(const std::string& path, int sampleRate, OutputReport& report)
+    : file_(std::fopen(path.c_str(), "wb")), path_(path), report_(report), sampleRate_(sampleRate) {
+    if (!file_) throw OutputError(path + ": cannot create the sound file: " + std::strerror(errno));
+    struct stat info {};
+    seekable_ = fstat(fileno(file_), &info) == 0 && S_ISREG(info.st_mode);
+    writeHeader(seekable_ ? 0 : UNKNOWN_LENGTH);
 }
 
 WavWriter::~WavWriter() {
-    writeHeader();
-    std::fclose(file_);
+    if (file_) std::fclose(file_);
 }
 
 void WavWriter::write(const int16_t* samples, size_t count) {
+    if (failed_ || full_) return;
+    uint64_t room = (MAX_DATA_BYTES - samples_ * 2) / 2;
+    if (count > room) {
+        count = static_cast<size_t>(room);
+        full_ = true;
+        std::fprintf(stderr, "tumbrill: %s: a WAV file holds at most 4 GiB of sound; the rest is left out\n",
+                     path_.c_str());
+    }
     uint8_t bytes[2 * 1024];
     while (count > 0) {
         size_t n = count < 1024 ? count : 1024;
         for (size_t i = 0; i < n; ++i) put16(bytes + 2 * i, static_cast<uint16_t>(samples[i]));
-        std::fwrite(bytes, 2, n, file_);
+        if (std::fwrite(bytes, 2, n, file_) != n) return fail(errno);
         samples += n;
         count -= n;
         samples_ += n;
     }
 }
 
-// The header carries the data size, so it is written again at the end.
-void WavWriter::writeHeader() {
-    uint32_t dataBytes = static_cast<uint32_t>(samples_ * 2);
+void WavWriter::finish() {
+    if (!file_) return;
+    if (seekable_ && !failed_) {
+        if (std::fseek(file_, 0, SEEK_SET) != 0) return fail(errno);
+        writeHeader(static_cast<uint32_t>(samples_ * 2));
+    }
+    std::FILE* file = file_;
+    file_ = nullptr;
+    errno = 0;
+    if (std::fclose(file) != 0 && !failed_) {
+        failed_ = true;
+        report_.failed(path_ + ": cannot write the sound file: " + std::strerror(errno ? errno : EIO));
+    }
+}
+
+void WavWriter::writeHeader(uint32_t dataBytes) {
     uint8_t h[44];
     std::memcpy(h, "RIFF", 4);
-    put32(h + 4, 36 + dataBytes);
+    put32(h + 4, dataBytes == UNKNOWN_LENGTH ? UNKNOWN_LENGTH : 36 + dataBytes);
     std::memcpy(h + 8, "WAVEfmt ", 8);
     put32(h + 16, 16);
     put16(h + 20, 1);  // PCM
@@ -57,11 +83,13 @@ void WavWriter::writeHeader() {
     put16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
     put32(h + 40, dataBytes);
-    long end = std::ftell(file_);
-    std::fseek(file_, 0, SEEK_SET);
-    std::fwrite(h, 1, sizeof h, file_);
-    if (end > static_cast<long>(sizeof h)) std::fseek(file_, end, SEEK_SET);
-    std::fflush(file_);
+    if (std::fwrite(h, 1, sizeof h, file_) != sizeof h || std::fflush(file_) != 0) fail(errno);
+}
+
+void WavWriter::fail(int error) {
+    if (failed_) return;
+    failed_ = true;
+    report_.failed(path_ + ": cannot write the sound file: " + std::strerror(error ? error : EIO));
 }
 
 }  // namespace tumbrill

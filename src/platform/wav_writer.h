@@ -5,22 +5,37 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/output_report.h"
+
 namespace tumbrill {
 
 class WavWriter {
 public:
-    // Opens the file; throws std::runtime_error naming it on failure.
-    WavWriter(const std::string& path, int sampleRate);
+    // The most sample data a WAV file's 32-bit sizes can declare.
+    static constexpr uint64_t MAX_DATA_BYTES = 0xFFFFFFFFu - 36 - 1;
+
+    // Opens the file; throws OutputError naming it on failure. Write
+    // failures go to `report`.
+    WavWriter(const std::string& path, int sampleRate, OutputReport& report);
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
     void write(const int16_t* samples, size_t count);
+    // Writes the final sizes into the header and closes the file.
+    void finish();
 
 private:
-    void writeHeader();
+    void writeHeader(uint32_t dataBytes);
+    void fail(int error);
+
     std::FILE* file_;
+    std::string path_;
+    OutputReport& report_;
     int sampleRate_;
+    bool seekable_ = false;  // a pipe's header declares an unknown length
+    bool failed_ = false;
+    bool full_ = false;
     uint64_t samples_ = 0;
 };
 

@@ -53,7 +53,10 @@ void sampleAt(Machine& machine, const std::vector<double>& times, std::function<
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.micros < b.micros; });
     machine.platform.replaceScript(std::move(o.script));
     machine.platform.setStateWriter(
-        [&machine, sample](const std::string& path) { sample(machine.game, std::stod(path)); });
+        [&machine, sample](const std::string& path, std::string&) {
+            sample(machine.game, std::stod(path));
+            return true;
+        });
 }
 
 ScratchFolder::ScratchFolder() : previous_(std::filesystem::current_path()) {

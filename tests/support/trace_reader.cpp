@@ -34,20 +34,20 @@ std::vector<TraceEvent> parseTrace(const std::string& text) {
     return events;
 }
 
-TraceCapture::TraceCapture(Game& game) : game_(game), file_(std::tmpfile()) { game_.trace = file_; }
-
-TraceCapture::~TraceCapture() {
-    game_.trace = nullptr;
-    std::fclose(file_);
+TraceCapture::TraceCapture(Game& game)
+    : game_(game), file_(std::tmpfile(), "a temporary file", "trace", game.platform.outputs) {
+    game_.trace = &file_;
 }
 
+TraceCapture::~TraceCapture() { game_.trace = nullptr; }
+
 std::vector<TraceEvent> TraceCapture::events() {
-    std::fflush(file_);
-    std::rewind(file_);
+    std::FILE* file = file_.file();
+    std::rewind(file);
     std::string text;
     char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) text.append(buffer, n);
-    std::fseek(file_, 0, SEEK_END);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    std::fseek(file, 0, SEEK_END);
     return parseTrace(text);
 }
 

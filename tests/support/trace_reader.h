@@ -28,7 +28,7 @@ public:
 
 private:
     Game& game_;
-    std::FILE* file_;
+    LineFile file_;
 };
 
 std::vector<TraceEvent> parseTrace(const std::string& text);

@@ -10,7 +10,12 @@
 namespace tumbrill {
 
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(std::move(options)) {
-    if (!options_.wavPath.empty()) wav_ = std::make_unique<WavWriter>(options_.wavPath, Voice::SAMPLE_RATE);
+    outputs.endRunAtOnce();
+    if (!options_.wavPath.empty()) wav_ = std::make_unique<WavWriter>(options_.wavPath, Voice::SAMPLE_RATE, outputs);
+}
+
+void HeadlessPlatform::finishOutputs() {
+    if (wav_) wav_->finish();
 }
 
 void HeadlessPlatform::poll() { advanceTo(now_ + POLL_MICROS); }
@@ -57,12 +62,14 @@ void HeadlessPlatform::fire(const ScriptEvent& event) {
             break;
         case ScriptEvent::Kind::Screenshot: {
             std::string error;
-            if (!writeScreenPng(event.path, video, error)) std::fprintf(stderr, "tumbrill: screenshot: %s\n", error.c_str());
+            if (!writeScreenPng(event.path, video, error)) outputs.failed("screenshot: " + error);
             break;
         }
-        case ScriptEvent::Kind::State:
-            if (options_.writeState) options_.writeState(event.path);
+        case ScriptEvent::Kind::State: {
+            std::string error;
+            if (options_.writeState && !options_.writeState(event.path, error)) outputs.failed(error);
             break;
+        }
         case ScriptEvent::Kind::Close:
             throw CloseRequested{};
     }

@@ -25,7 +25,8 @@ struct HeadlessOptions {
     int64_t startCentiseconds = 12 * 3600 * 100;  // the time of day at start
     int64_t maxMicros = -1;                       // none
     std::string wavPath;
-    std::function<void(const std::string& path)> writeState;
+    // Writes the game's state to a file; false, with a message, when it cannot.
+    std::function<bool(const std::string& path, std::string& error)> writeState;
 };
 
 class HeadlessPlatform : public Platform {
@@ -37,7 +38,9 @@ public:
     int64_t virtualMicros() const { return now_; }
     uint64_t ticksPlayed() const { return voice_.ticksPlayed(); }
     const HeadlessOptions& options() const { return options_; }
-    void setStateWriter(std::function<void(const std::string&)> writer) { options_.writeState = std::move(writer); }
+    void setStateWriter(std::function<bool(const std::string&, std::string&)> writer) {
+        options_.writeState = std::move(writer);
+    }
     // Replaces the script before the run begins.
     void replaceScript(std::vector<ScriptEvent> script) {
         options_.script = std::move(script);
@@ -52,6 +55,7 @@ public:
     bool queueNote(const Note& note) override;
     VoiceProgress voiceProgress() override;
     void waitForVoice() override;
+    void finishOutputs() override;
 
 private:
     void poll();

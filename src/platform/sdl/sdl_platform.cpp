@@ -300,8 +300,7 @@ void SdlPlatform::waitForVoice() {
 void SdlPlatform::saveScreenshot() {
     std::string name = nextScreenshotName();
     std::string error = "no free name tumbrill-NNNN.png left";
-    if (name.empty() || !writeScreenPng(name, video, error))
-        std::fprintf(stderr, "tumbrill: screenshot: %s\n", error.c_str());
+    if (name.empty() || !writeScreenPng(name, video, error)) outputs.failed("screenshot: " + error);
 }
 
 }  // namespace

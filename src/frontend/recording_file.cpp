@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+#include "frontend/recording_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <utility>
+
+#include "platform/input_file.h"
+
+namespace tumbrill {
+namespace {
+
+constexpr char FORMAT_NAME[] = "tumbrill-recording";
+constexpr long FORMAT_VERSION = 1;
+constexpr std::string_view HEADER_SHAPE = "\"tumbrill-recording 1 start-level N\"";
+
+std::vector<std::string_view> wordsOf(std::string_view line) {
+    constexpr std::string_view BLANKS = " \t\r";
+    std::vector<std::string_view> words;
+    for (size_t start = line.find_first_not_of(BLANKS); start != std::string_view::npos;
+         start = line.find_first_not_of(BLANKS, start)) {
+        size_t end = std::min(line.find_first_of(BLANKS, start), line.size());
+        words.push_back(line.substr(start, end - start));
+        start = end;
+    }
+    return words;
+}
+
+// A whole word as a decimal number; false when it is not one.
+bool toNumber(std::string_view word, long& value) {
+    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return error == std::errc() && end == word.data() + word.size();
+}
+
+// Reads a recording line by line and names the file and the line of the
+// first fault it meets.
+class RecordingReader {
+public:
+    explicit RecordingReader(std::string sourceName) : sourceName_(std::move(sourceName)) {}
+
+    std::vector<RecordedGame> read(std::string_view text, std::string* warning) {
+        std::vector<RecordedGame> games;
+        while (!text.empty()) {
+            ++lineNumber_;
+            size_t end = text.find('\n');
+            std::string_view line = text.substr(0, end);
+            bool unfinished = end == std::string_view::npos;
+            text = unfinished ? std::string_view() : text.substr(end + 1);
+            if (!unfinished || games.empty()) {
+                readLine(line, games);
+                continue;
+            }
+            // The last line has no newline: the recording may have been cut
+            // short while it was written.
+            try {
+                readLine(line, games);
+            } catch (const RecordingError&) {
+                if (warning)
+                    *warning = where() + "the last line is cut short; the games are replayed up to the line before it";
+            }
+        }
+        if (games.empty()) fail("an empty file, not a tumbrill recording");
+        return games;
+    }
+
+private:
+    std::string where() const { return sourceName_ + ":" + std::to_string(std::max(lineNumber_, 1)) + ": "; }
+
+    [[noreturn]] void fail(const std::string& what) const { throw RecordingError(where() + what); }
+
+    void readLine(std::string_view line, std::vector<RecordedGame>& games) const {
+        std::vector<std::string_view> words = wordsOf(line);
+        if (!words.empty() && words[0] == FORMAT_NAME) {
+            games.push_back(readHeader(words));
+        } else if (games.empty()) {
+            fail("not a tumbrill recording: it must begin with " + std::string(HEADER_SHAPE));
+        } else {
+            readTick(words, games.back().stream);
+        }
+    }
+
+    // A game's header: every field a game starts from.
+    RecordedGame readHeader(const std::vector<std::string_view>& words) const {
+        long version = 0, startLevel = 0;
+        if (words.size() != 4 || !toNumber(words[1], version) || words[2] != "start-level" ||
+            !toNumber(words[3], startLevel))
+            fail("a game's header must read " + std::string(HEADER_SHAPE));
+        if (version != FORMAT_VERSION)
+            fail("recording version " + std::to_string(version) + " is not known here (this game reads version " +
+                 std::to_string(FORMAT_VERSION) + ")");
+        if (startLevel < 0 || startLevel > 9) fail("start level " + std::to_string(startLevel) + " is not one of 0 to 9");
+        RecordedGame game;
+        game.startLevel = static_cast<int16_t>(startLevel);
+        return game;
+    }
+
+    void readTick(const std::vector<std::string_view>& words, std::vector<int16_t>& stream) const {
+        long values[3] = {};
+        if (words.size() != 3 || !toNumber(words[0], values[0]) || !toNumber(words[1], values[1]) ||
+            !toNumber(words[2], values[2]))
+            fail("expected three numbers: the scan code, the falling piece and the next piece");
+        if (values[0] < 0 || values[0] > 255)
+            fail("scan code " + std::to_string(values[0]) + " is not one of 0 to 255");
+        for (long piece : {values[1], values[2]}) {
+            if (piece < 1 || piece > PIECE_COUNT) fail("piece " + std::to_string(piece) + " is not one of 1 to 7");
+        }
+        for (long value : values) stream.push_back(static_cast<int16_t>(value));
+    }
+
+    std::string sourceName_;
+    int lineNumber_ = 0;
+};
+
+}  // namespace
+
+std::vector<RecordedGame> parseRecording(std::string_view text, const std::string& sourceName, std::string* warning) {
+    return RecordingReader(sourceName).read(text, warning);
+}
+
+std::vector<RecordedGame> loadRecording(const std::string& path, std::string* warning) {
+    std::string error;
+    std::optional<std::string> text = readInputFile(path, "recording", error);
+    if (!text) throw RecordingError(error);
+    return parseRecording(*text, path, warning);
+}
+
+std::string gameHeaderLine(int16_t startLevel) {
+    return std::string(FORMAT_NAME) + " " + std::to_string(FORMAT_VERSION) + " start-level " +
+           std::to_string(startLevel) + "\n";
+}
+
+std::string tickLine(int16_t scanCode, int16_t currentPiece, int16_t nextPiece) {
+    return std::to_string(scanCode) + " " + std::to_string(currentPiece) + " " + std::to_string(nextPiece) + "\n";
+}
+
+}  // namespace tumbrill

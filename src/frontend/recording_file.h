@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// The file format of recorded games, written by --record and read back by
+// --demo.
+//
+// A recording is plain text. Each game starts with a header line
+//
+//     tumbrill-recording 1 start-level 5
+//
+// (the format's name, its version and the start level the game was played
+// at), followed by one line per tick of that game: the scan code the tick
+// acted on, the falling piece and the next piece, three numbers apart by
+// blanks. The next header starts the next game.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/game.h"
+
+namespace tumbrill {
+
+// A recording that cannot be replayed: the message names the file and the
+// line.
+struct RecordingError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The games of a recording, in the order they were played. Throws
+// RecordingError for a file that cannot be read or is damaged. A last line
+// without its newline that does not read is a game cut short (by a crash,
+// a kill, a full disk): the ticks before it are kept and `warning`, when
+// given, says so, naming the file and the line.
+std::vector<RecordedGame> parseRecording(std::string_view text, const std::string& sourceName,
+                                         std::string* warning = nullptr);
+std::vector<RecordedGame> loadRecording(const std::string& path, std::string* warning = nullptr);
+
+// The lines a recording is written in, each with its newline.
+std::string gameHeaderLine(int16_t startLevel);
+std::string tickLine(int16_t scanCode, int16_t currentPiece, int16_t nextPiece);
+
+}  // namespace tumbrill
