@@ -6,6 +6,7 @@
 #include "input/clock.h"
 #include "input/keyboard.h"
 #include "support/test_support.h"
+#include "support/trace_reader.h"
 
 namespace tumbrill {
 namespace {
@@ -92,6 +93,27 @@ TEST(TimedWait, AWaitAcrossMidnightLastsItsFullLengthAfterMidnight) {
     EXPECT_GE(afterMidnight, 0.5 - STEP_SECONDS);
     EXPECT_LT(afterMidnight, 0.5 + 2 * STEP_SECONDS);
     EXPECT_LT(readClock(m.game), 1.0f);
+}
+
+// The trace counts the clock steps a wait took on the clock that runs on
+// through midnight, where the time of day starts again from step 0.
+TEST(TimedWait, TheTraceCountsTheStepsOfAWaitAcrossMidnight) {
+    struct Case {
+        int64_t start;
+        float seconds;
+    };
+    for (const Case& c : {Case{centiseconds(12, 0, 0, 0), 0.5f}, Case{centiseconds(23, 59, 59, 95), 0.1f},
+                          Case{centiseconds(23, 59, 59, 90), 0.5f}, Case{centiseconds(23, 59, 59, 99), 2.0f}}) {
+        Machine m("", c.start);
+        test::TraceCapture trace(m.game);
+        timedWait(m.game, c.seconds);
+        int64_t elapsed = clockStepAt(c.start + m.platform.virtualMicros() / 10000) - clockStepAt(c.start);
+        std::vector<test::TraceEvent> events = trace.events();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].event, "wait");
+        EXPECT_EQ(events[0]["steps"], elapsed) << "from " << c.start << " for " << c.seconds << " s";
+        EXPECT_GT(events[0]["steps"], 0);
+    }
 }
 
 }  // namespace

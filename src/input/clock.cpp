@@ -4,6 +4,16 @@
 #include "input/keyboard.h"
 
 namespace tumbrill {
+namespace {
+
+// Clock steps from one reading to a later one, across midnight too, where
+// the time of day starts again from step 0.
+int64_t stepsBetween(int64_t first, int64_t last) {
+    constexpr int64_t STEPS_PER_DAY = clockStepAt(CENTISECONDS_PER_DAY - 1) + 1;
+    return last >= first ? last - first : last + STEPS_PER_DAY - first;
+}
+
+}  // namespace
 
 float readClock(Game& game) {
     TimeOfDay t = game.platform.timeOfDay();
@@ -25,7 +35,7 @@ void timedWait(Game& game, float seconds, int16_t skip) {
             if (readClock(game) - start < 0) start = readClock(game);
         } while (readClock(game) - start < seconds);
         s.delayCallCount = 0;
-        traceWait(game, seconds, game.clockStep - firstStep);
+        traceWait(game, seconds, stepsBetween(firstStep, game.clockStep));
     }
     if (skip > 0) s.delayCallCount = static_cast<int16_t>(s.delayCallCount + 1);
 }
