@@ -51,6 +51,7 @@ TEST(Program, BadCommandLinesPrintTheUsageAndExitTwo) {
         {{"--scale", "2.5"}, "--scale wants a whole number from 1 to 16, not '2.5'"},
         {{"--scale", " 2"}, "--scale wants a whole number from 1 to 16, not ' 2'"},
         {{"--scale", "+2"}, "--scale wants a whole number from 1 to 16, not '+2'"},
+        {{"--scale", "\x1b[2J"}, "--scale wants a whole number from 1 to 16, not '\\x1B[2J'"},
         {{"--scale"}, "option '--scale' needs a value"},
         {{"--scale="}, "option '--scale' needs a value"},
         {{"--trace"}, "option '--trace' needs a value"},

@@ -80,6 +80,11 @@ TEST(Script, AMalformedLineIsNamedWithWhatIsWrong) {
              Case{"at 1.0 port 256", "s:2: 'port' needs a byte value 0 to 255"},
              Case{"at 1.0 screenshot", "s:2: 'screenshot' needs a file name"},
              Case{"at 1.0 close now", "s:2: unexpected 'now'"},
+             Case{"at 1.0 tap \x1b[2J", "s:2: a key name is printable text, not '\\x1B[2J'"},
+             Case{"at 1.0 tap \xc3\xa9", "s:2: a key name is printable text, not '\\xC3\\xA9'"},
+             Case{"at 1\x07 tap Enter", "s:2: bad time '1\\x07'"},
+             Case{"at 1.0 jump\x08\x08", "s:2: unknown action 'jump\\x08\\x08'"},
+             Case{"at 1.0 close \\now", "s:2: unexpected '\\\\now'"},
          }) {
         try {
             parseScript(std::string("at 0 tap Enter\n") + c.line + "\nat 5 close\n", "s");
@@ -88,6 +93,27 @@ TEST(Script, AMalformedLineIsNamedWithWhatIsWrong) {
             EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
         }
     }
+}
+
+// A message shows a line's text as printable characters, cut short, and no
+// byte that is not printable text names a key.
+TEST(Script, MessagesShowTheLineAsShortPrintableText) {
+    auto messageOf = [](const std::string& line) {
+        try {
+            parseScript(line + "\n", "s");
+        } catch (const ScriptError& e) {
+            return std::string(e.what());
+        }
+        return std::string("accepted");
+    };
+    EXPECT_EQ(messageOf(std::string("at 1.0 tap \0", 12)), "s:1: a key name is printable text, not '\\x00'");
+    EXPECT_EQ(messageOf(std::string("at 1.0 type \"\0\"", 15)), "s:1: 'type' cannot type the character '\\x00'");
+
+    std::string huge = messageOf("at 1.0 tap " + std::string(10 << 20, 'K'));
+    EXPECT_EQ(huge, "s:1: unknown key '" + std::string(80, 'K') + "...'");
+    std::string controls = messageOf("at 1.0 jump " + std::string(200, '\x1b'));
+    EXPECT_LT(controls.size(), 80u * 4 + 40);
+    EXPECT_EQ(controls.find('\x1b'), std::string::npos) << controls;
 }
 
 TEST(Script, SecondsAreDecimalNumbers) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/headless/script.h"
+#include "platform/printable.h"
 
 namespace tumbrill {
 namespace {
@@ -27,7 +28,7 @@ struct OptionSpec {
 };
 
 [[noreturn]] void refuse(const std::string& option, const std::string& wanted, const std::string& value) {
-    throw UsageError(option + " wants " + wanted + ", not '" + value + "'");
+    throw UsageError(option + " wants " + wanted + ", not '" + printable(value) + "'");
 }
 
 // A decimal number written out whole, within its range.
@@ -215,8 +216,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     std::erase(rest, "--");
     if (!rest.empty()) {
         const std::string& first = rest.front();
-        throw UsageError((first.size() > 1 && first[0] == '-' ? "unknown option '" : "unexpected argument '") + first +
-                         "'");
+        throw UsageError((first.size() > 1 && first[0] == '-' ? "unknown option '" : "unexpected argument '") +
+                         printable(first) + "'");
     }
 
     Options o;

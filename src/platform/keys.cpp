@@ -83,6 +83,7 @@ const KeyInfo* findKeyByHidUsage(int hidUsage) {
 }
 
 const KeyInfo* findKeyForCharacter(uint8_t character, bool* shifted) {
+    if (character == 0) return nullptr;  // the keys without a character
     for (const KeyInfo& key : KEYS) {
         if (key.extended || key.name.starts_with("Keypad")) continue;
         if (key.character == character || key.shiftedCharacter == character) {

@@ -7,6 +7,7 @@
 
 #include "platform/input_file.h"
 #include "platform/keys.h"
+#include "platform/printable.h"
 
 namespace tumbrill {
 namespace {
@@ -58,7 +59,7 @@ public:
         std::string_view timeText = reader.word();
         int64_t micros = 0;
         if (timeText.empty()) fail("missing time after 'at'");
-        if (!parseSeconds(timeText, micros)) fail("bad time '" + std::string(timeText) + "' (seconds, such as 1.5)");
+        if (!parseSeconds(timeText, micros)) fail("bad time '" + printable(timeText) + "' (seconds, such as 1.5)");
         std::string_view action = reader.word();
         if (action.empty()) fail("missing action after the time");
 
@@ -87,7 +88,7 @@ public:
             int value = -1;
             std::istringstream in{std::string(byteText)};
             if (!(in >> value) || !in.eof() || value < 0 || value > 255)
-                fail("'port' needs a byte value 0 to 255, not '" + std::string(byteText) + "'");
+                fail("'port' needs a byte value 0 to 255, not '" + printable(byteText) + "'");
             event.kind = ScriptEvent::Kind::Port;
             event.makeCode = static_cast<uint8_t>(value);
             out.push_back(event);
@@ -101,22 +102,25 @@ public:
             event.kind = ScriptEvent::Kind::Close;
             out.push_back(event);
         } else {
-            fail("unknown action '" + std::string(action) +
+            fail("unknown action '" + printable(action) +
                  "' (down, up, tap, type, port, screenshot, state, close)");
         }
-        if (!reader.atEnd()) fail("unexpected '" + std::string(reader.rest) + "' after the action");
+        if (!reader.atEnd()) fail("unexpected '" + printable(reader.rest) + "' after the action");
     }
 
 private:
     const KeyInfo& keyArgument(LineReader& reader) {
         std::string_view name = reader.word();
         if (name.empty()) fail("missing key name");
+        for (unsigned char c : name) {
+            if (c < 33 || c > 126) fail("a key name is printable text, not '" + printable(name) + "'");
+        }
         const KeyInfo* key = findKeyByName(name);
         if (!key && name.size() == 1) {
             key = findKeyByName(std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])))));
             if (!key) key = findKeyForCharacter(static_cast<uint8_t>(name[0]));
         }
-        if (!key) fail("unknown key '" + std::string(name) + "'");
+        if (!key) fail("unknown key '" + printable(name) + "'");
         return *key;
     }
 
@@ -130,7 +134,7 @@ private:
         reader.rest = rest.substr(close + 1);
         for (unsigned char c : text) {
             const KeyInfo* key = findKeyForCharacter(c);
-            if (!key) fail(std::string("'type' cannot type the character '") + static_cast<char>(c) + "'");
+            if (!key) fail("'type' cannot type the character '" + printable(std::string(1, static_cast<char>(c))) + "'");
             event.kind = ScriptEvent::Kind::Type;
             event.makeCode = key->makeCode;
             event.character = c;
