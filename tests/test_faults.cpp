@@ -161,6 +161,43 @@ TEST(SaveFaults, AFailedSaveAtExitKeepsTheOldFileAndNamesItWithStatusOne) {
     }
 }
 
+// A recording on a disk that fills up in the middle of a game: the run
+// ends at once, status 1, naming the file; the file holds whole lines up to
+// the last one that fitted, and --demo replays every tick of them.
+TEST(RecordingFaults, ARecordingCutShortByAFullDiskIsKeptWholeAndReplays) {
+    ScratchFolder folder;
+    SmallDisk disk(folder / "disk", "size=4k");
+    if (!disk.unavailable().empty()) {
+        GTEST_SKIP() << "needs a small tmpfs of its own, which takes root with CAP_SYS_ADMIN (" << disk.unavailable()
+                     << ")";
+    }
+    writeFile(folder / "game.txt", "at 1.0 down Enter\nat 1.08 up Enter\nat 200 close\n");
+    Outcome run = runIn(folder.path(), {"--headless", "--script", "game.txt", "--record", "disk/game.rec"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tumbrill: disk/game.rec: cannot write the recording: No space left on device\n");
+
+    std::string recorded = readFile(folder / "disk" / "game.rec");
+    ASSERT_GT(recorded.size(), 3000u) << "the disk took what fitted";
+    EXPECT_EQ(recorded.back(), '\n') << "no line cut";
+    long ticks = std::count(recorded.begin(), recorded.end(), '\n') - 1;
+
+    writeFile(folder / "idle.txt", "at 90 close\n");
+    Outcome replay =
+        runIn(folder.path(), {"--headless", "--script", "idle.txt", "--demo", "disk/game.rec", "--trace", "demo.jsonl"});
+    EXPECT_EQ(replay.status, 0);
+    EXPECT_EQ(replay.err, "") << "a whole recording, not a damaged one";
+    long replayed = 0;
+    bool inDemo = false;
+    for (const test::TraceEvent& e : test::parseTrace(readFile(folder / "demo.jsonl"))) {
+        if (e.event == "screen") {
+            if (inDemo) break;
+            inDemo = e.name == "demo";
+        }
+        replayed += inDemo && e.event == "tick";
+    }
+    EXPECT_EQ(replayed, ticks);
+}
+
 // Removes what saves that were killed left behind: their temporary files
 // (the score file's name and six characters of their own) and a lock file.
 int removeTemporaryFiles(const fs::path& folder) {

@@ -323,6 +323,48 @@ TEST(Recording, ADamagedRecordingIsNamedWithItsLineBeforeAnythingIsDrawn) {
     EXPECT_FALSE(std::filesystem::exists(folder / "hiscore.hi")) << "the game never started";
 }
 
+// A last line without its newline that does not read is a recording cut
+// short as it was written: the ticks before it are replayed, with a warning.
+// Damage anywhere else, or a file cut inside its first header, is refused.
+TEST(Recording, ALastLineCutShortIsLeftOutWithAWarning) {
+    const std::string header = "tumbrill-recording 1 start-level 3\n";
+    struct Case {
+        std::string text;
+        size_t games;
+        size_t ticks;  // of the last game
+        std::string warning;
+    };
+    const Case cases[] = {
+        {header + "75 3 4\n75 3", 1, 1, "cut.rec:3: the last line is cut short"},
+        {header + "75 3 4\n7", 1, 1, "cut.rec:3: the last line is cut short"},
+        {header + "75 3 4\ntumbrill-recording 1 sta", 1, 1, "cut.rec:3: the last line is cut short"},
+        {header + "75 3 4\n" + header, 2, 0, ""},
+        {header + "75 3 4\n80 4 5", 1, 2, ""},
+    };
+    for (const Case& c : cases) {
+        std::string warning;
+        std::vector<RecordedGame> games = parseRecording(c.text, "cut.rec", &warning);
+        ASSERT_EQ(games.size(), c.games) << c.text;
+        EXPECT_EQ(games.back().stream.size(), 3 * c.ticks) << c.text;
+        EXPECT_EQ(games.back().startLevel, 3);
+        EXPECT_EQ(warning.substr(0, c.warning.size()), c.warning) << c.text;
+        EXPECT_EQ(warning.empty(), c.warning.empty()) << warning;
+    }
+    for (const std::string& damaged : {std::string("tumbrill-recording 1 sta"), header + "75 3\n80 4 5",
+                                       header + "75 3 4x\n75 3"}) {
+        EXPECT_THROW(parseRecording(damaged, "cut.rec"), RecordingError) << damaged;
+    }
+
+    ScratchFolder folder;
+    writeFile(folder / "cut.rec", header + "75 3 4\n75 3");
+    writeFile(folder / "idle.txt", "at 20 close\n");
+    test::RunResult r = runProgram({"--headless", "--script", "idle.txt", "--demo", "cut.rec"}, folder.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "tumbrill: warning: cut.rec:3: the last line is cut short; the games are replayed up to the line before "
+              "it\n");
+}
+
 TEST(Recording, AFileThatCannotBeCreatedEndsTheRunWithStatusOne) {
     ScratchFolder folder;
     test::RunResult r = runProgram({"--headless", "--max-seconds", "5", "--record", "no/such/folder/game.rec"}, folder.path());

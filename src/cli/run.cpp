@@ -168,6 +168,8 @@ int run(const Options& options) {
     } catch (const std::runtime_error& error) {
         std::fprintf(stderr, "tumbrill: %s\n", error.what());
         return 1;
+    } catch (const OutputFailed&) {  // reported as it failed
+        return 1;
     }
 
     watchCloseSignals();

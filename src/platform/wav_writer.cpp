@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,8 +23,12 @@ void put32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-WavWriter::WavWriter(const std::string& path, int sampleRate, OutputReport& report)
-    : file_(std::fopen(path.c_str(), "wb")), path_(path), report_(report), sampleRate_(sampleRate) {
+WavWriter::WavWriter(const std::string& path, int sampleRate, OutputReport& report, uint64_t maxDataBytes)
+    : file_(std::fopen(path.c_str(), "wb")),
+      path_(path),
+      report_(report),
+      sampleRate_(sampleRate),
+      maxDataBytes_(std::min(maxDataBytes, MAX_DATA_BYTES)) {
     if (!file_) throw OutputError(path + ": cannot create the sound file: " + std::strerror(errno));
     struct stat info {};
     seekable_ = fstat(fileno(file_), &info) == 0 && S_ISREG(info.st_mode);
@@ -36,7 +41,7 @@ WavWriter::~WavWriter() {
 
 void WavWriter::write(const int16_t* samples, size_t count) {
     if (failed_ || full_) return;
-    uint64_t room = (MAX_DATA_BYTES - samples_ * 2) / 2;
+    uint64_t room = (maxDataBytes_ - samples_ * 2) / 2;
     if (count > room) {
         count = static_cast<size_t>(room);
         full_ = true;

@@ -15,8 +15,8 @@ public:
     static constexpr uint64_t MAX_DATA_BYTES = 0xFFFFFFFFu - 36 - 1;
 
     // Opens the file; throws OutputError naming it on failure. Write
-    // failures go to `report`.
-    WavWriter(const std::string& path, int sampleRate, OutputReport& report);
+    // failures go to `report`. Sound past `maxDataBytes` is left out.
+    WavWriter(const std::string& path, int sampleRate, OutputReport& report, uint64_t maxDataBytes = MAX_DATA_BYTES);
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
@@ -33,6 +33,7 @@ private:
     std::string path_;
     OutputReport& report_;
     int sampleRate_;
+    uint64_t maxDataBytes_;
     bool seekable_ = false;  // a pipe's header declares an unknown length
     bool failed_ = false;
     bool full_ = false;

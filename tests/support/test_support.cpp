@@ -97,8 +97,8 @@ pid_t startBinary(const std::string& binary, const std::vector<std::string>& arg
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
-        std::freopen(out.c_str(), "w", stdout);
-        std::freopen(err.c_str(), "w", stderr);
+        out.empty() ? (void)close(1) : (void)std::freopen(out.c_str(), "w", stdout);
+        err.empty() ? (void)close(2) : (void)std::freopen(err.c_str(), "w", stderr);
         std::freopen("/dev/null", "r", stdin);
         std::vector<char*> argv;
         std::string name = binary;

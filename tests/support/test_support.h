@@ -53,7 +53,8 @@ struct RunResult {
 };
 // Runs the tumbrill program with the arguments in the given folder.
 RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& folder);
-// Starts it without waiting, its output going to the given files.
+// Starts it without waiting, its output going to the given files (an empty
+// path: the stream closed).
 pid_t startProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
                    const std::filesystem::path& out = "/dev/null", const std::filesystem::path& err = "/dev/null");
 // The same for another program of the build, named by its path.
