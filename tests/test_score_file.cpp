@@ -26,6 +26,7 @@
 
 #include "frontend/game_over.h"
 #include "frontend/score_file.h"
+#include "platform/headless/script.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
@@ -342,6 +343,7 @@ TEST(CarefulSave, WritesTheRealFileAndKeepsWhatItIs) {
         const char* what;
         std::function<void(const Scores&)> arrange;
         std::function<void(const Scores&)> check;
+        const char* made = "hiscore.hi";  // the one name the save may add to the folder
     };
     const Case cases[] = {
         {"a symbolic link to a file in another folder is saved through and stays a link",
@@ -364,7 +366,8 @@ TEST(CarefulSave, WritesTheRealFileAndKeepsWhatItIs) {
              EXPECT_TRUE(fs::is_symlink(s / "hiscore.hi"));
              EXPECT_TRUE(fs::is_symlink(s / "second"));
              EXPECT_EQ(readFile(s / "real.hi"), scoreFile(""));
-         }},
+         },
+         "real.hi"},
         {"the mode stays",
          [](const Scores& s) {
              writeFile(s / "hiscore.hi", OLD_FILE);
@@ -406,24 +409,14 @@ TEST(CarefulSave, WritesTheRealFileAndKeepsWhatItIs) {
         SCOPED_TRACE(c.what);
         Scores s;
         c.arrange(s);
-        auto before = [&] {
-            std::vector<std::string> names;
-            for (const auto& e : fs::directory_iterator(s.dir)) names.push_back(e.path().filename().string());
-            std::sort(names.begin(), names.end());
-            return names;
-        };
-        std::vector<std::string> namesBefore = before();
+        std::vector<std::string> expectedNames = folderContents(s.dir);
+        if (std::ranges::find(expectedNames, c.made) == expectedNames.end()) expectedNames.push_back(c.made);
+        std::sort(expectedNames.begin(), expectedNames.end());
         test::RunResult run = s.exitRun();
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         c.check(s);
-        std::vector<std::string> namesAfter = before();
-        namesBefore.push_back("hiscore.hi");
-        std::sort(namesBefore.begin(), namesBefore.end());
-        namesBefore.erase(std::unique(namesBefore.begin(), namesBefore.end()), namesBefore.end());
-        if (c.what[2] != 'c') {  // all but the chain, whose end is new
-            EXPECT_EQ(namesAfter, namesBefore) << "nothing left behind";
-        }
+        EXPECT_EQ(folderContents(s.dir), expectedNames) << "nothing left behind";
     }
 }
 
@@ -653,6 +646,18 @@ TEST(SaveAtNameEntry, AScoreEnteredSurvivesSIGKILL) {
     EXPECT_EQ(file.substr(7 + 28, 14), entryBytes("BO", 20));
 }
 
+// A back end that shows warnings its own way (in a window, say).
+struct WarnedPlatform : HeadlessPlatform {
+    explicit WarnedPlatform(const std::string& script)
+        : HeadlessPlatform([&] {
+              HeadlessOptions o;
+              o.script = parseScript(script, "test script");
+              return o;
+          }()) {}
+    void warn(const std::string& message) override { warnings.push_back(message); }
+    std::vector<std::string> warnings;
+};
+
 // A failed save at name entry does not end the game: it is told once, the
 // table is shown, and the entry waits for the next save.
 TEST(SaveAtNameEntry, AFailedSaveIsToldAndTriedAgainLater) {
@@ -660,26 +665,28 @@ TEST(SaveAtNameEntry, AFailedSaveIsToldAndTriedAgainLater) {
     fs::create_directory("scores");
     writeFile("scores/hiscore.hi", OLD_FILE);
     const std::string answer = "at 0.5 type \"KIM\"\nat 1.0 tap Enter\nat 1.5 tap Space\nat 2.5 type \"n\"\n";
-    Machine m(answer + "at 3.0 state ignored\n");
-    m.game.highScoreFile = "scores/hiscore.hi";
-    loadHighScores(m.game);
+    WarnedPlatform platform(answer);
+    Game game(platform);
+    game.highScoreFile = "scores/hiscore.hi";
+    loadHighScores(game);
     fs::remove_all("scores");
 
-    m.game.state.score = 500;
+    game.state.score = 500;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(runGameOver(m.game), NextStep::BackToMenu);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tumbrill: scores: No such file or directory\n");
+    EXPECT_EQ(runGameOver(game), NextStep::BackToMenu);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "told through the back end alone";
+    EXPECT_EQ(platform.warnings, std::vector<std::string>{"scores: No such file or directory"});
     const std::string withKim = entryBytes("ANNA", 900) + entryBytes("KIM", 500) + entryBytes("BO", 20);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&m.game.highScores), 42), withKim);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&game.highScores), 42), withKim);
 
-    // The next name entry saves both.
+    // The folder is back: the next name entry saves both.
     fs::create_directory("scores");
     writeFile("scores/hiscore.hi", OLD_FILE);
     Machine next(answer);
-    next.game.highScoreFile = m.game.highScoreFile;
-    next.game.highScores = m.game.highScores;
-    next.game.scoreFileSeen = m.game.scoreFileSeen;
-    next.game.unsavedEntries = m.game.unsavedEntries;
+    next.game.highScoreFile = game.highScoreFile;
+    next.game.highScores = game.highScores;
+    next.game.scoreFileSeen = game.scoreFileSeen;
+    next.game.unsavedEntries = game.unsavedEntries;
     next.game.state.score = 700;
     testing::internal::CaptureStderr();
     EXPECT_EQ(runGameOver(next.game), NextStep::BackToMenu);
@@ -687,6 +694,11 @@ TEST(SaveAtNameEntry, AFailedSaveIsToldAndTriedAgainLater) {
     EXPECT_EQ(readFile("scores/hiscore.hi"),
               scoreFile(entryBytes("ANNA", 900) + entryBytes("KIM", 700) + entryBytes("KIM", 500) + entryBytes("BO", 20)));
     EXPECT_TRUE(next.game.unsavedEntries.empty());
+
+    // Where the back end does not show them itself, warnings go to stderr.
+    testing::internal::CaptureStderr();
+    next.platform.warn("a warning");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tumbrill: a warning\n");
 }
 
 // Ctrl+C, SIGTERM and SIGHUP (the terminal closed) leave as Exit does,

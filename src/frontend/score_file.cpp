@@ -265,9 +265,14 @@ bool inGroup(gid_t group) {
 }
 
 // 0 when the process may write the path, else the reason. A system that
-// cannot tell (a browser's file system) lets the write itself decide.
+// cannot tell lets the write itself decide.
 int writeDenied(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+    // The browser's file system knows one user and no effective ids.
+    if (access(path.c_str(), W_OK) == 0) return 0;
+#else
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+#endif
     return errno == EINVAL || errno == ENOSYS ? 0 : errno;
 }
 
