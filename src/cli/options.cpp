@@ -161,7 +161,7 @@ std::string helpText() {
         "The ten best scores are kept in the file hiscore.hi in the current folder.\n"
         "\n"
         "Exit status:\n"
-        "  0  left through Exit, the window's close button, Ctrl+C or SIGTERM\n"
+        "  0  left through Exit, the window's close button, Ctrl+C, SIGTERM or SIGHUP\n"
         "  1  the score file, the display or the --record file failed\n"
         "  2  a bad command line, script or --demo file\n"
         "  3  a headless run passed --max-seconds\n";
