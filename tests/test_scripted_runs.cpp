@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// Whole headless runs against what they gave when they were first made.
+//
+// Each tests/runs/NAME.script is played by the program in an empty folder
+// with --trace; every file the run leaves there (the trace, each state and
+// screenshot, the score file, a recording) must equal tests/runs/NAME/
+// file for file: pictures by their pixels and palette, everything else
+// byte for byte. Comment lines at the top of a script may give the
+// program's further arguments ("# args: ...") and its exit status
+// ("# status: N", else 0).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace tumbrill {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path RUNS = fs::path(TUMBRILL_SOURCE_DIR) / "tests" / "runs";
+
+struct ScriptHeader {
+    std::vector<std::string> args;
+    int status = 0;
+};
+
+ScriptHeader readHeader(const fs::path& script) {
+    ScriptHeader header;
+    std::istringstream lines(test::readFile(script));
+    for (std::string line; std::getline(lines, line) && line.starts_with("#");) {
+        std::istringstream words(line.substr(1));
+        std::string key;
+        words >> key;
+        if (key == "args:") {
+            for (std::string word; words >> word;) header.args.push_back(word);
+        } else if (key == "status:") {
+            words >> header.status;
+        }
+    }
+    return header;
+}
+
+std::set<std::string> fileNames(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The first line where two texts differ, for a readable failure.
+std::string firstDifference(const std::string& expected, const std::string& actual) {
+    std::istringstream a(expected), b(actual);
+    std::string lineA, lineB;
+    for (int n = 1;; ++n) {
+        bool moreA = static_cast<bool>(std::getline(a, lineA));
+        bool moreB = static_cast<bool>(std::getline(b, lineB));
+        if (!moreA && !moreB) return "they differ in their last bytes";
+        if (!moreA || !moreB || lineA != lineB) {
+            return "line " + std::to_string(n) + ": expected\n  " + (moreA ? lineA : "(end)") + "\nbut got\n  " +
+                   (moreB ? lineB : "(end)");
+        }
+    }
+}
+
+void expectSameFile(const fs::path& expected, const fs::path& actual) {
+    SCOPED_TRACE(actual.filename().string());
+    if (expected.extension() == ".png") {
+        test::PngPicture want = test::readPng(expected), got = test::readPng(actual);
+        EXPECT_EQ(got.width, want.width);
+        EXPECT_EQ(got.height, want.height);
+        EXPECT_TRUE(got.indices == want.indices) << "the pixels differ";
+        EXPECT_TRUE(got.palette == want.palette) << "the palettes differ";
+        return;
+    }
+    std::string want = test::readFile(expected), got = test::readFile(actual);
+    EXPECT_TRUE(got == want) << firstDifference(want, got);
+}
+
+class ScriptedRun : public testing::TestWithParam<std::string> {};
+
+TEST_P(ScriptedRun, LeavesTheSameFilesAsWhenItWasMade) {
+    const fs::path script = RUNS / (GetParam() + ".script");
+    const fs::path expected = RUNS / GetParam();
+    ScriptHeader header = readHeader(script);
+    test::ScratchFolder folder;
+    std::vector<std::string> args = {"--headless", "--script", script.string(), "--trace", "trace.jsonl"};
+    args.insert(args.end(), header.args.begin(), header.args.end());
+
+    test::RunResult run = test::runProgram(args, folder.path());
+    ASSERT_EQ(run.status, header.status) << run.err;
+    ASSERT_EQ(fileNames(folder.path()), fileNames(expected));
+    for (const std::string& name : fileNames(expected)) expectSameFile(expected / name, folder / name);
+}
+
+// Together they pass every screen: the title screen left alone into the
+// demo and back, each menu item, a game with every key, the pause and quit
+// prompts, name entry, the table, the line clears of the demo, the clock
+// passing midnight in the menu and in a game, and --max-seconds.
+INSTANTIATE_TEST_SUITE_P(Runs, ScriptedRun,
+                         testing::Values("title_demo", "menu", "game", "midnight_menu", "midnight_game"));
+
+}  // namespace
+}  // namespace tumbrill
