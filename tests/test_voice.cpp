@@ -38,7 +38,7 @@ std::vector<int16_t> render(Voice& voice, int64_t count) {
 int64_t samplesUntilIdle(Voice& voice) {
     int64_t count = 0;
     while (voice.progress().ticksLeft > 0 && count < 100'000'000) {
-        voice.play(nullptr, 1);
+        voice.advance(1);
         ++count;
     }
     return count;
@@ -52,7 +52,7 @@ TEST(VoiceTiming, NoteOnAnIdleVoiceLastsExactlyItsTicks) {
             Voice voice;
             voice.queue(tone(1, 440));
             samplesUntilIdle(voice);
-            voice.play(nullptr, idleSamples);
+            voice.advance(idleSamples);
             voice.queue(tone(static_cast<uint16_t>(ticks), 440));
             EXPECT_EQ(samplesUntilIdle(voice), samplesForTicks(ticks)) << idleSamples << " idle, " << ticks << " ticks";
             EXPECT_EQ(voice.ticksPlayed(), static_cast<uint64_t>(1 + ticks));
@@ -67,8 +67,9 @@ struct Playback {
 };
 
 // Plays the notes in buffers of `chunk` samples, queuing more after each
-// buffer, until the voice is idle; then on to `length` samples.
-Playback playAll(const std::vector<Note>& notes, int chunk, int64_t length) {
+// buffer, until the voice is idle; then on to `length` samples. Unheard,
+// the voice only advances and the samples stay 0.
+Playback playAll(const std::vector<Note>& notes, int chunk, int64_t length, bool heard = true) {
     Voice voice;
     Playback run;
     size_t next = 0;
@@ -80,7 +81,8 @@ Playback playAll(const std::vector<Note>& notes, int chunk, int64_t length) {
         if (voice.progress().ticksLeft == 0 && run.idleAfter == 0) run.idleAfter = static_cast<int64_t>(run.samples.size());
         size_t at = run.samples.size();
         run.samples.resize(at + static_cast<size_t>(chunk));
-        voice.play(&run.samples[at], chunk);
+        if (heard) voice.play(&run.samples[at], chunk);
+        else voice.advance(chunk);
         refill();
     }
     run.ticks = voice.ticksPlayed();
@@ -104,6 +106,12 @@ TEST(VoiceTiming, HundredNotesLastExactlyTheirTicksInAnyBufferSize) {
         EXPECT_EQ(run.ticks, static_cast<uint64_t>(total)) << chunk;
         EXPECT_TRUE(std::equal(exact.samples.begin(), exact.samples.begin() + length, run.samples.begin())) << chunk;
     }
+    // Unheard, the same notes end on the same samples, in any buffer size.
+    for (int chunk : {1, 37, 512, 4096}) {
+        Playback unheard = playAll(notes, chunk, length + chunk, false);
+        EXPECT_EQ(unheard.ticks, static_cast<uint64_t>(total)) << chunk;
+        EXPECT_EQ(unheard.idleAfter, (exact.idleAfter + chunk - 1) / chunk * chunk) << chunk;
+    }
 }
 
 TEST(VoiceTiming, WaitingNeedsTheSamplesToTheNextTick) {
@@ -118,9 +126,9 @@ TEST(VoiceTiming, WaitingNeedsTheSamplesToTheNextTick) {
     int64_t played = 0;
     for (int tick = 1; tick <= 5; ++tick) {
         int64_t samples = voice.samplesUntilNextTick();
-        voice.play(nullptr, static_cast<int>(samples - 1));
+        voice.advance(static_cast<int>(samples - 1));
         EXPECT_EQ(voice.ticksPlayed(), static_cast<uint64_t>(tick - 1));
-        voice.play(nullptr, 1);
+        voice.advance(1);
         EXPECT_EQ(voice.ticksPlayed(), static_cast<uint64_t>(tick));
         played += samples;
         EXPECT_EQ(played, samplesForTicks(tick));
@@ -134,7 +142,7 @@ TEST(VoiceTiming, QueueHoldsThirtyEightBehindTheNotePlaying) {
     for (int i = 0; i < 1 + SPEAKER_QUEUE_SIZE; ++i) EXPECT_TRUE(voice.queue(tone(2, 440))) << i;
     EXPECT_FALSE(voice.queue(tone(2, 440)));
     EXPECT_EQ(voice.progress().waitingEntries, SPEAKER_QUEUE_SIZE);
-    voice.play(nullptr, static_cast<int>(samplesForTicks(2)));
+    voice.advance(static_cast<int>(samplesForTicks(2)));
     EXPECT_TRUE(voice.queue(tone(2, 440)));
     EXPECT_FALSE(voice.queue(tone(2, 440)));
 }
@@ -256,7 +264,7 @@ TEST(VoiceSound, HighNotesDoNotAlias) {
 // faster than real time, until it goes.
 class AudioThread {
 public:
-    explicit AudioThread(Voice& voice)
+    explicit AudioThread(SharedVoice& voice)
         : thread_([this, &voice] {
               std::vector<int16_t> buffer(512);
               while (!stop_) {
@@ -276,14 +284,14 @@ private:
 
 // Rests on the voice; a wait that runs into its timeout was not woken by
 // the tick it waited for.
-void expectWokenByATick(Voice& voice) {
+void expectWokenByATick(SharedVoice& voice) {
     auto started = std::chrono::steady_clock::now();
     voice.waitForTick(std::chrono::seconds(10));
     ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 TEST(VoiceThreads, AudioThreadPlaysWhatTheGameThreadQueues) {
-    Voice voice;
+    SharedVoice voice;
     AudioThread audio(voice);
     uint64_t total = 0;
     for (int i = 0; i < 300; ++i) {
@@ -296,7 +304,7 @@ TEST(VoiceThreads, AudioThreadPlaysWhatTheGameThreadQueues) {
 }
 
 TEST(VoiceThreads, WaitingOnAnIdleVoiceReturnsAtOnce) {
-    Voice voice;
+    SharedVoice voice;
     auto started = std::chrono::steady_clock::now();
     voice.waitForTick(std::chrono::seconds(60));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));

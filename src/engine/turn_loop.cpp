@@ -34,11 +34,7 @@ std::string askOverWell(Game& game, const char* prompt, int16_t x, const char* a
     waitForKeyRelease(game);
     std::string answer;
     do {
-        std::string key;
-        do {
-            key = readKey(game);
-        } while (key.empty());
-        answer = upperCase(key);
+        answer = upperCase(waitForKey(game));
     } while (answer.size() != 1 || std::string_view(answers).find(answer[0]) == std::string_view::npos);
     waitForKeyRelease(game);
     return answer;

@@ -39,13 +39,6 @@ int16_t rankOfNewestEntry(const Game& game, const HighScoreEntry& entry) {
     return 0;
 }
 
-std::string waitForKey(Game& game) {
-    std::string key;
-    while ((key = readKey(game)).empty()) {
-    }
-    return key;
-}
-
 // Y or N in either case; every other key is ignored.
 std::string readYesNo(Game& game) {
     for (;;) {

@@ -30,6 +30,7 @@ void timedWait(Game& game, float seconds, int16_t skip) {
     if (skip <= s.delayCallCount) {
         float start = readClock(game);
         int64_t firstStep = game.clockStep;
+        WaitingLoop waiting(game.platform);
         do {
             drainKeyBuffer(game);
             if (readClock(game) - start < 0) start = readClock(game);

@@ -32,12 +32,18 @@ void drainKeyBuffer(Game& game) {
     }
 }
 
-void waitForAnyKey(Game& game) {
-    while (readKey(game).empty()) {
+std::string waitForKey(Game& game) {
+    WaitingLoop waiting(game.platform);
+    std::string key;
+    while ((key = readKey(game)).empty()) {
     }
+    return key;
 }
 
+void waitForAnyKey(Game& game) { waitForKey(game); }
+
 void waitForKeyRelease(Game& game) {
+    WaitingLoop waiting(game.platform);
     do {
         drainKeyBuffer(game);
     } while (readScanCode(game) <= HIGHEST_HELD_CODE);

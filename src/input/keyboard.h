@@ -12,6 +12,8 @@ int16_t readScanCode(Game& game);
 // followed by the scan code for keys without a character.
 std::string readKey(Game& game);
 void drainKeyBuffer(Game& game);
+// Waits for a typed key and takes it.
+std::string waitForKey(Game& game);
 void waitForAnyKey(Game& game);
 void waitForKeyRelease(Game& game);
 

@@ -117,6 +117,27 @@ public:
     // Finishes the files the back end writes as it runs, as the program
     // ends; failures go to `outputs`.
     virtual void finishOutputs() {}
+
+    // How many loops the game is in that only wait for a poll to find
+    // something new (see WaitingLoop). A back end may let time pass there
+    // without the polls, as long as every poll it answers sees what it
+    // would have seen.
+    int waitingLoops = 0;
+};
+
+// Marks a loop of the game that only waits: each turn polls the same way
+// and changes nothing until a poll finds something new (a key, another
+// clock step, the voice further on). A loop that counts its turns, draws
+// or queues notes is no such loop.
+class WaitingLoop {
+public:
+    explicit WaitingLoop(Platform& platform) : platform_(platform) { ++platform_.waitingLoops; }
+    ~WaitingLoop() { --platform_.waitingLoops; }
+    WaitingLoop(const WaitingLoop&) = delete;
+    WaitingLoop& operator=(const WaitingLoop&) = delete;
+
+private:
+    Platform& platform_;
 };
 
 }  // namespace tumbrill

@@ -36,7 +36,6 @@ double bandLimitedSquare(double phase, double dt) {
 }  // namespace
 
 bool Voice::queue(const Note& note) {
-    std::lock_guard lock(mutex_);
     if (note.ticks == 0) return true;
     if (ticksLeft_ == 0) {
         tickPhase_ = 0;
@@ -50,7 +49,6 @@ bool Voice::queue(const Note& note) {
 }
 
 VoiceProgress Voice::progress() const {
-    std::lock_guard lock(mutex_);
     VoiceProgress p;
     p.waitingEntries = count_;
     for (int i = 0; i < count_; ++i) {
@@ -103,40 +101,85 @@ int16_t Voice::nextSample() {
     return static_cast<int16_t>(std::lrint(value * peak_ * envelope_ / RAMP_SAMPLES));
 }
 
-void Voice::play(int16_t* out, int count) {
+bool Voice::play(int16_t* out, int count) {
     bool ticked = false;
-    {
-        std::lock_guard lock(mutex_);
-        for (int i = 0; i < count; ++i) {
-            int16_t sample = nextSample();
-            if (out) out[i] = sample;
-            if (ticksLeft_ == 0) continue;
-            tickPhase_ += SAMPLE_UNITS;
-            if (tickPhase_ >= TICK_UNITS) {
-                tickPhase_ -= TICK_UNITS;
-                finishTick();
-                ticked = true;
-            }
+    for (int i = 0; i < count; ++i) {
+        out[i] = nextSample();
+        if (ticksLeft_ == 0) continue;
+        tickPhase_ += SAMPLE_UNITS;
+        if (tickPhase_ >= TICK_UNITS) {
+            tickPhase_ -= TICK_UNITS;
+            finishTick();
+            ticked = true;
         }
     }
-    if (ticked) ticked_.notify_all();
+    return ticked;
+}
+
+// The tick clock of play, taken a whole tick at a time.
+bool Voice::advance(int64_t count) {
+    bool ticked = false;
+    while (count > 0 && ticksLeft_ > 0) {
+        int64_t toTick = samplesUntilNextTick();
+        if (toTick > count) {
+            tickPhase_ += count * SAMPLE_UNITS;
+            break;
+        }
+        tickPhase_ += toTick * SAMPLE_UNITS - TICK_UNITS;
+        count -= toTick;
+        finishTick();
+        ticked = true;
+    }
+    return ticked;
 }
 
 int64_t Voice::samplesUntilNextTick() const {
-    std::lock_guard lock(mutex_);
     if (ticksLeft_ == 0) return 0;
     return (TICK_UNITS - tickPhase_ + SAMPLE_UNITS - 1) / SAMPLE_UNITS;
 }
 
-uint64_t Voice::ticksPlayed() const {
+bool SharedVoice::queue(const Note& note) {
     std::lock_guard lock(mutex_);
-    return ticksPlayed_;
+    return voice_.queue(note);
 }
 
-void Voice::waitForTick(std::chrono::milliseconds timeout) {
+VoiceProgress SharedVoice::progress() const {
+    std::lock_guard lock(mutex_);
+    return voice_.progress();
+}
+
+void SharedVoice::play(int16_t* out, int count) {
+    bool ticked;
+    {
+        std::lock_guard lock(mutex_);
+        ticked = voice_.play(out, count);
+    }
+    if (ticked) ticked_.notify_all();
+}
+
+void SharedVoice::advance(int64_t count) {
+    bool ticked;
+    {
+        std::lock_guard lock(mutex_);
+        ticked = voice_.advance(count);
+    }
+    if (ticked) ticked_.notify_all();
+}
+
+int64_t SharedVoice::samplesUntilNextTick() const {
+    std::lock_guard lock(mutex_);
+    return voice_.samplesUntilNextTick();
+}
+
+uint64_t SharedVoice::ticksPlayed() const {
+    std::lock_guard lock(mutex_);
+    return voice_.ticksPlayed();
+}
+
+void SharedVoice::waitForTick(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    uint64_t before = ticksPlayed_;
-    ticked_.wait_for(lock, timeout, [&] { return ticksPlayed_ != before || ticksLeft_ == 0; });
+    uint64_t before = voice_.ticksPlayed();
+    ticked_.wait_for(lock, timeout, [&] { return voice_.ticksPlayed() != before || voice_.progress().ticksLeft == 0; });
 }
 
 }  // namespace tumbrill

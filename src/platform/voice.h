@@ -5,8 +5,8 @@
 // of the queue at the tick where the previous one ends, and sounds a
 // band-limited square wave of 1193180 / d Hz, d = floor(1193180 / f), that
 // keeps its phase across notes. Sound starts and stops with a ramp of a
-// millisecond, so that it never clicks. All members may be called from the
-// game thread and the audio thread at once.
+// millisecond, so that it never clicks. A Voice belongs to one thread;
+// SharedVoice is the same voice for a game thread and an audio thread.
 #pragma once
 
 #include <array>
@@ -33,23 +33,21 @@ public:
     // The level, in percent of PEAK (100 unless set): the player's volume.
     void setVolume(int percent);
 
-    // Plays `count` samples, writing them to `out` unless it is null.
-    void play(int16_t* out, int count);
+    // Plays `count` samples into `out`; true when a tick ended among them.
+    bool play(int16_t* out, int count);
+    // Goes through `count` samples that nobody hears: the notes keep their
+    // timing, no sample is made and the wave does not move on.
+    bool advance(int64_t count);
     // Samples until the voice next finishes a tick; 0 when it is idle.
     int64_t samplesUntilNextTick() const;
     // Ticks the voice has played since it was made.
-    uint64_t ticksPlayed() const;
-    // Rests until a tick has been played or the timeout has passed; returns
-    // at once when the voice is idle.
-    void waitForTick(std::chrono::milliseconds timeout);
+    uint64_t ticksPlayed() const { return ticksPlayed_; }
 
 private:
     void start(const Note& note);
     void finishTick();
     int16_t nextSample();
 
-    mutable std::mutex mutex_;
-    std::condition_variable ticked_;
     std::array<Note, SPEAKER_QUEUE_SIZE> waiting_{};
     int head_ = 0;
     int count_ = 0;
@@ -61,6 +59,26 @@ private:
     double phase_ = 0.0;          // of the square wave, 0..1
     int envelope_ = 0;            // 0..RAMP_SAMPLES: the ramps against clicks
     int peak_ = PEAK;             // the amplitude at the player's volume
+};
+
+// The voice shared by the game thread, which queues and waits, and the
+// audio thread, which plays.
+class SharedVoice {
+public:
+    bool queue(const Note& note);
+    VoiceProgress progress() const;
+    void play(int16_t* out, int count);
+    void advance(int64_t count);
+    int64_t samplesUntilNextTick() const;
+    uint64_t ticksPlayed() const;
+    // Rests until a tick has been played or the timeout has passed; returns
+    // at once when the voice is idle.
+    void waitForTick(std::chrono::milliseconds timeout);
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable ticked_;
+    Voice voice_;
 };
 
 }  // namespace tumbrill

@@ -1,5 +1,6 @@
 #include "platform/headless/headless_platform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -21,24 +22,98 @@ void HeadlessPlatform::finishOutputs() {
 void HeadlessPlatform::poll() { advanceTo(now_ + POLL_MICROS); }
 
 void HeadlessPlatform::advanceTo(int64_t micros) {
+    playVoiceTo(micros);
     now_ = micros;
-    int64_t samples = now_ * Voice::SAMPLE_RATE / 1000000;
-    if (samples > samplesPlayed_) {
-        int64_t count = samples - samplesPlayed_;
-        if (wav_) {
-            wavBuffer_.resize(static_cast<size_t>(count));
-            voice_.play(wavBuffer_.data(), static_cast<int>(count));
-            wav_->write(wavBuffer_.data(), wavBuffer_.size());
-        } else {
-            voice_.play(nullptr, static_cast<int>(count));
-        }
-        samplesPlayed_ = samples;
-    }
     while (nextEvent_ < options_.script.size() && options_.script[nextEvent_].micros <= now_) {
         fire(options_.script[nextEvent_++]);
+        pollCount_ = 0;
     }
     if (closeSignalled()) throw CloseRequested{};
     if (options_.maxMicros >= 0 && now_ > options_.maxMicros) throw RunTimeExceeded{};
+}
+
+void HeadlessPlatform::playVoiceTo(int64_t micros) {
+    int64_t samples = micros * Voice::SAMPLE_RATE / 1000000;
+    if (samples <= samplesPlayed_) return;
+    if (!wav_) {
+        voice_.advance(samples - samplesPlayed_);
+        samplesPlayed_ = samples;
+        return;
+    }
+    // A long wait is recorded a piece at a time.
+    constexpr int64_t PIECE = Voice::SAMPLE_RATE / 10;
+    while (samplesPlayed_ < samples) {
+        int64_t count = std::min(samples - samplesPlayed_, PIECE);
+        wavBuffer_.resize(static_cast<size_t>(count));
+        voice_.play(wavBuffer_.data(), static_cast<int>(count));
+        wav_->write(wavBuffer_.data(), wavBuffer_.size());
+        samplesPlayed_ += count;
+    }
+}
+
+// Called at the end of every poll with what it found. Inside a waiting
+// loop, once its turns repeat, the polls that could only find the same
+// again are skipped whole turns at a time.
+void HeadlessPlatform::answered(PollKind kind, int64_t answer) {
+    if (waitingLoops == 0 || !options_.skipWaits) {
+        pollCount_ = 0;
+        return;
+    }
+    polls_[static_cast<size_t>(pollCount_ % polls_.size())] = {kind, answer, video.writes + video.paletteVersion + notesQueued_};
+    ++pollCount_;
+    int turn = repeatingTurn();
+    if (turn == 0) return;
+    // The next polls come at now_ + j * POLL_MICROS, j = 1, 2, ...; the
+    // first at or after the change may find something new, so the turns
+    // that end before it are skipped.
+    int64_t firstNew = (nextChange(turn) - now_ + POLL_MICROS - 1) / POLL_MICROS;
+    int64_t skipped = (firstNew - 1) / turn * turn;
+    if (skipped <= 0) return;
+    playVoiceTo(now_ + skipped * POLL_MICROS);
+    now_ += skipped * POLL_MICROS;
+    pollCount_ = 0;
+}
+
+// The polls of one turn of the loop, when the latest polls are that turn
+// over and over with nothing drawn or queued among them; else 0.
+int HeadlessPlatform::repeatingTurn() const {
+    constexpr int WINDOW = static_cast<int>(std::tuple_size_v<decltype(polls_)>);
+    if (pollCount_ < WINDOW) return 0;
+    auto latest = [&](int back) -> const PollRecord& {
+        return polls_[static_cast<size_t>((pollCount_ - 1 - back) % WINDOW)];
+    };
+    if (latest(0).work != latest(WINDOW - 1).work) return 0;
+    for (int turn = 1; turn <= MAX_LOOP_POLLS; ++turn) {
+        bool repeats = true;
+        for (int back = 0; back + turn < WINDOW && repeats; ++back) {
+            repeats = latest(back).kind == latest(back + turn).kind && latest(back).answer == latest(back + turn).answer;
+        }
+        if (repeats) return turn;
+    }
+    return 0;
+}
+
+// The earliest virtual time at which a poll of the loop can find anything
+// new: the clock's next step (or midnight), the next script event, the end
+// of --max-seconds, and the voice's next tick when the loop asks for the
+// voice.
+int64_t HeadlessPlatform::nextChange(int turn) const {
+    int64_t elapsed = now_ / 10000;
+    int64_t centis = (options_.startCentiseconds + elapsed) % CENTISECONDS_PER_DAY;
+    int64_t nextStep = std::min(firstCentisecondOfStep(clockStepAt(centis) + 1), CENTISECONDS_PER_DAY);
+    int64_t change = (elapsed + nextStep - centis) * 10000;
+    if (nextEvent_ < options_.script.size()) change = std::min(change, options_.script[nextEvent_].micros);
+    if (options_.maxMicros >= 0) change = std::min(change, options_.maxMicros + 1);
+    for (int back = 0; back < turn; ++back) {
+        if (polls_[static_cast<size_t>((pollCount_ - 1 - back) % static_cast<int>(polls_.size()))].kind != PollKind::Voice)
+            continue;
+        if (int64_t samples = voice_.samplesUntilNextTick()) {
+            int64_t target = samplesPlayed_ + samples;
+            change = std::min(change, (target * 1000000 + Voice::SAMPLE_RATE - 1) / Voice::SAMPLE_RATE);
+        }
+        break;
+    }
+    return change;
 }
 
 void HeadlessPlatform::pressKey(uint8_t makeCode, std::optional<KeyStroke> stroke) {
@@ -77,14 +152,19 @@ void HeadlessPlatform::fire(const ScriptEvent& event) {
 
 uint8_t HeadlessPlatform::readPort() {
     poll();
+    answered(PollKind::Port, port_);
     return port_;
 }
 
 bool HeadlessPlatform::takeKey(KeyStroke& key) {
     poll();
-    if (keyBuffer_.empty()) return false;
+    if (keyBuffer_.empty()) {
+        answered(PollKind::Key, 0);
+        return false;
+    }
     key = keyBuffer_.front();
     keyBuffer_.pop_front();
+    pollCount_ = 0;
     return true;
 }
 
@@ -96,17 +176,25 @@ TimeOfDay HeadlessPlatform::timeOfDay() {
     t.seconds = static_cast<int>(centis / 100 % 60);
     t.minutes = static_cast<int>(centis / 6000 % 60);
     t.hours = static_cast<int>(centis / 360000);
+    // The game reads the time of day a clock step at a time.
+    answered(PollKind::Clock, clockStepAt(centis));
     return t;
 }
 
-bool HeadlessPlatform::queueNote(const Note& note) { return voice_.queue(note); }
+bool HeadlessPlatform::queueNote(const Note& note) {
+    ++notesQueued_;
+    return voice_.queue(note);
+}
 
 VoiceProgress HeadlessPlatform::voiceProgress() {
     poll();
-    return voice_.progress();
+    VoiceProgress p = voice_.progress();
+    answered(PollKind::Voice, (int64_t{p.waitingEntries} << 48) | (int64_t{p.waitingTones} << 32) | p.ticksLeft);
+    return p;
 }
 
 void HeadlessPlatform::waitForVoice() {
+    pollCount_ = 0;
     int64_t samples = voice_.samplesUntilNextTick();
     if (samples <= 0) {
         poll();

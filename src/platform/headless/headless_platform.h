@@ -4,8 +4,16 @@
 // that the same script gives the same run on any machine. Script events
 // fire at the first poll at or after their time; the voice plays in virtual
 // time and can be recorded as a WAV file.
+//
+// While the game only waits (inside a WaitingLoop, its polls repeating the
+// same answers with nothing drawn or queued between them), the clock skips
+// the polls that could only repeat those answers: up to the last turn of
+// the loop before the next clock step, script event, tick of the voice (when
+// the loop asks for it) or --max-seconds. Every poll the game makes still
+// sees what it would have seen poll by poll, at the same virtual time.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <optional>
 #include <functional>
@@ -27,6 +35,7 @@ struct HeadlessOptions {
     std::string wavPath;
     // Writes the game's state to a file; false, with a message, when it cannot.
     std::function<bool(const std::string& path, std::string& error)> writeState;
+    bool skipWaits = true;  // false: every poll of a wait is made, 20 us apart
 };
 
 class HeadlessPlatform : public Platform {
@@ -58,8 +67,22 @@ public:
     void finishOutputs() override;
 
 private:
+    // What one poll asked and found, and how much had been drawn and queued
+    // by then.
+    enum class PollKind : uint8_t { Port, Key, Clock, Voice };
+    struct PollRecord {
+        PollKind kind;
+        int64_t answer;
+        uint64_t work;
+    };
+    static constexpr int MAX_LOOP_POLLS = 8;  // polls in one turn of a waiting loop
+
     void poll();
     void advanceTo(int64_t micros);
+    void playVoiceTo(int64_t micros);
+    void answered(PollKind kind, int64_t answer);
+    int repeatingTurn() const;
+    int64_t nextChange(int turn) const;
     void fire(const ScriptEvent& event);
     void pressKey(uint8_t makeCode, std::optional<KeyStroke> stroke);
 
@@ -67,6 +90,9 @@ private:
     size_t nextEvent_ = 0;
     int64_t now_ = 0;
     int64_t samplesPlayed_ = 0;
+    uint64_t notesQueued_ = 0;
+    std::array<PollRecord, 2 * MAX_LOOP_POLLS> polls_{};  // the latest, oldest first
+    int pollCount_ = 0;                                   // of them, valid
     uint8_t port_ = 0;
     std::deque<KeyStroke> keyBuffer_;
     Voice voice_;

@@ -1,6 +1,5 @@
 #include "platform/sdl/sdl_sound.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace tumbrill {
@@ -11,7 +10,7 @@ namespace {
 constexpr int BUFFER_SAMPLES = 480;
 
 void SDLCALL fillBuffer(void* voice, Uint8* stream, int bytes) {
-    static_cast<Voice*>(voice)->play(reinterpret_cast<int16_t*>(stream), bytes / static_cast<int>(sizeof(int16_t)));
+    static_cast<SharedVoice*>(voice)->play(reinterpret_cast<int16_t*>(stream), bytes / static_cast<int>(sizeof(int16_t)));
 }
 
 }  // namespace
@@ -54,10 +53,9 @@ void SdlSound::catchUp(Clock::time_point now) {
     if (device_ != 0) return;
     auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - silentStart_).count();
     int64_t due = elapsed * Voice::SAMPLE_RATE / 1000000;
-    while (silentSamples_ < due) {
-        int count = static_cast<int>(std::min<int64_t>(due - silentSamples_, Voice::SAMPLE_RATE));
-        voice_.play(nullptr, count);
-        silentSamples_ += count;
+    if (silentSamples_ < due) {
+        voice_.advance(due - silentSamples_);
+        silentSamples_ = due;
     }
 }
 

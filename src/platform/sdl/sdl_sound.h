@@ -40,7 +40,7 @@ public:
 private:
     void playSilently();
 
-    Voice voice_;
+    SharedVoice voice_;
     SDL_AudioDeviceID device_ = 0;
     bool audioStarted_ = false;
     Clock::time_point silentStart_;
