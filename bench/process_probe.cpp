@@ -9,8 +9,10 @@
 //       lets the program run S seconds, then measures its CPU time over M
 //       seconds (all threads), reads its VmHWM, ends it with SIGTERM and
 //       waits: cpu_share (of one core), vmhwm_kib, maxrss_kib, exit_status.
-//   process_probe run -- COMMAND...
-//       runs the program to its end: wall_s, cpu_s, maxrss_kib, exit_status.
+//   process_probe run [--runs N] -- COMMAND...
+//       runs the program to its end N times (default 10): the medians
+//       wall_s, cpu_s, the spread wall_s_min, wall_s_max, the largest
+//       maxrss_kib, and the first exit_status that was not 0.
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -173,10 +175,21 @@ void watch(const Arguments& a) {
 }
 
 void run(const Arguments& a) {
-    const double begin = monotonicSeconds();
-    Ended e = waitFor(start(a.command));
-    std::printf("wall_s %.4f\ncpu_s %.4f\nmaxrss_kib %ld\nexit_status %d\n", monotonicSeconds() - begin,
-                cpuSeconds(e.usage), e.usage.ru_maxrss, exitStatus(e.status));
+    std::vector<double> walls, cpus;
+    long maxrss = 0;
+    int status = 0;
+    for (int i = 0; i < a.runs; ++i) {
+        const double begin = monotonicSeconds();
+        Ended e = waitFor(start(a.command));
+        walls.push_back(monotonicSeconds() - begin);
+        cpus.push_back(cpuSeconds(e.usage));
+        maxrss = std::max(maxrss, e.usage.ru_maxrss);
+        if (status == 0) status = exitStatus(e.status);
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    std::printf("wall_s %.4f\nwall_s_min %.4f\nwall_s_max %.4f\ncpu_s %.4f\nmaxrss_kib %ld\nexit_status %d\n",
+                walls[walls.size() / 2], walls.front(), walls.back(), cpus[cpus.size() / 2], maxrss, status);
 }
 
 }  // namespace

@@ -109,6 +109,16 @@ def goal_rows(folder):
         + (f" (demo {demo_in_run:.1f} s)" if demo_in_run else " (no demo in the trace)"),
         ">= 200x", 200 / run_speed, "process_probe run, headless_game.script")
 
+    title_demo_s = 95.5
+    skipping = probe(folder, "title-demo")
+    every_poll = probe(folder, "title-demo-every-poll")
+    speed = title_demo_s / skipping["wall_s"]
+    add(f"headless process: title screen, demo, menu again ({title_demo_s} virtual s), median of 10",
+        f"{skipping['wall_s'] * 1e3:.1f} ms = {speed:.0f}x real time; poll by poll (--every-poll) "
+        f"{every_poll['wall_s'] * 1e3:.0f} ms = {title_demo_s / every_poll['wall_s']:.0f}x, "
+        f"{every_poll['wall_s'] / skipping['wall_s']:.1f} times slower",
+        ">= 3000x", 3000 / speed, "process_probe run, title_and_demo.script")
+
     for driver, where in (("x11", "Xvfb, x11"), ("dummy", "SDL dummy video")):
         ms = probe(folder, "startup-" + driver)["startup_ms_median"]
         add(f"start-up to the first whole title screen ({where}, median of 15)", f"{ms:.0f} ms", "< 100 ms",

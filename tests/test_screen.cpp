@@ -43,7 +43,10 @@ protected:
 TEST(PointConversion, RoundsToNearestWithHalvesToEven) {
     const std::pair<float, int> cases[] = {{0.5f, 0},   {1.5f, 2},     {2.5f, 2},     {3.5f, 4},   {-0.5f, 0},
                                            {-1.5f, -2}, {-2.5f, -2},   {10.4f, 10},   {10.6f, 11}, {252.5f, 252},
-                                           {251.5f, 252}, {319.5f, 320}, {-20.0f, -20}, {7.0f, 7},   {0.49999997f, 0}};
+                                           {251.5f, 252}, {319.5f, 320}, {-20.0f, -20}, {7.0f, 7},   {0.49999997f, 0},
+                                           // where floats step by halves and by whole numbers, and past the limit
+                                           {4194304.5f, 4194304}, {8388607.5f, 8388608}, {-8388607.5f, -8388608},
+                                           {8388609.0f, 8388609}, {-0.0f, 0}, {1e9f, 16777216}, {-1e9f, -16777216}};
     for (auto [value, pixel] : cases) EXPECT_EQ(toPixel(value), pixel) << value;
 }
 

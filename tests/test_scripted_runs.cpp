@@ -97,6 +97,21 @@ TEST_P(ScriptedRun, LeavesTheSameFilesAsWhenItWasMade) {
     for (const std::string& name : fileNames(expected)) expectSameFile(expected / name, folder / name);
 }
 
+// Poll by poll the same game leaves the same files, and the voice plays
+// the same sound, sample for sample.
+TEST(ScriptedRunEveryPoll, LeavesTheSameFilesAndSound) {
+    const fs::path script = RUNS / "game.script";
+    ScriptHeader header = readHeader(script);
+    test::ScratchFolder skipping, everyPoll;
+    std::vector<std::string> args = {"--headless", "--script", script.string(), "--trace", "trace.jsonl", "--wav", "game.wav"};
+    args.insert(args.end(), header.args.begin(), header.args.end());
+    ASSERT_EQ(test::runProgram(args, skipping.path()).status, 0);
+    args.push_back("--every-poll");
+    ASSERT_EQ(test::runProgram(args, everyPoll.path()).status, 0);
+    ASSERT_EQ(fileNames(skipping.path()), fileNames(everyPoll.path()));
+    for (const std::string& name : fileNames(everyPoll.path())) expectSameFile(everyPoll / name, skipping / name);
+}
+
 // Together they pass every screen: the title screen left alone into the
 // demo and back, each menu item, a game with every key, the pause and quit
 // prompts, name entry, the table, the line clears of the demo, the clock

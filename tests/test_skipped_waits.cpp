@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/sound.h"
+#include "display/music.h"
 #include "engine/game.h"
 #include "input/clock.h"
 #include "input/keyboard.h"

@@ -74,6 +74,8 @@ const std::vector<OptionSpec>& optionTable() {
          }},
         {"--wav", "FILE", "record the speaker as 16-bit mono WAV at 48 kHz", Scope::Headless,
          [](Options& o, const std::string& option, const std::string& value) { o.wavPath = fileName(option, value); }},
+        {"--every-poll", nullptr, "make every poll of a wait, 20 us apart, instead of\nskipping those that cannot find anything new\n(the same run, only slower)", Scope::Headless,
+         [](Options& o, const std::string&, const std::string&) { o.everyPoll = true; }},
 
         {"--trace", "FILE", "write one JSON line per game event to FILE", Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) {

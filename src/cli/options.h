@@ -18,6 +18,7 @@ struct Options {
     int64_t startCentiseconds = 12 * 3600 * 100;
     int64_t maxMicros = -1;
     std::string wavPath;
+    bool everyPoll = false;  // --every-poll: no poll of a wait is skipped
     std::string tracePath;
     std::string recordPath;
     std::string demoPath;

@@ -157,6 +157,7 @@ int run(const Options& options) {
             h.startCentiseconds = options.startCentiseconds;
             h.maxMicros = options.maxMicros;
             h.wavPath = options.wavPath;
+            h.skipWaits = !options.everyPoll;
             auto p = std::make_unique<HeadlessPlatform>(std::move(h));
             headless = p.get();
             platform = std::move(p);

@@ -31,6 +31,30 @@ Pixel secondPoint(Pixel first, SecondPoint second) {
 
 bool onScreen(int x, int y) { return x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT; }
 
+// Fills `width` bytes with one value by whole words, overlapping at the
+// end: the rows of the game's boxes are mostly a few pixels wide, where a
+// call of memset costs more than the filling.
+inline void fillRow(uint8_t* row, int width, uint64_t pattern) {
+    if (width >= 16) {
+        if (width > 32) {
+            std::memset(row, static_cast<uint8_t>(pattern), static_cast<size_t>(width));
+            return;
+        }
+        std::memcpy(row, &pattern, 8);
+        std::memcpy(row + 8, &pattern, 8);
+        std::memcpy(row + width - 16, &pattern, 8);
+        std::memcpy(row + width - 8, &pattern, 8);
+    } else if (width >= 8) {
+        std::memcpy(row, &pattern, 8);
+        std::memcpy(row + width - 8, &pattern, 8);
+    } else if (width >= 4) {
+        std::memcpy(row, &pattern, 4);
+        std::memcpy(row + width - 4, &pattern, 4);
+    } else {
+        for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(pattern);
+    }
+}
+
 // The rectangle with corners a and b, both included, cut at the screen's
 // edges, one row at a time.
 void fillRect(VideoMemory& video, Pixel a, Pixel b, int colour) {
@@ -39,9 +63,10 @@ void fillRect(VideoMemory& video, Pixel a, Pixel b, int colour) {
     const int top = std::max(std::min(a.y, b.y), 0);
     const int bottom = std::min(std::max(a.y, b.y), SCREEN_HEIGHT - 1);
     if (left > right || top > bottom) return;
-    for (int y = top; y <= bottom; ++y) {
-        std::memset(&video.pixels[y * SCREEN_WIDTH + left], colour, static_cast<size_t>(right - left + 1));
-    }
+    const uint64_t pattern = 0x0101010101010101u * static_cast<uint8_t>(colour);
+    const int width = right - left + 1;
+    uint8_t* row = &video.pixels[static_cast<size_t>(top * SCREEN_WIDTH + left)];
+    for (int y = top; y <= bottom; ++y, row += SCREEN_WIDTH) fillRow(row, width, pattern);
 }
 
 void plotLine(VideoMemory& video, Pixel a, Pixel b, int colour) {
@@ -91,7 +116,14 @@ int toPixel(float value) {
     // Past 2^24 every float is a whole number; the limit keeps the pixel
     // number, and sums of two of them, inside an int.
     constexpr float LIMIT = 16777216.0f;
-    return static_cast<int>(std::nearbyint(std::clamp(value, -LIMIT, LIMIT)));
+    // From 2^23 on, adding 2^23 leaves no fraction: the sum is the value
+    // rounded to the nearest whole number, halves to even, as nearbyint
+    // would give it, without a call into the maths library.
+    constexpr float WHOLE = 8388608.0f;
+    const float clamped = std::clamp(value, -LIMIT, LIMIT);
+    const float size = std::fabs(clamped);
+    if (size >= WHOLE) return static_cast<int>(clamped);
+    return static_cast<int>(std::copysign((size + WHOLE) - WHOLE, clamped));
 }
 
 void setGraphicsMode(Game& game) {

@@ -84,7 +84,6 @@ void Voice::finishTick() {
 }
 
 void Voice::setVolume(int percent) {
-    std::lock_guard lock(mutex_);
     peak_ = PEAK * std::clamp(percent, 0, 100) / 100;
 }
 
@@ -155,6 +154,11 @@ void SharedVoice::play(int16_t* out, int count) {
         ticked = voice_.play(out, count);
     }
     if (ticked) ticked_.notify_all();
+}
+
+void SharedVoice::setVolume(int percent) {
+    std::lock_guard lock(mutex_);
+    voice_.setVolume(percent);
 }
 
 void SharedVoice::advance(int64_t count) {

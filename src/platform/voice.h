@@ -67,6 +67,7 @@ class SharedVoice {
 public:
     bool queue(const Note& note);
     VoiceProgress progress() const;
+    void setVolume(int percent);
     void play(int16_t* out, int count);
     void advance(int64_t count);
     int64_t samplesUntilNextTick() const;
