@@ -289,7 +289,7 @@ TEST(Outputs, TheSoundStopsAtTheLengthAWavFileCanDeclare) {
     testing::internal::CaptureStderr();
     {
         WavWriter wav((folder / "a.wav").string(), 48000, report, 1000);
-        for (int i = 0; i < 3; ++i) wav.write(samples.data(), samples.size());
+        for (int i = 0; i < 3; ++i) wav.write(samples);
         wav.finish();
     }
     std::string err = testing::internal::GetCapturedStderr();

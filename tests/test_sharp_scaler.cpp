@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "platform/sdl/sharp_scaler.h"
@@ -86,12 +87,16 @@ std::array<bool, SCREEN_HEIGHT> rows(bool value) {
     return r;
 }
 
+// The bytes of an output of 32-bit pixels.
+std::span<uint8_t> bytesOf(std::vector<uint32_t>& out) {
+    return {reinterpret_cast<uint8_t*>(out.data()), out.size() * sizeof(uint32_t)};
+}
+
 TEST(SharpScaler, PaintsAWholeMultipleWithoutBlur) {
     Picture picture;
     SharpScaler scaler(960, 600, SCREEN_HEIGHT);
     std::vector<uint32_t> out(960 * 600, 0x12345678);
-    std::vector<RowSpan> spans = scaler.paint(picture.pixels.data(), picture.colours, rows(true),
-                                              reinterpret_cast<uint8_t*>(out.data()), 960 * 4);
+    std::vector<RowSpan> spans = scaler.paint(picture.pixels, picture.colours, rows(true), bytesOf(out), 960 * 4);
     ASSERT_EQ(spans.size(), 1u);
     EXPECT_EQ(spans[0].first, 0);
     EXPECT_EQ(spans[0].last, 599);
@@ -106,13 +111,12 @@ TEST(SharpScaler, RepaintsOnlyTheOutputRowsOfChangedPictureRows) {
     Picture picture;
     SharpScaler scaler(960, 720, 240);
     std::vector<uint32_t> out(960 * 720, 0);
-    auto* target = reinterpret_cast<uint8_t*>(out.data());
-    scaler.paint(picture.pixels.data(), picture.colours, rows(true), target, 960 * 4);
+    scaler.paint(picture.pixels, picture.colours, rows(true), bytesOf(out), 960 * 4);
 
     std::fill(out.begin(), out.end(), 0x12345678u);
     std::array<bool, SCREEN_HEIGHT> changed = rows(false);
     changed[100] = true;
-    std::vector<RowSpan> spans = scaler.paint(picture.pixels.data(), picture.colours, changed, target, 960 * 4);
+    std::vector<RowSpan> spans = scaler.paint(picture.pixels, picture.colours, changed, bytesOf(out), 960 * 4);
     ASSERT_EQ(spans.size(), 1u);
     // Row 100 covers output rows 360 to 363.6; blends with its neighbours
     // reach a row further.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <numbers>
 #include <thread>
+#include <span>
 #include <vector>
 
 #include "display/music.h"
@@ -30,7 +31,7 @@ int64_t ticksIn(int64_t micros) { return std::llround(static_cast<double>(micros
 
 std::vector<int16_t> render(Voice& voice, int64_t count) {
     std::vector<int16_t> samples(static_cast<size_t>(count));
-    voice.play(samples.data(), static_cast<int>(count));
+    voice.play(samples);
     return samples;
 }
 
@@ -81,7 +82,7 @@ Playback playAll(const std::vector<Note>& notes, int chunk, int64_t length, bool
         if (voice.progress().ticksLeft == 0 && run.idleAfter == 0) run.idleAfter = static_cast<int64_t>(run.samples.size());
         size_t at = run.samples.size();
         run.samples.resize(at + static_cast<size_t>(chunk));
-        if (heard) voice.play(&run.samples[at], chunk);
+        if (heard) voice.play(std::span(run.samples).subspan(at));
         else voice.advance(chunk);
         refill();
     }
@@ -268,7 +269,7 @@ public:
         : thread_([this, &voice] {
               std::vector<int16_t> buffer(512);
               while (!stop_) {
-                  voice.play(buffer.data(), 512);
+                  voice.play(buffer);
                   std::this_thread::sleep_for(std::chrono::microseconds(200));
               }
           }) {}

@@ -51,6 +51,28 @@ struct VideoMemory {
     uint64_t paletteVersion = 0;
 };
 
+// What the picture looked like when a reader of the video memory last took
+// it: its counts of drawing operations and palette changes. Before the first
+// look, everything counts as changed.
+class PictureSeen {
+public:
+    bool changedIn(const VideoMemory& video) const {
+        return paletteChangedIn(video) || video.writes != writes_;
+    }
+    bool paletteChangedIn(const VideoMemory& video) const { return !seen_ || video.paletteVersion != palette_; }
+    void look(const VideoMemory& video) {
+        seen_ = true;
+        writes_ = video.writes;
+        palette_ = video.paletteVersion;
+    }
+    void forget() { seen_ = false; }
+
+private:
+    bool seen_ = false;
+    uint64_t writes_ = 0;
+    uint64_t palette_ = 0;
+};
+
 struct TimeOfDay {
     int hours, minutes, seconds, hundredths;
 };

@@ -100,10 +100,10 @@ int16_t Voice::nextSample() {
     return static_cast<int16_t>(std::lrint(value * peak_ * envelope_ / RAMP_SAMPLES));
 }
 
-bool Voice::play(int16_t* out, int count) {
+bool Voice::play(std::span<int16_t> out) {
     bool ticked = false;
-    for (int i = 0; i < count; ++i) {
-        out[i] = nextSample();
+    for (int16_t& sample : out) {
+        sample = nextSample();
         if (ticksLeft_ == 0) continue;
         tickPhase_ += SAMPLE_UNITS;
         if (tickPhase_ >= TICK_UNITS) {
@@ -147,11 +147,11 @@ VoiceProgress SharedVoice::progress() const {
     return voice_.progress();
 }
 
-void SharedVoice::play(int16_t* out, int count) {
+void SharedVoice::play(std::span<int16_t> out) {
     bool ticked;
     {
         std::lock_guard lock(mutex_);
-        ticked = voice_.play(out, count);
+        ticked = voice_.play(out);
     }
     if (ticked) ticked_.notify_all();
 }

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <span>
 
 #include "platform/platform.h"
 
@@ -33,8 +34,9 @@ public:
     // The level, in percent of PEAK (100 unless set): the player's volume.
     void setVolume(int percent);
 
-    // Plays `count` samples into `out`; true when a tick ended among them.
-    bool play(int16_t* out, int count);
+    // Plays as many samples as `out` holds, into it; true when a tick ended
+    // among them.
+    bool play(std::span<int16_t> out);
     // Goes through `count` samples that nobody hears: the notes keep their
     // timing, no sample is made and the wave does not move on.
     bool advance(int64_t count);
@@ -68,7 +70,7 @@ public:
     bool queue(const Note& note);
     VoiceProgress progress() const;
     void setVolume(int percent);
-    void play(int16_t* out, int count);
+    void play(std::span<int16_t> out);
     void advance(int64_t count);
     int64_t samplesUntilNextTick() const;
     uint64_t ticksPlayed() const;

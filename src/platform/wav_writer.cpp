@@ -39,22 +39,21 @@ WavWriter::~WavWriter() {
     if (file_) std::fclose(file_);
 }
 
-void WavWriter::write(const int16_t* samples, size_t count) {
+void WavWriter::write(std::span<const int16_t> samples) {
     if (failed_ || full_) return;
     uint64_t room = (maxDataBytes_ - samples_ * 2) / 2;
-    if (count > room) {
-        count = static_cast<size_t>(room);
+    if (samples.size() > room) {
+        samples = samples.first(static_cast<size_t>(room));
         full_ = true;
         std::fprintf(stderr, "tumbrill: %s: a WAV file holds at most 4 GiB of sound; the rest is left out\n",
                      path_.c_str());
     }
     uint8_t bytes[2 * 1024];
-    while (count > 0) {
-        size_t n = count < 1024 ? count : 1024;
+    while (!samples.empty()) {
+        const size_t n = std::min<size_t>(samples.size(), 1024);
         for (size_t i = 0; i < n; ++i) put16(bytes + 2 * i, static_cast<uint16_t>(samples[i]));
         if (std::fwrite(bytes, 2, n, file_) != n) return fail(errno);
-        samples += n;
-        count -= n;
+        samples = samples.subspan(n);
         samples_ += n;
     }
 }

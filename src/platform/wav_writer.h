@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "platform/output_report.h"
@@ -21,7 +22,7 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    void write(const int16_t* samples, size_t count);
+    void write(std::span<const int16_t> samples);
     // Writes the final sizes into the header and closes the file.
     void finish();
 

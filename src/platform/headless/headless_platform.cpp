@@ -45,8 +45,8 @@ void HeadlessPlatform::playVoiceTo(int64_t micros) {
     while (samplesPlayed_ < samples) {
         int64_t count = std::min(samples - samplesPlayed_, PIECE);
         wavBuffer_.resize(static_cast<size_t>(count));
-        voice_.play(wavBuffer_.data(), static_cast<int>(count));
-        wav_->write(wavBuffer_.data(), wavBuffer_.size());
+        voice_.play(wavBuffer_);
+        wav_->write(wavBuffer_);
         samplesPlayed_ += count;
     }
 }

@@ -5,13 +5,12 @@
 namespace tumbrill {
 
 bool ColourTable::update(const VideoMemory& video, const SDL_PixelFormat* format) {
-    if (built_ && video.paletteVersion == paletteVersion_ && format->format == format_) return false;
+    if (!built_.paletteChangedIn(video) && format->format == format_) return false;
     for (int i = 0; i < PALETTE_SIZE; ++i) {
         const Rgb6& c = video.palette[i];
         colours_[i] = SDL_MapRGB(format, expandColour(c.red), expandColour(c.green), expandColour(c.blue));
     }
-    built_ = true;
-    paletteVersion_ = video.paletteVersion;
+    built_.look(video);
     format_ = format->format;
     return true;
 }

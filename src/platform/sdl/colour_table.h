@@ -19,8 +19,7 @@ public:
 
 private:
     std::array<uint32_t, PALETTE_SIZE> colours_{};
-    bool built_ = false;
-    uint64_t paletteVersion_ = 0;
+    PictureSeen built_;  // the palette the table was built from
     Uint32 format_ = SDL_PIXELFORMAT_UNKNOWN;
 };
 

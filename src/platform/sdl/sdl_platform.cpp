@@ -148,8 +148,7 @@ private:
 
     // What the previous poll saw, to tell whether anything changed since.
     int quietPolls_ = 0;
-    uint64_t seenWrites_ = 0;
-    uint64_t seenPalette_ = 0;
+    PictureSeen seenPicture_;
     uint64_t seenTicks_ = 0;
     int64_t seenStep_ = -1;
 };
@@ -167,10 +166,8 @@ void SdlPlatform::look() {
 
     int64_t step = stepAt(micros_);
     uint64_t ticks = sound_.ticksPlayed();
-    changed = changed || video.writes != seenWrites_ || video.paletteVersion != seenPalette_ || ticks != seenTicks_ ||
-              step != seenStep_;
-    seenWrites_ = video.writes;
-    seenPalette_ = video.paletteVersion;
+    changed = changed || seenPicture_.changedIn(video) || ticks != seenTicks_ || step != seenStep_;
+    seenPicture_.look(video);
     seenTicks_ = ticks;
     seenStep_ = step;
     quietPolls_ = changed ? 0 : quietPolls_ + 1;

@@ -189,15 +189,13 @@ void SdlScreen::renderReset() {
 
 bool SdlScreen::needsPresent(const VideoMemory& video) const {
     if (!visible_) return false;
-    return repaint_ || !shown_ || video.writes != shownWrites_ || video.paletteVersion != shownPalette_;
+    return repaint_ || shown_.changedIn(video);
 }
 
 void SdlScreen::present(const VideoMemory& video) {
     painter_->paint(video, repaint_);
     repaint_ = false;
-    shown_ = true;
-    shownWrites_ = video.writes;
-    shownPalette_ = video.paletteVersion;
+    shown_.look(video);
 }
 
 }  // namespace tumbrill

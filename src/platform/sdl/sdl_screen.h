@@ -46,9 +46,7 @@ private:
     std::unique_ptr<Painter> painter_;
     bool visible_ = false;
     bool repaint_ = true;
-    bool shown_ = false;
-    uint64_t shownWrites_ = 0;
-    uint64_t shownPalette_ = 0;
+    PictureSeen shown_;
     std::chrono::nanoseconds frameInterval_{};
 
     // What the window started as and its size out of fullscreen, to tell

@@ -84,16 +84,16 @@ SharpScaler::SharpScaler(int outputWidth, int outputHeight, int logicalHeight)
     widened_.resize(static_cast<size_t>(SCREEN_HEIGHT) * static_cast<size_t>(area_.width));
 }
 
-const std::vector<RowSpan>& SharpScaler::paint(const uint8_t* pixels,
+const std::vector<RowSpan>& SharpScaler::paint(std::span<const uint8_t, SCREEN_WIDTH * SCREEN_HEIGHT> pixels,
                                                const std::array<uint32_t, PALETTE_SIZE>& colours,
-                                               const std::array<bool, SCREEN_HEIGHT>& changedRows, uint8_t* out,
-                                               int pitch) {
+                                               const std::array<bool, SCREEN_HEIGHT>& changedRows,
+                                               std::span<uint8_t> out, int pitch) {
     auto width = static_cast<size_t>(area_.width);
     std::array<uint32_t, SCREEN_WIDTH> rgb;
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         if (!changedRows[y]) continue;
         // Each picture pixel's colour once, then the row widened from them.
-        const uint8_t* source = pixels + y * SCREEN_WIDTH;
+        const uint8_t* source = &pixels[static_cast<size_t>(y) * SCREEN_WIDTH];
         for (int x = 0; x < SCREEN_WIDTH; ++x) rgb[x] = colours[source[x]];
         uint32_t* row = &widened_[static_cast<size_t>(y) * width];
         const uint16_t* nearest = nearestColumn_.data();
@@ -109,7 +109,7 @@ const std::vector<RowSpan>& SharpScaler::paint(const uint8_t* pixels,
     for (int y = 0; y < area_.height; ++y) {
         const ScaleTap& tap = rows_[static_cast<size_t>(y)];
         if (!changedRows[tap.first] && !changedRows[tap.second]) continue;
-        auto* target = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y) * pitch);
+        auto* target = reinterpret_cast<uint32_t*>(&out[static_cast<size_t>(y) * static_cast<size_t>(pitch)]);
         const uint32_t* upper = &widened_[tap.first * width];
         if (tap.weight == 0) {
             std::memcpy(target, upper, width * sizeof(uint32_t));

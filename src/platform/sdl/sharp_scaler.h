@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/platform.h"
@@ -44,12 +45,15 @@ public:
 
     const PictureArea& area() const { return area_; }
 
-    // Paints the output rows that show a changed picture row into `out`, the
-    // top-left pixel of the area, `pitch` bytes a row. Pixels are 32-bit
+    // Paints the output rows that show a changed picture row into `out`,
+    // which starts at the top-left pixel of the area, `pitch` bytes a row,
+    // and runs at least to the area's bottom-right pixel. Pixels are 32-bit
     // with 8-bit channels; `colours` holds them for each colour index.
     // The spans stay valid until the next call.
-    const std::vector<RowSpan>& paint(const uint8_t* pixels, const std::array<uint32_t, PALETTE_SIZE>& colours,
-                                      const std::array<bool, SCREEN_HEIGHT>& changedRows, uint8_t* out, int pitch);
+    const std::vector<RowSpan>& paint(std::span<const uint8_t, SCREEN_WIDTH * SCREEN_HEIGHT> pixels,
+                                      const std::array<uint32_t, PALETTE_SIZE>& colours,
+                                      const std::array<bool, SCREEN_HEIGHT>& changedRows, std::span<uint8_t> out,
+                                      int pitch);
 
 private:
     PictureArea area_;

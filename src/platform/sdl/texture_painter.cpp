@@ -28,7 +28,7 @@ void TexturePainter::reset() {
     picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH,
                                  SCREEN_HEIGHT);
     if (picture_) SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-    uploaded_ = false;
+    uploaded_.forget();
 }
 
 void TexturePainter::upload(const VideoMemory& video) {
@@ -42,15 +42,13 @@ void TexturePainter::upload(const VideoMemory& video) {
         for (int x = 0; x < SCREEN_WIDTH; ++x) row[x] = colours_.colours()[source[x]];
     }
     SDL_UnlockTexture(picture_);
-    uploaded_ = true;
-    uploadedWrites_ = video.writes;
-    uploadedPalette_ = video.paletteVersion;
+    uploaded_.look(video);
     enlargedCurrent_ = false;
 }
 
 void TexturePainter::paint(const VideoMemory& video, bool) {
     if (!picture_) return;
-    if (!uploaded_ || video.writes != uploadedWrites_ || video.paletteVersion != uploadedPalette_) upload(video);
+    if (uploaded_.changedIn(video)) upload(video);
 
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);

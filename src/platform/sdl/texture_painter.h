@@ -33,9 +33,7 @@ private:
     SDL_Texture* enlarged_ = nullptr;  // the picture `factor_` times its size
     int factor_ = 0;
     bool enlargedCurrent_ = false;
-    bool uploaded_ = false;
-    uint64_t uploadedWrites_ = 0;
-    uint64_t uploadedPalette_ = 0;
+    PictureSeen uploaded_;
     ColourTable colours_;
 };
 
