@@ -31,22 +31,21 @@ namespace {
 namespace fs = std::filesystem;
 using test::readFile;
 using test::startProgram;
+using test::folderContents;
+using test::NOON;
 using test::ScratchFolder;
 using test::writeFile;
-
-constexpr int64_t NOON = 12 * 360000LL;
 
 // A score file as an older run might have left it: a segment word that
 // this build does not write, and a few names.
 std::string oldScoreFile() {
-    std::string file("\xFD\x2B\x1A\x00\x00\x8C\x00", 7);
-    for (const char* name : {"ANNA      ", "BO        ", "CARL      "})
-        file += std::string(name) + std::string("\x10\x27\x00\x00", 4);  // 10000 points
-    return file + std::string(140 - 3 * 14, '\0');
+    return test::scoreFileBytes(test::scoreEntry("ANNA", 10000) + test::scoreEntry("BO", 10000) +
+                                    test::scoreEntry("CARL", 10000),
+                                0x1A2B);
 }
 
 // The same table as the program saves it.
-std::string savedScoreFile() { return std::string("\xFD\x00\x00\x00\x00\x8C\x00", 7) + oldScoreFile().substr(7); }
+std::string savedScoreFile() { return test::scoreFileBytes(oldScoreFile().substr(7, 3 * 14)); }
 
 // From the title menu down to Exit, which saves the scores.
 const char* const EXIT_SCRIPT =
@@ -54,13 +53,6 @@ const char* const EXIT_SCRIPT =
     "at 1.0 down Down\nat 1.08 up Down\n"
     "at 1.5 down Down\nat 1.58 up Down\n"
     "at 2.0 down Enter\nat 2.08 up Enter\n";
-
-std::vector<std::string> folderContents(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A small tmpfs at `where`, in a mount namespace of this process alone:
 // nothing else sees it, and it goes when the process does. Unlike file

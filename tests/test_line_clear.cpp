@@ -13,7 +13,7 @@ namespace {
 
 using test::Machine;
 
-constexpr double STEP = 65536.0 / 1193180.0;
+constexpr double STEP = test::CLOCK_STEP;
 
 // A well whose given rows are full; every other row holds one cell in
 // column 1 marked with its row number (40 + row), so moves can be followed.

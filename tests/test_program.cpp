@@ -16,7 +16,7 @@ using test::runProgram;
 using test::ScratchFolder;
 using test::writeFile;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using test::contains;
 
 TEST(Program, HelpAndVersion) {
     ScratchFolder folder;

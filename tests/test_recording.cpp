@@ -24,7 +24,7 @@ using test::ScratchFolder;
 using test::TraceEvent;
 using test::writeFile;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using test::contains;
 
 long lineCount(const std::string& text) { return std::ranges::count(text, '\n'); }
 

@@ -185,8 +185,7 @@ TEST_F(SdlPlatformTest, RestingKeepsThePaceOfTheGamesLoops) {
     options.mute = true;
     auto platform = open(options);
     Game game(*platform);
-    constexpr double STEP = 65536.0 / 1193180.0;
-    auto stepsBetween = [&](float from, float to) { return std::lround((to - from) / STEP); };
+    auto stepsBetween = [&](float from, float to) { return std::lround((to - from) / test::CLOCK_STEP); };
     timedWait(game, 0.01f);
 
     // A turn: the well drawn, the key buffer emptied, the port read, then

@@ -10,18 +10,9 @@ namespace tumbrill {
 namespace {
 
 using test::readFile;
+using test::scoreEntry;
+using test::scoreFileBytes;
 using test::writeFile;
-
-std::string entry(const std::string& name, int32_t score) {
-    std::string bytes = name + std::string(10 - name.size(), ' ');
-    uint32_t v = static_cast<uint32_t>(score);
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-std::string scoreFile(const std::string& table) {
-    return std::string("\xFD\0\0\0\0\x8C\0", 7) + table + std::string(140 - table.size(), '\0');
-}
 
 // A whole session from the title screen, as a player would have it: the
 // start level raised to 3, a game played to its end with Down held, a
@@ -30,7 +21,7 @@ std::string scoreFile(const std::string& table) {
 // question, and Exit.
 TEST(Session, FromTheTitleScreenThroughAGameToExit) {
     test::ScratchFolder folder;
-    writeFile(folder / "hiscore.hi", scoreFile(entry("BIG", 100000) + entry("MID", 8)));
+    writeFile(folder / "hiscore.hi", scoreFileBytes(scoreEntry("BIG", 100000) + scoreEntry("MID", 8)));
     writeFile(folder / "s.txt",
               // The menu looks at the keyboard once a clock step: keys are
               // held a little longer than one.
@@ -71,7 +62,7 @@ TEST(Session, FromTheTitleScreenThroughAGameToExit) {
 
     // Inserted before the first entry it reaches; MID moves down a rank.
     EXPECT_EQ(readFile(folder / "hiscore.hi"),
-              scoreFile(entry("BIG", 100000) + entry("Anna", score) + entry("MID", 8)));
+              scoreFileBytes(scoreEntry("BIG", 100000) + scoreEntry("Anna", score) + scoreEntry("MID", 8)));
 
     // Rank 2, and only rank 2, stands in the picked-out colour.
     test::PngPicture shot = test::readPng(folder / "table.png");

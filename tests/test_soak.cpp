@@ -33,7 +33,7 @@
 namespace tumbrill {
 namespace {
 
-constexpr int64_t NOON = 12 * 360000LL;
+using test::NOON;
 constexpr double DEMOS_UNTIL = 4600;  // seconds of menu and demo: 52 cycles
 constexpr double GAMES_UNTIL = 5600;  // then games: about 40, 30 of them with a name
 constexpr double SAMPLE_EVERY = 1;

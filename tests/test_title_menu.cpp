@@ -20,7 +20,7 @@ using test::Machine;
 using test::Picture;
 using test::ScratchFolder;
 
-constexpr int64_t NOON = 12 * 3600 * 100;
+using test::NOON;
 
 // A bevelled border tile as the player sees it: light top and right
 // edges, dark left and bottom edges that take three of the corners, a red

@@ -16,7 +16,7 @@ namespace {
 
 using test::Machine;
 
-constexpr double STEP = 65536.0 / 1193180.0;
+constexpr double STEP = test::CLOCK_STEP;
 
 // A piece in the well, between two ticks, with the clock at a step boundary.
 void placePiece(Machine& m, int16_t piece, int16_t rotation, int16_t x, int16_t y) {

@@ -81,6 +81,27 @@ std::string readFile(const std::filesystem::path& path) {
     return s.str();
 }
 
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> folderContents(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string scoreEntry(const std::string& name, int32_t score) {
+    std::string bytes = name + std::string(10 - name.size(), ' ');
+    auto v = static_cast<uint32_t>(score);
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+std::string scoreFileBytes(const std::string& entries, unsigned segment) {
+    std::string header{'\xFD', static_cast<char>(segment & 0xFF), static_cast<char>(segment >> 8), 0, 0, '\x8C', 0};
+    return header + entries + std::string(140 - entries.size(), '\0');
+}
+
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;

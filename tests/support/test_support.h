@@ -15,9 +15,16 @@
 
 namespace tumbrill::test {
 
+// Noon, in hundredths of a second of the day: where a test's clock starts
+// unless it says otherwise.
+constexpr int64_t NOON = 12 * 3600 * 100;
+// One step of the time-of-day clock in seconds: 65536 periods of the
+// 1193180 Hz timer.
+constexpr double CLOCK_STEP = 65536.0 / 1193180.0;
+
 // A fresh Game on a headless platform driven by a script text.
 struct Machine {
-    explicit Machine(const std::string& script = "", int64_t startCentiseconds = 12 * 3600 * 100);
+    explicit Machine(const std::string& script = "", int64_t startCentiseconds = NOON);
     HeadlessOptions options(const std::string& script, int64_t startCentiseconds);
     HeadlessPlatform platform;
     Game game;
@@ -63,6 +70,15 @@ pid_t startBinary(const std::string& binary, const std::vector<std::string>& arg
                   const std::filesystem::path& out = "/dev/null", const std::filesystem::path& err = "/dev/null");
 
 std::string readFile(const std::filesystem::path& path);
+bool contains(const std::string& text, const std::string& part);
+// The names in a folder, sorted.
+std::vector<std::string> folderContents(const std::filesystem::path& folder);
+
+// Score-file bytes: one 14-byte entry (the name padded with blanks, the
+// score little-endian), and a whole file of 7 + 140 bytes holding the given
+// entries, the rest of the table zero.
+std::string scoreEntry(const std::string& name, int32_t score);
+std::string scoreFileBytes(const std::string& entries, unsigned segment = 0);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 struct PngPicture {
