@@ -129,9 +129,11 @@ TEST_F(SdlPlatformTest, ClosingTheWindowLeavesThroughCloseRequested) {
     EXPECT_THROW(portReaches(*platform, 255), CloseRequested);
 }
 
+// The time is read at the latest poll and shown in steps of the clock, so it
+// may lie up to a step before the moment it is asked for.
 TEST_F(SdlPlatformTest, TheClockIsTheLocalTimeOfDay) {
+    std::time_t before = std::time(nullptr) - 1;
     auto platform = open();
-    std::time_t before = std::time(nullptr);
     TimeOfDay t = platform->timeOfDay();
     std::time_t after = std::time(nullptr);
     std::tm a{}, b{};
