@@ -95,10 +95,25 @@ TEST_F(SdlPlatformTest, KeysReachThePortAndTheKeyBuffer) {
     EXPECT_FALSE(platform->takeKey(key));
 }
 
-TEST_F(SdlPlatformTest, F12SavesTheScreenUnderTheNextFreeNumber) {
-    test::ScratchFolder folder;
+// The window the platform opened: the dummy driver's only one.
+SDL_Window* theWindow() {
+    for (Uint32 id = 1; id < 100; ++id)
+        if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+    return nullptr;
+}
+
+// F12 makes its folder, skips every name that is there (a file, or a
+// symbolic link even to nowhere, which it does not follow), writes the
+// picture and says so in the title, which comes back after a few seconds.
+TEST_F(SdlPlatformTest, F12SavesTheScreenUnderTheNextFreeName) {
+    test::ScratchFolder scratch;
+    auto folder = scratch / "Pictures" / "Tumbrill";
+    std::filesystem::create_directories(folder);
     test::writeFile(folder / "tumbrill-0001.png", "taken");
-    auto platform = open();
+    std::filesystem::create_symlink(scratch / "planted", folder / "tumbrill-0002.png");
+    SdlOptions options;
+    options.screenshotFolder = folder.string();
+    auto platform = open(options);
     platform->video.pixels[0] = 4;
     platform->video.pixels[SCREEN_WIDTH * SCREEN_HEIGHT - 1] = 9;
     platform->video.palette[4] = {63, 0, 0};
@@ -111,14 +126,37 @@ TEST_F(SdlPlatformTest, F12SavesTheScreenUnderTheNextFreeNumber) {
     KeyStroke key;
     EXPECT_FALSE(platform->takeKey(key));
 
-    ASSERT_TRUE(std::filesystem::exists(folder / "tumbrill-0002.png"));
-    test::PngPicture png = test::readPng(folder / "tumbrill-0002.png");
+    ASSERT_TRUE(std::filesystem::exists(folder / "tumbrill-0003.png"));
+    test::PngPicture png = test::readPng(folder / "tumbrill-0003.png");
     EXPECT_EQ(png.width, SCREEN_WIDTH);
     EXPECT_EQ(png.height, SCREEN_HEIGHT);
     EXPECT_EQ(png.at(0, 0), 4);
     EXPECT_EQ(png.at(SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1), 9);
     EXPECT_EQ(png.palette[4], (std::array<uint8_t, 3>{255, 0, 0}));
     EXPECT_EQ(test::readFile(folder / "tumbrill-0001.png"), "taken");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "tumbrill-0002.png"));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "planted"));
+
+    SDL_Window* window = theWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Tumbrill: Saved tumbrill-0003.png");
+    auto until = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < until && std::string(SDL_GetWindowTitle(window)) != "Tumbrill") platform->readPort();
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Tumbrill");
+}
+
+// A warning shows in the title; a screenshot that cannot be written is one.
+TEST_F(SdlPlatformTest, AFailedScreenshotIsAWarningInTheTitle) {
+    test::ScratchFolder scratch;
+    test::writeFile(scratch / "file", "");
+    SdlOptions options;
+    options.screenshotFolder = (scratch / "file" / "Tumbrill").string();
+    auto platform = open(options);
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_F12);
+    ASSERT_TRUE(portReaches(*platform, 88));
+    std::string title = SDL_GetWindowTitle(theWindow());
+    EXPECT_EQ(title.rfind("Tumbrill: screenshot: " + options.screenshotFolder + "/tumbrill-0001.png: ", 0), 0u)
+        << title;
 }
 
 TEST_F(SdlPlatformTest, ClosingTheWindowLeavesThroughCloseRequested) {

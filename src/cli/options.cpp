@@ -91,6 +91,11 @@ const std::vector<OptionSpec>& optionTable() {
          [](Options& o, const std::string& option, const std::string& value) {
              o.configPath = fileName(option, value);
          }},
+        {"--score-file", "FILE",
+         "keep the ten best scores in FILE (see Files below)", Scope::Either,
+         [](Options& o, const std::string& option, const std::string& value) {
+             o.scoreFile = fileName(option, value);
+         }},
         {"--demo", "FILE",
          "the title screen's demo replays the games in FILE\n(written by --record) instead of its own",
          Scope::Either,
@@ -160,7 +165,15 @@ std::string helpText() {
         "  In a game       Left/Right move, Up rotates, Down drops, P pauses, Q quits\n"
         "  Anywhere        Alt+Enter toggles fullscreen, F12 saves a screenshot\n"
         "\n"
-        "The ten best scores are kept in the file hiscore.hi in the current folder.\n"
+        "Files:\n"
+        "  The ten best scores are kept in hiscore.hi in the current folder when there\n"
+        "  is one (and always in headless runs), else in\n"
+        "  $XDG_DATA_HOME/tumbrill/hiscore.hi (~/.local/share/tumbrill/hiscore.hi);\n"
+        "  --score-file FILE names the file outright.\n"
+        "  F12 saves tumbrill-NNNN.png in the Tumbrill folder of your pictures folder\n"
+        "  ($XDG_PICTURES_DIR, ~/Pictures), or beside hiscore.hi in the current folder.\n"
+        "  Settings: $XDG_CONFIG_HOME/tumbrill/tumbrill.toml\n"
+        "  (~/.config/tumbrill/tumbrill.toml) in window sessions, or --config FILE.\n"
         "\n"
         "Exit status:\n"
         "  0  left through Exit, the window's close button, Ctrl+C, SIGTERM or SIGHUP\n"

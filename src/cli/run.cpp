@@ -10,15 +10,18 @@
 #include <memory>
 #include <new>
 
+#include "cli/file_places.h"
 #include "cli/options.h"
 #include "cli/same_file.h"
 #include "cli/settings.h"
 #include "engine/program.h"
 #include "engine/state_json.h"
+#include "frontend/icon.h"
 #include "frontend/recording_file.h"
 #include "platform/close_signals.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/line_file.h"
+#include "platform/sdl/message_box.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace tumbrill {
@@ -106,9 +109,37 @@ std::vector<RunFile> filesOfTheRun(const Options& options, const std::vector<Scr
     return files;
 }
 
-// The score file of the run: --score-file, or the usual one.
-std::string scoreFileOf(const Options& options) {
-    return options.scoreFile.empty() ? Game::DEFAULT_SCORE_FILE : options.scoreFile;
+// What a player can do about a fatal error, for the message box of a
+// window session.
+std::string fatalAdvice(const std::string& message) {
+    const std::pair<const char*, const char*> advice[] = {
+        {"Bad file mode",
+         "The file is damaged. Move it away (or rename it) to start with an empty table; the game then makes a new "
+         "one, and the old file stays for a look."},
+        {"Disk full", "Make room on the disk, or make the folder writable, and leave the game again."},
+        {"File not found", "Make sure the folder exists and can be read."},
+        {"Permission denied", "Make the file readable and writable for you, or name another with --score-file."},
+    };
+    for (const auto& [what, todo] : advice)
+        if (message.find(what) != std::string::npos) return todo;
+    return {};
+}
+
+// A fatal error before the game starts: on stderr, and in a window session
+// in a message box too.
+int fail(const Options& options, int status, const std::string& message) {
+    if (options.headless) std::fprintf(stderr, "tumbrill: %s\n", message.c_str());
+    else showFatalError(message, fatalAdvice(message));
+    return status;
+}
+
+// The game's icon for the window, drawn on a scratch machine.
+constexpr int WINDOW_ICON_SIZE = 64;
+std::vector<uint8_t> windowIcon() {
+    HeadlessPlatform machine{HeadlessOptions{}};
+    Game game(machine);
+    drawIconScene(game);
+    return iconRgb(machine.video, WINDOW_ICON_SIZE);
 }
 
 std::unique_ptr<LineFile> createLineFile(const std::string& path, const char* what, OutputReport& report) {
@@ -122,6 +153,7 @@ int run(const Options& options) {
     std::vector<ScriptEvent> script;
     std::vector<RecordedGame> demoGames;
     std::string reading;
+    FilePlaces places = chooseFilePlaces(options.headless, options.scoreFile);
     try {
         reading = options.scriptPath;
         if (!options.scriptPath.empty()) script = loadScript(options.scriptPath);
@@ -129,7 +161,7 @@ int run(const Options& options) {
         std::string warning;
         if (!options.demoPath.empty()) demoGames = loadRecording(options.demoPath, &warning);
         if (!warning.empty()) std::fprintf(stderr, "tumbrill: warning: %s\n", warning.c_str());
-        refuseSharedFiles(filesOfTheRun(options, script, scoreFileOf(options)));
+        refuseSharedFiles(filesOfTheRun(options, script, places.scoreFile));
     } catch (const ScriptError& error) {
         std::fprintf(stderr, "tumbrill: %s\n", error.what());
         return 2;
@@ -145,7 +177,9 @@ int run(const Options& options) {
     }
 
     SettingsFile settings = readSettings(options);
-    for (const std::string& problem : settings.problems) std::fprintf(stderr, "tumbrill: %s\n", problem.c_str());
+    std::vector<std::string> warnings = settings.problems;
+    if (!places.note.empty()) warnings.push_back(places.note);
+    if (std::string problem = makeDataFolder(places); !problem.empty()) warnings.push_back(problem);
 
     std::unique_ptr<Platform> platform;
     HeadlessPlatform* headless = nullptr;
@@ -162,20 +196,26 @@ int run(const Options& options) {
             headless = p.get();
             platform = std::move(p);
         } else {
-            platform = makeSdlPlatform(mergeSettings(options, settings));
+            SdlOptions window = mergeSettings(options, settings);
+            window.screenshotFolder = places.screenshotFolder;
+            window.icon = windowIcon();
+            window.iconSize = WINDOW_ICON_SIZE;
+            platform = makeSdlPlatform(window);
         }
+        for (const std::string& warning : warnings) platform->warn(warning);
+        warnings.clear();
         trace = createLineFile(options.tracePath, "trace", platform->outputs);
         recording = createLineFile(options.recordPath, "recording", platform->outputs);
     } catch (const std::runtime_error& error) {
-        std::fprintf(stderr, "tumbrill: %s\n", error.what());
-        return 1;
+        for (const std::string& warning : warnings) std::fprintf(stderr, "tumbrill: %s\n", warning.c_str());
+        return fail(options, 1, error.what());
     } catch (const OutputFailed&) {  // reported as it failed
         return 1;
     }
 
     watchCloseSignals();
     Game game(*platform);
-    game.highScoreFile = scoreFileOf(options);
+    game.highScoreFile = places.scoreFile;
     game.trace = trace.get();
     game.recording = recording.get();
     game.demoGames = std::move(demoGames);
@@ -214,7 +254,7 @@ int playProgram(Game& game) {
         return exit.status;
     } catch (const FatalError& error) {
         game.platform.enterTextMode();
-        std::fprintf(stderr, "tumbrill: %s\n", error.what());
+        game.platform.tellFatal(error.what(), fatalAdvice(error.what()));
         return 1;
     } catch (const OutputFailed&) {
         game.platform.enterTextMode();

@@ -7,4 +7,8 @@ namespace tumbrill {
 
 void Platform::warn(const std::string& message) { std::fprintf(stderr, "tumbrill: %s\n", message.c_str()); }
 
+void Platform::tellFatal(const std::string& message, const std::string& /*advice*/) {
+    std::fprintf(stderr, "tumbrill: %s\n", message.c_str());
+}
+
 }  // namespace tumbrill

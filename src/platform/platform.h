@@ -135,6 +135,10 @@ public:
     // comes through here; this one writes it on stderr, a back end with a
     // window may show it there as well.
     virtual void warn(const std::string& message);
+    // Tells the player why the program stops. This one writes the message on
+    // stderr; a back end with a window adds what to do about it, and shows
+    // both in a message box as well, for a player who sees no terminal.
+    virtual void tellFatal(const std::string& message, const std::string& advice);
 
     // Finishes the files the back end writes as it runs, as the program
     // ends; failures go to `outputs`.

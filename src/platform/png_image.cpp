@@ -1,6 +1,8 @@
 #include "platform/png_image.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,14 +16,7 @@ struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
 
-}  // namespace
-
-bool writeScreenPng(const std::string& path, const VideoMemory& video, std::string& error) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
+bool writeTo(FILE* file, const std::string& path, const VideoMemory& video, std::string& error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
@@ -35,7 +30,7 @@ bool writeScreenPng(const std::string& path, const VideoMemory& video, std::stri
         error = path + ": " + (errno ? std::strerror(errno) : "could not write the picture");
         return false;
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file);
     png_set_IHDR(png, info, SCREEN_WIDTH, SCREEN_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[PALETTE_SIZE];
@@ -51,11 +46,47 @@ bool writeScreenPng(const std::string& path, const VideoMemory& video, std::stri
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0) {
+    if (std::fflush(file) != 0) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool writeScreenPng(const std::string& path, const VideoMemory& video, std::string& error) {
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return writeTo(file.get(), path, video, error);
+}
+
+NewPng writeNewScreenPng(const std::string& path, const VideoMemory& video, std::string& error) {
+    // O_EXCL: never an existing file, and never through a symbolic link,
+    // not even one that points nowhere.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) return NewPng::NameTaken;
+        error = path + ": " + std::strerror(errno);
+        return NewPng::Failed;
+    }
+    std::unique_ptr<FILE, FileCloser> file(fdopen(fd, "wb"));
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        close(fd);
+        unlink(path.c_str());
+        return NewPng::Failed;
+    }
+    bool written = writeTo(file.get(), path, video, error);
+    if (std::fclose(file.release()) != 0 && written) {
+        error = path + ": " + std::strerror(errno);
+        written = false;
+    }
+    if (!written) unlink(path.c_str());
+    return written ? NewPng::Written : NewPng::Failed;
 }
 
 }  // namespace tumbrill

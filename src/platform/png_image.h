@@ -13,4 +13,9 @@ constexpr uint8_t expandColour(uint8_t v) { return static_cast<uint8_t>((v << 2)
 // Writes the picture; on failure returns false and sets `error`.
 bool writeScreenPng(const std::string& path, const VideoMemory& video, std::string& error);
 
+// Writes the picture into a new file: NameTaken when anything has that
+// name already (a symbolic link included); no half-written file is left.
+enum class NewPng { Written, NameTaken, Failed };
+NewPng writeNewScreenPng(const std::string& path, const VideoMemory& video, std::string& error);
+
 }  // namespace tumbrill

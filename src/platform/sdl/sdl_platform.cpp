@@ -12,6 +12,7 @@
 
 #include "platform/close_signals.h"
 #include "platform/png_image.h"
+#include "platform/sdl/message_box.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"
 #include "platform/sdl/sdl_sound.h"
@@ -64,17 +65,6 @@ int waitMillis(Clock::duration span) {
     return static_cast<int>(std::clamp<int64_t>(ms, 1, 1000));
 }
 
-// The first tumbrill-NNNN.png not yet in the current folder.
-std::string nextScreenshotName() {
-    for (int n = 1; n <= 9999; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "tumbrill-%04d.png", n);
-        std::error_code error;
-        if (!std::filesystem::exists(name, error) && !error) return name;
-    }
-    return {};
-}
-
 // SDL itself, for as long as the platform lives.
 struct SdlLibrary {
     SdlLibrary() {
@@ -89,9 +79,11 @@ struct SdlLibrary {
 
 class SdlPlatform final : public Platform {
 public:
-    explicit SdlPlatform(const SdlOptions& options) : screen_(options), sound_(options.mute, options.volume) {
+    explicit SdlPlatform(const SdlOptions& options)
+        : screen_(options), sound_(options.mute, options.volume), screenshotFolder_(options.screenshotFolder) {
         now_ = Clock::now();
         micros_ = microsOfDay();
+        if (!sound_.problem().empty()) warn(sound_.problem());
     }
 
     void enterGraphicsMode() override { screen_.show(); }
@@ -125,6 +117,15 @@ public:
 
     void waitForVoice() override;
 
+    void warn(const std::string& message) override {
+        Platform::warn(message);
+        screen_.showNote(message, Clock::now());
+    }
+
+    void tellFatal(const std::string& message, const std::string& advice) override {
+        showFatalError(message, advice);
+    }
+
 private:
     void poll();
     void look();
@@ -139,6 +140,7 @@ private:
     SdlSound sound_;
     SdlKeyboard keyboard_;
     bool closeRequested_ = false;
+    std::string screenshotFolder_;
 
     Clock::time_point now_;
     int64_t micros_ = 0;  // the time of day at the latest poll
@@ -162,6 +164,7 @@ void SdlPlatform::look() {
     if (now_ - lastEvents_ >= EVENT_INTERVAL) changed = takeInEvents();
     if (closeSignalled()) throw CloseRequested{};
     sound_.catchUp(now_);
+    screen_.passTime(now_);
     micros_ = microsOfDay();
 
     int64_t step = stepAt(micros_);
@@ -217,6 +220,9 @@ void SdlPlatform::handle(const SDL_Event& event) {
             break;
         case SDL_KEYUP:
             keyboard_.keyUp(event.key.keysym);
+            break;
+        case SDL_MOUSEMOTION:
+            screen_.pointerMoved(Clock::now());
             break;
         case SDL_TEXTINPUT:
             keyboard_.textInput(event.text.text);
@@ -294,10 +300,26 @@ void SdlPlatform::waitForVoice() {
     }
 }
 
+// The picture under the first free name tumbrill-NNNN.png in the folder,
+// made when first needed; the title tells the name, or why it failed.
 void SdlPlatform::saveScreenshot() {
-    std::string name = nextScreenshotName();
-    std::string error = "no free name tumbrill-NNNN.png left";
-    if (name.empty() || !writeScreenPng(name, video, error)) outputs.failed("screenshot: " + error);
+    std::error_code made;
+    std::filesystem::create_directories(screenshotFolder_, made);
+    std::string error = "no free name tumbrill-NNNN.png left in " + screenshotFolder_;
+    for (int n = 1; n <= 9999; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "tumbrill-%04d.png", n);
+        NewPng result = writeNewScreenPng(screenshotFolder_ + "/" + name, video, error);
+        if (result == NewPng::NameTaken) continue;
+        if (result == NewPng::Written) {
+            std::fprintf(stderr, "tumbrill: saved %s/%s\n", screenshotFolder_.c_str(), name);
+            screen_.showNote(std::string("Saved ") + name, Clock::now());
+            return;
+        }
+        break;
+    }
+    screen_.showNote("screenshot: " + error, Clock::now());
+    outputs.failed("screenshot: " + error);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 #include <stdexcept>
 
 #include "platform/platform.h"
@@ -22,6 +24,10 @@ struct SdlOptions {
     bool squarePixels = false;  // 320 x 200 at 1:1 instead of 4:3
     bool mute = false;
     int volume = 100;           // percent of the voice's full level
+    std::string screenshotFolder = ".";  // where F12 puts its pictures, made when first needed
+    // The window's icon: iconSize x iconSize pixels of 8-bit red, green, blue.
+    std::vector<uint8_t> icon;
+    int iconSize = 0;
     // Called as the window closes, when the player has toggled fullscreen
     // or resized the window: the state to start with next time.
     std::function<void(bool fullscreen, int width, int height)> remember;

@@ -23,6 +23,9 @@ bool hasGraphicsDevice() {
 }
 
 constexpr int DEFAULT_REFRESH_HZ = 60;
+constexpr const char* TITLE = "Tumbrill";
+constexpr auto NOTE_TIME = std::chrono::seconds(4);
+constexpr auto POINTER_TIME = std::chrono::seconds(1);
 constexpr int LOGICAL_HEIGHT_4_3 = 240;
 
 [[noreturn]] void unavailable() {
@@ -72,7 +75,7 @@ SdlScreen::SdlScreen(const SdlOptions& options)
     if (!size.note.empty()) std::fprintf(stderr, "tumbrill: %s\n", size.note.c_str());
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Tumbrill", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+    window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                flags);
     startedFullscreen_ = options.fullscreen;
     windowedWidth_ = startWidth_ = size.width;
@@ -87,7 +90,16 @@ SdlScreen::SdlScreen(const SdlOptions& options)
         unavailable();
     }
     SDL_SetWindowMinimumSize(window_, SCREEN_WIDTH, SCREEN_HEIGHT);
-    SDL_ShowCursor(options.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    if (options.iconSize > 0 && options.icon.size() == static_cast<size_t>(options.iconSize * options.iconSize * 3)) {
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(options.icon.data()),
+                                                               options.iconSize, options.iconSize, 24,
+                                                               options.iconSize * 3, SDL_PIXELFORMAT_RGB24);
+        if (icon) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
+    SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     readRefreshRate();
 }
@@ -153,8 +165,28 @@ void SdlScreen::hide() {
 void SdlScreen::toggleFullscreen() {
     bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
     repaint_ = true;
+}
+
+void SdlScreen::showNote(const std::string& text, std::chrono::steady_clock::time_point now) {
+    SDL_SetWindowTitle(window_, (std::string(TITLE) + ": " + text).c_str());
+    noteUntil_ = now + NOTE_TIME;
+}
+
+void SdlScreen::pointerMoved(std::chrono::steady_clock::time_point now) {
+    if (!pointerHidesAt_) SDL_ShowCursor(SDL_ENABLE);
+    pointerHidesAt_ = now + POINTER_TIME;
+}
+
+void SdlScreen::passTime(std::chrono::steady_clock::time_point now) {
+    if (noteUntil_ && now >= *noteUntil_) {
+        SDL_SetWindowTitle(window_, TITLE);
+        noteUntil_.reset();
+    }
+    if (pointerHidesAt_ && now >= *pointerHidesAt_) {
+        SDL_ShowCursor(SDL_DISABLE);
+        pointerHidesAt_.reset();
+    }
 }
 
 void SdlScreen::windowEvent(const SDL_WindowEvent& event) {

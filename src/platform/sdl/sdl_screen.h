@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/sdl/painter.h"
@@ -27,6 +29,13 @@ public:
     void hide();
     void toggleFullscreen();
     void windowEvent(const SDL_WindowEvent& event);
+    // Shows a few words in the window's title for a few seconds.
+    void showNote(const std::string& text, std::chrono::steady_clock::time_point now);
+    // The pointer shows while it moves over the window and hides a second
+    // after it stops.
+    void pointerMoved(std::chrono::steady_clock::time_point now);
+    // Takes the note away and hides the pointer when their time has come.
+    void passTime(std::chrono::steady_clock::time_point now);
     // The renderer lost its textures.
     void renderReset();
 
@@ -57,6 +66,9 @@ private:
     int windowedWidth_ = 0;
     int windowedHeight_ = 0;
     std::function<void(bool fullscreen, int width, int height)> remember_;
+
+    std::optional<std::chrono::steady_clock::time_point> noteUntil_;
+    std::optional<std::chrono::steady_clock::time_point> pointerHidesAt_;
 };
 
 }  // namespace tumbrill

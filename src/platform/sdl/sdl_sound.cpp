@@ -1,6 +1,5 @@
 #include "platform/sdl/sdl_sound.h"
 
-#include <cstdio>
 
 namespace tumbrill {
 namespace {
@@ -20,7 +19,7 @@ SdlSound::SdlSound(bool mute, int volume) {
     playSilently();
     if (mute) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "tumbrill: no sound (%s)\n", SDL_GetError());
+        problem_ = std::string("no sound (") + SDL_GetError() + "); the game goes on silently";
         return;
     }
     audioStarted_ = true;
@@ -33,7 +32,7 @@ SdlSound::SdlSound(bool mute, int volume) {
     want.userdata = &voice_;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (device_ == 0) {
-        std::fprintf(stderr, "tumbrill: no sound (%s)\n", SDL_GetError());
+        problem_ = std::string("no sound (") + SDL_GetError() + "); the game goes on silently";
         return;
     }
     SDL_PauseAudioDevice(device_, 0);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/voice.h"
@@ -27,6 +28,8 @@ public:
     uint64_t ticksPlayed() const { return voice_.ticksPlayed(); }
 
     bool onDevice() const { return device_ != 0; }
+    // Why there is no sound, when the player asked for it; empty otherwise.
+    const std::string& problem() const { return problem_; }
     // Without a device: plays silently up to `now`.
     void catchUp(Clock::time_point now);
     // How long until the voice finishes its next tick; none while idle.
@@ -42,6 +45,7 @@ private:
 
     SharedVoice voice_;
     SDL_AudioDeviceID device_ = 0;
+    std::string problem_;
     bool audioStarted_ = false;
     Clock::time_point silentStart_;
     int64_t silentSamples_ = 0;
