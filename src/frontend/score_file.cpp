@@ -386,8 +386,9 @@ void loadHighScores(Game& game) {
     FileDescriptor file = openRegular(path, O_RDONLY);
     if (!file) {
         // A first start has no file yet: the table stays empty until a
-        // save writes it.
-        if (errno == ENOENT) return;
+        // save writes it. A path through something that is not a folder
+        // holds no file either; the save will tell why it cannot write one.
+        if (errno == ENOENT || errno == ENOTDIR) return;
         fail(path, std::strerror(errno));
     }
     std::string contents = readContents(path, file.get());

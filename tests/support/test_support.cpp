@@ -108,16 +108,20 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 pid_t startProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
-                   const std::filesystem::path& out, const std::filesystem::path& err) {
-    return startBinary(TUMBRILL_BINARY, args, folder, out, err);
+                   const std::filesystem::path& out, const std::filesystem::path& err, const Environment& environment) {
+    return startBinary(TUMBRILL_BINARY, args, folder, out, err, environment);
 }
 
 pid_t startBinary(const std::string& binary, const std::vector<std::string>& args, const std::filesystem::path& folder,
-                  const std::filesystem::path& out, const std::filesystem::path& err) {
+                  const std::filesystem::path& out, const std::filesystem::path& err, const Environment& environment) {
     std::fflush(nullptr);  // or the child writes out the parent's buffers too
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
+        for (const auto& [name, value] : environment) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
         out.empty() ? (void)close(1) : (void)std::freopen(out.c_str(), "w", stdout);
         err.empty() ? (void)close(2) : (void)std::freopen(err.c_str(), "w", stderr);
         std::freopen("/dev/null", "r", stdin);
@@ -133,17 +137,19 @@ pid_t startBinary(const std::string& binary, const std::vector<std::string>& arg
     return pid;
 }
 
-RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& folder) {
-    return runBinary(TUMBRILL_BINARY, args, folder);
+RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                     const Environment& environment) {
+    return runBinary(TUMBRILL_BINARY, args, folder, environment);
 }
 
-RunResult runBinary(const std::string& binary, const std::vector<std::string>& args, const std::filesystem::path& folder) {
+RunResult runBinary(const std::string& binary, const std::vector<std::string>& args, const std::filesystem::path& folder,
+                    const Environment& environment) {
     // The captures stay out of the program's folder, which a test may fill
     // or make read-only.
     std::string pattern = (std::filesystem::temp_directory_path() / "tumbrill-run-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     std::filesystem::path captures = pattern;
-    pid_t pid = startBinary(binary, args, folder, captures / "stdout", captures / "stderr");
+    pid_t pid = startBinary(binary, args, folder, captures / "stdout", captures / "stderr", environment);
     int status = 0;
     waitpid(pid, &status, 0);
     RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(captures / "stdout"),

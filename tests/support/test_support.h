@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sys/types.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/game.h"
@@ -58,16 +60,22 @@ struct RunResult {
     std::string out;
     std::string err;
 };
+// Variables to set for the program (a value) or to take away (none).
+using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 // Runs the tumbrill program with the arguments in the given folder.
-RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& folder);
+RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                     const Environment& environment = {});
 // Starts it without waiting, its output going to the given files (an empty
 // path: the stream closed).
 pid_t startProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
-                   const std::filesystem::path& out = "/dev/null", const std::filesystem::path& err = "/dev/null");
+                   const std::filesystem::path& out = "/dev/null", const std::filesystem::path& err = "/dev/null",
+                   const Environment& environment = {});
 // The same for another program of the build, named by its path.
-RunResult runBinary(const std::string& binary, const std::vector<std::string>& args, const std::filesystem::path& folder);
+RunResult runBinary(const std::string& binary, const std::vector<std::string>& args, const std::filesystem::path& folder,
+                    const Environment& environment = {});
 pid_t startBinary(const std::string& binary, const std::vector<std::string>& args, const std::filesystem::path& folder,
-                  const std::filesystem::path& out = "/dev/null", const std::filesystem::path& err = "/dev/null");
+                  const std::filesystem::path& out = "/dev/null", const std::filesystem::path& err = "/dev/null",
+                  const Environment& environment = {});
 
 std::string readFile(const std::filesystem::path& path);
 bool contains(const std::string& text, const std::string& part);
