@@ -204,14 +204,23 @@ class Session:
         time.sleep(seconds)
         return (self.cpu_seconds() - before) / (time.monotonic() - start)
 
+    # With no hiscore.hi in the folder it starts in, the game keeps its
+    # scores in the data folder and its screenshots in the pictures folder.
+    def pictures(self):
+        folder = os.path.join(self.folder, "home", "Pictures", "Tumbrill")
+        return {n for n in os.listdir(folder) if n.startswith("tumbrill-")} if os.path.isdir(folder) else set()
+
+    def score_file(self):
+        return os.path.join(self.folder, "data", "tumbrill", "hiscore.hi")
+
     def screenshot(self):
-        existing = {n for n in os.listdir(self.folder) if n.startswith("tumbrill-")}
+        existing = self.pictures()
         self.press("F12", 0.06)
         for _ in range(100):
-            new = {n for n in os.listdir(self.folder) if n.startswith("tumbrill-")} - existing
+            new = self.pictures() - existing
             if new:
                 time.sleep(0.1)
-                return os.path.join(self.folder, new.pop())
+                return os.path.join(self.folder, "home", "Pictures", "Tumbrill", new.pop())
             time.sleep(0.05)
         raise Failure("F12 wrote no screenshot")
 
@@ -342,7 +351,8 @@ def verify(session, binary, title_shot, scores_shot):
     events = session.events()
 
     # The saved table holds the entered name and the game's score.
-    with open(os.path.join(folder, "hiscore.hi"), "rb") as f:
+    check(not os.path.exists(os.path.join(folder, "hiscore.hi")), "the game wrote hiscore.hi into its folder")
+    with open(session.score_file(), "rb") as f:
         table = f.read()
     check(len(table) == 147 and table[0] == 0xFD and table[5:7] == b"\x8c\x00", "hiscore.hi is not a score file")
     check(table[7:17] == b"Xena      ", f"rank 1 holds {table[7:17]!r}, not the typed name")
@@ -354,7 +364,7 @@ def verify(session, binary, title_shot, scores_shot):
     headless(binary, reference, "at 1.0 screenshot title.png\nat 1.5 close\n")
     off = [p for p in differing_pixels(title_shot, os.path.join(reference, "title.png")) if not inside_bars(*p)]
     check(not off, f"the title screen differs from the headless picture at {off[:5]}")
-    shutil.copy(os.path.join(folder, "hiscore.hi"), reference)
+    shutil.copy(session.score_file(), reference)
     headless(binary, reference, "at 1.0 down Down\nat 1.08 up Down\nat 1.5 down Down\nat 1.58 up Down\n"
              "at 2.0 down Enter\nat 2.08 up Enter\nat 4.0 screenshot scores.png\nat 4.5 close\n")
     off = differing_pixels(scores_shot, os.path.join(reference, "scores.png"))
