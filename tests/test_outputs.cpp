@@ -94,11 +94,13 @@ TEST(Outputs, HelpAndVersionToAFullDeviceEndWithStatusOne) {
 // when the program ends, with status 1.
 TEST(Outputs, AFailedWriteInAWindowLetsThePlayerPlayOn) {
     ScratchFolder folder;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    pid_t pid = test::startProgram({"--trace", "/dev/full"}, folder.path(), "/dev/null", folder / "err");
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("SDL_AUDIODRIVER");
+    ScratchFolder home;
+    pid_t pid = test::startProgram({"--trace", "/dev/full"}, folder.path(), "/dev/null", folder / "err",
+                                   {{"SDL_VIDEODRIVER", "dummy"},
+                                    {"SDL_AUDIODRIVER", "dummy"},
+                                    {"HOME", home.path().string()},
+                                    {"XDG_DATA_HOME", std::nullopt},
+                                    {"XDG_CONFIG_HOME", std::nullopt}});
     const std::string message = "tumbrill: /dev/full: cannot write the trace: No space left on device\n";
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!contains(readFile(folder / "err"), message) && std::chrono::steady_clock::now() < deadline)
@@ -110,7 +112,7 @@ TEST(Outputs, AFailedWriteInAWindowLetsThePlayerPlayOn) {
     kill(pid, SIGTERM);
     EXPECT_EQ(waitFor(pid), 1);
     EXPECT_EQ(readFile(folder / "err"), message + message);
-    EXPECT_EQ(readFile(folder / "hiscore.hi").size(), 147u) << "the scores are saved as ever";
+    EXPECT_EQ(readFile(home / ".local/share/tumbrill/hiscore.hi").size(), 147u) << "the scores are saved as ever";
 }
 
 // Two names of one file: refused with status 2 before anything is written.

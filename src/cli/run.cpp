@@ -179,7 +179,6 @@ int run(const Options& options) {
     SettingsFile settings = readSettings(options);
     std::vector<std::string> warnings = settings.problems;
     if (!places.note.empty()) warnings.push_back(places.note);
-    if (std::string problem = makeDataFolder(places); !problem.empty()) warnings.push_back(problem);
 
     std::unique_ptr<Platform> platform;
     HeadlessPlatform* headless = nullptr;
@@ -202,6 +201,9 @@ int run(const Options& options) {
             window.iconSize = WINDOW_ICON_SIZE;
             platform = makeSdlPlatform(window);
         }
+        // The data folder is made once the window is open: a run that
+        // cannot open one leaves no trace.
+        if (std::string problem = makeDataFolder(places); !problem.empty()) warnings.push_back(problem);
         for (const std::string& warning : warnings) platform->warn(warning);
         warnings.clear();
         trace = createLineFile(options.tracePath, "trace", platform->outputs);
