@@ -4,7 +4,7 @@
 // The score file is hiscore.hi in the current folder when one is there (the
 // game's classic place) and in every headless run; otherwise it is
 // $XDG_DATA_HOME/tumbrill/hiscore.hi (~/.local/share/tumbrill/), whose
-// folder is made when the game starts; --score-file names it outright.
+// folder is made when the window opens; --score-file names it outright.
 // Screenshots go to the Tumbrill folder in the player's pictures folder, or
 // beside the score file when that is in its classic place.
 #pragma once
@@ -16,7 +16,7 @@ namespace tumbrill {
 struct FilePlaces {
     std::string scoreFile;
     std::string screenshotFolder;
-    // Made before the game starts, when it is not there yet; empty: none.
+    // Made once the window is open, when it is not there yet; empty: none.
     std::string dataFolder;
     // Something the player should know about the choice; empty when all is well.
     std::string note;

@@ -1,6 +1,5 @@
 #include "platform/sdl/sdl_sound.h"
 
-
 namespace tumbrill {
 namespace {
 
