@@ -171,7 +171,8 @@ TEST(Outputs, TwoNamesOfOneFileAreRefusedBeforeAnythingIsWritten) {
 }
 
 // A damaged input stops the run before any output is created: the files it
-// would have written hold what they held.
+// would have written hold what they held. (A score file of nine bytes is
+// a damaged one.)
 TEST(Outputs, ARunRefusedForBadInputLeavesEveryFileAsItWas) {
     ScratchFolder folder;
     writeFile(folder / "s.txt", "at 1 close\n");
@@ -179,16 +180,20 @@ TEST(Outputs, ARunRefusedForBadInputLeavesEveryFileAsItWas) {
     writeFile(folder / "bad.rec", gameHeaderLine(0) + "75 3\n");
     fs::create_directory(folder / "folder");
     const std::vector<std::string> outputs = {"--trace", "t.jsonl", "--record", "r.rec", "--wav", "w.wav"};
-    for (const std::vector<std::string>& inputs : {std::vector<std::string>{"--script", "bad.txt"},
-                                                   std::vector<std::string>{"--script", "s.txt", "--demo", "bad.rec"},
-                                                   std::vector<std::string>{"--script", "s.txt", "--demo", "folder"},
-                                                   std::vector<std::string>{"--script", "folder"}}) {
+    struct Case {
+        std::vector<std::string> inputs;
+        int status;
+    };
+    for (const Case& c : {Case{{"--script", "bad.txt"}, 2}, Case{{"--script", "s.txt", "--demo", "bad.rec"}, 2},
+                          Case{{"--script", "s.txt", "--demo", "folder"}, 2}, Case{{"--script", "folder"}, 2},
+                          Case{{"--script", "s.txt"}, 1}}) {
+        const std::vector<std::string>& inputs = c.inputs;
         for (const char* name : {"t.jsonl", "r.rec", "w.wav", "hiscore.hi"}) writeFile(folder / name, "as it was");
         std::vector<std::string> args = {"--headless"};
         args.insert(args.end(), inputs.begin(), inputs.end());
         args.insert(args.end(), outputs.begin(), outputs.end());
         test::RunResult r = runProgram(args, folder.path());
-        EXPECT_EQ(r.status, 2) << inputs.back() << ": " << r.err;
+        EXPECT_EQ(r.status, c.status) << inputs.back() << ": " << r.err;
         for (const char* name : {"t.jsonl", "r.rec", "w.wav", "hiscore.hi"})
             EXPECT_EQ(readFile(folder / name), "as it was") << inputs.back() << ": " << name;
     }

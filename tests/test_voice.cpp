@@ -386,9 +386,8 @@ TEST(WavRecording, HeadlessRunRecordsTheRotateCue) {
     test::ScratchFolder folder;
     std::filesystem::path wav = folder / "cue.wav";
     {
-        HeadlessOptions options;
-        options.wavPath = wav.string();
-        HeadlessPlatform platform(options);
+        HeadlessPlatform platform(HeadlessOptions{});
+        platform.recordSound(wav.string());
         Game game(platform);
         playMusic(game, TUNE_ROTATE);
         while (platform.voiceProgress().ticksLeft > 0) platform.waitForVoice();

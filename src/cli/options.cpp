@@ -177,8 +177,8 @@ std::string helpText() {
         "\n"
         "Exit status:\n"
         "  0  left through Exit, the window's close button, Ctrl+C, SIGTERM or SIGHUP\n"
-        "  1  the score file, the display or the --record file failed\n"
-        "  2  a bad command line, script or --demo file\n"
+        "  1  the score file, the display, a file the run writes or memory failed\n"
+        "  2  a bad command line, script or --demo file, or two names of one file\n"
         "  3  a headless run passed --max-seconds\n";
     return text;
 }

@@ -18,6 +18,7 @@
 #include "engine/state_json.h"
 #include "frontend/icon.h"
 #include "frontend/recording_file.h"
+#include "frontend/score_file.h"
 #include "platform/close_signals.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/line_file.h"
@@ -182,14 +183,12 @@ int run(const Options& options) {
 
     std::unique_ptr<Platform> platform;
     HeadlessPlatform* headless = nullptr;
-    std::unique_ptr<LineFile> trace, recording;
     try {
         if (options.headless) {
             HeadlessOptions h;
             h.script = std::move(script);
             h.startCentiseconds = options.startCentiseconds;
             h.maxMicros = options.maxMicros;
-            h.wavPath = options.wavPath;
             h.skipWaits = !options.everyPoll;
             auto p = std::make_unique<HeadlessPlatform>(std::move(h));
             headless = p.get();
@@ -206,21 +205,31 @@ int run(const Options& options) {
         if (std::string problem = makeDataFolder(places); !problem.empty()) warnings.push_back(problem);
         for (const std::string& warning : warnings) platform->warn(warning);
         warnings.clear();
-        trace = createLineFile(options.tracePath, "trace", platform->outputs);
-        recording = createLineFile(options.recordPath, "recording", platform->outputs);
     } catch (const std::runtime_error& error) {
         for (const std::string& warning : warnings) std::fprintf(stderr, "tumbrill: %s\n", warning.c_str());
+        return fail(options, 1, error.what());
+    }
+
+    Game game(*platform);
+    game.highScoreFile = places.scoreFile;
+    game.demoGames = std::move(demoGames);
+    std::unique_ptr<LineFile> trace, recording;
+    try {
+        // The score file is an input too: a damaged one ends the run
+        // before any output is created.
+        loadHighScores(game);
+        trace = createLineFile(options.tracePath, "trace", platform->outputs);
+        recording = createLineFile(options.recordPath, "recording", platform->outputs);
+        if (headless && !options.wavPath.empty()) headless->recordSound(options.wavPath);
+    } catch (const std::runtime_error& error) {  // a damaged score file, an output that cannot be created
         return fail(options, 1, error.what());
     } catch (const OutputFailed&) {  // reported as it failed
         return 1;
     }
 
     watchCloseSignals();
-    Game game(*platform);
-    game.highScoreFile = places.scoreFile;
     game.trace = trace.get();
     game.recording = recording.get();
-    game.demoGames = std::move(demoGames);
     if (headless) {
         headless->setStateWriter(
             [&game](const std::string& path, std::string& error) { return writeStateJson(game, path, error); });

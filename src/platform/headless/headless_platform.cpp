@@ -12,7 +12,10 @@ namespace tumbrill {
 
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(std::move(options)) {
     outputs.endRunAtOnce();
-    if (!options_.wavPath.empty()) wav_ = std::make_unique<WavWriter>(options_.wavPath, Voice::SAMPLE_RATE, outputs);
+}
+
+void HeadlessPlatform::recordSound(const std::string& path) {
+    wav_ = std::make_unique<WavWriter>(path, Voice::SAMPLE_RATE, outputs);
 }
 
 void HeadlessPlatform::finishOutputs() {

@@ -32,7 +32,6 @@ struct HeadlessOptions {
     std::vector<ScriptEvent> script;
     int64_t startCentiseconds = 12 * 3600 * 100;  // the time of day at start
     int64_t maxMicros = -1;                       // none
-    std::string wavPath;
     // Writes the game's state to a file; false, with a message, when it cannot.
     std::function<bool(const std::string& path, std::string& error)> writeState;
     bool skipWaits = true;  // false: every poll of a wait is made, 20 us apart
@@ -65,6 +64,10 @@ public:
     VoiceProgress voiceProgress() override;
     void waitForVoice() override;
     void finishOutputs() override;
+
+    // Writes what the voice plays from now on to a WAV file. Throws
+    // OutputError naming the file when it cannot be created.
+    void recordSound(const std::string& path);
 
 private:
     // What one poll asked and found, and how much had been drawn and queued
