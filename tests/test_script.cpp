@@ -41,7 +41,8 @@ TEST(Script, ActionsBecomeTimedEventsInFiringOrder) {
     }
     EXPECT_EQ(events[4].character, 'A');
     EXPECT_EQ(events[6].character, 'b');
-    EXPECT_EQ(events[9].path, "shot.png");
+    ASSERT_TRUE(events[9].path);
+    EXPECT_EQ(*events[9].path, "shot.png");
 }
 
 TEST(Script, KeyNamesCoverLettersDigitsPunctuationAndFunctionKeys) {

@@ -140,12 +140,12 @@ void HeadlessPlatform::fire(const ScriptEvent& event) {
             break;
         case ScriptEvent::Kind::Screenshot: {
             std::string error;
-            if (!writeScreenPng(event.path, video, error)) outputs.failed("screenshot: " + error);
+            if (!writeScreenPng(*event.path, video, error)) outputs.failed("screenshot: " + error);
             break;
         }
         case ScriptEvent::Kind::State: {
             std::string error;
-            if (options_.writeState && !options_.writeState(event.path, error)) outputs.failed(error);
+            if (options_.writeState && !options_.writeState(*event.path, error)) outputs.failed(error);
             break;
         }
         case ScriptEvent::Kind::Close:

@@ -68,7 +68,7 @@ public:
         if (action == "down" || action == "up" || action == "tap") {
             const KeyInfo& key = keyArgument(reader);
             event.makeCode = key.makeCode;
-            event.hidUsage = key.hidUsage;
+            event.hidUsage = static_cast<uint16_t>(key.hidUsage);
             if (action == "up") {
                 event.kind = ScriptEvent::Kind::KeyUp;
                 out.push_back(event);
@@ -96,7 +96,7 @@ public:
             std::string_view path = reader.word();
             if (path.empty()) fail("'" + std::string(action) + "' needs a file name");
             event.kind = action == "screenshot" ? ScriptEvent::Kind::Screenshot : ScriptEvent::Kind::State;
-            event.path = std::string(path);
+            event.path = std::make_shared<const std::string>(path);
             out.push_back(event);
         } else if (action == "close") {
             event.kind = ScriptEvent::Kind::Close;
@@ -189,8 +189,10 @@ std::vector<ScriptEvent> parseScript(std::string_view text, const std::string& s
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         Parser(sourceName, lineNumber).parse(withoutComment(line), events);
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.micros < b.micros; });
+    auto earlier = [](const ScriptEvent& a, const ScriptEvent& b) { return a.micros < b.micros; };
+    // Most scripts are in order already, and sorting takes a buffer of
+    // half their events again.
+    if (!std::is_sorted(events.begin(), events.end(), earlier)) std::stable_sort(events.begin(), events.end(), earlier);
     return events;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,14 +21,16 @@
 
 namespace tumbrill {
 
+// Small, since a long script holds millions: the file name of a screenshot
+// or a state dump is shared, not copied into every event.
 struct ScriptEvent {
-    enum class Kind { KeyDown, KeyUp, Type, Port, Screenshot, State, Close };
-    int64_t micros = 0;  // virtual time
+    enum class Kind : uint8_t { KeyDown, KeyUp, Type, Port, Screenshot, State, Close };
+    int64_t micros = 0;                       // virtual time
+    std::shared_ptr<const std::string> path;  // Screenshot, State
+    uint16_t hidUsage = 0;                    // KeyDown: which key
     Kind kind = Kind::Close;
-    uint8_t makeCode = 0;     // KeyDown, KeyUp, Type; the byte for Port
-    int hidUsage = 0;         // KeyDown: which key
-    uint8_t character = 0;    // Type: the character typed
-    std::string path;         // Screenshot, State
+    uint8_t makeCode = 0;   // KeyDown, KeyUp, Type; the byte for Port
+    uint8_t character = 0;  // Type: the character typed
 };
 
 struct ScriptError : std::runtime_error {
