@@ -8,7 +8,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 set(expected bin/tumbrill share/applications/tumbrill.desktop share/man/man6/tumbrill.6
-    share/doc/tumbrill/examples/tumbrill.toml)
+    share/doc/tumbrill/examples/tumbrill.toml share/doc/tumbrill/LICENSE share/metainfo/tumbrill.metainfo.xml)
 foreach(size 16 22 24 32 48 64 128 256)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/tumbrill.png)
 endforeach()

@@ -3,6 +3,13 @@
 tumbrill_packages="g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libgmock-dev libpng-dev zlib1g-dev libcli11-dev libtomlplusplus-dev console-setup-linux"
 
 ensure_packages() {
+    # Without apt (another distribution) the packages are the system's own
+    # business: the build says what it misses.
+    if ! command -v apt-get > /dev/null 2>&1 || ! command -v dpkg-query > /dev/null 2>&1; then
+        echo "No apt-get here: skipping the package step. The build and the tests use (Debian names):"
+        echo "  $tumbrill_packages $*"
+        return 0
+    fi
     local missing=""
     for package in $tumbrill_packages "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Makes README's screenshot, docs/screenshot.png, with the headless game: a
+# game started from the menu, a few pieces moved and dropped, the screen
+# saved as the game shows it. Usage: tools/sh/readme-screenshot.sh [BUILD_DIR]
+set -euo pipefail
+here="$(cd "$(dirname "$0")/../.." && pwd)"
+binary="${1:-$here/build}/tumbrill"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+cat > "$scratch/script.txt" <<'SCRIPT'
+at 1.0 tap Enter
+at 2.0 tap Left
+at 2.2 tap Left
+at 2.4 tap Left
+at 2.6 down Down
+at 4.0 up Down
+at 5.0 tap Up
+at 5.2 tap Right
+at 5.4 tap Right
+at 5.6 tap Right
+at 5.8 down Down
+at 7.5 up Down
+at 8.0 tap Right
+at 8.2 down Down
+at 10.0 up Down
+at 11.0 screenshot shot.png
+at 11.5 close
+SCRIPT
+(cd "$scratch" && "$binary" --headless --clock 09:30:00.00 --script script.txt)
+cp "$scratch/shot.png" "$here/docs/screenshot.png"
+echo "wrote $here/docs/screenshot.png"
