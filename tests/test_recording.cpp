@@ -289,6 +289,8 @@ TEST(Recording, EveryGameOfARunIsRecordedAndReplayedInTurn) {
     expectSamePlay(games[1], replayed[1]);
 }
 
+// Each kind of damage is refused with the file and the line; the program
+// itself stops with status 2 before anything is drawn.
 TEST(Recording, ADamagedRecordingIsNamedWithItsLineBeforeAnythingIsDrawn) {
     const std::string header = "tumbrill-recording 1 start-level 0\n";
     struct Case {
@@ -312,14 +314,30 @@ TEST(Recording, ADamagedRecordingIsNamedWithItsLineBeforeAnythingIsDrawn) {
     };
     ScratchFolder folder;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
         writeFile(folder / "bad.rec", c.text);
-        test::RunResult r = runProgram({"--headless", "--max-seconds", "5", "--demo", "bad.rec"}, folder.path());
-        EXPECT_EQ(r.status, 2) << c.message;
-        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+        try {
+            loadRecording("bad.rec");
+            ADD_FAILURE() << "accepted";
+        } catch (const RecordingError& error) {
+            EXPECT_TRUE(contains(error.what(), c.message)) << error.what();
+        }
     }
-    test::RunResult missing = runProgram({"--headless", "--max-seconds", "5", "--demo", "missing.rec"}, folder.path());
-    EXPECT_EQ(missing.status, 2);
-    EXPECT_TRUE(contains(missing.err, "missing.rec: cannot read the recording")) << missing.err;
+    EXPECT_THROW(
+        {
+            try {
+                loadRecording("missing.rec");
+            } catch (const RecordingError& error) {
+                EXPECT_TRUE(contains(error.what(), "missing.rec: cannot read the recording")) << error.what();
+                throw;
+            }
+        },
+        RecordingError);
+
+    writeFile(folder / "bad.rec", header + "75 3 4\n75 3\n");
+    test::RunResult r = runProgram({"--headless", "--max-seconds", "5", "--demo", "bad.rec"}, folder.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(contains(r.err, "bad.rec:3: expected three numbers")) << r.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "hiscore.hi")) << "the game never started";
 }
 
