@@ -13,7 +13,7 @@ namespace {
 
 using test::Machine;
 
-constexpr double STEP_SECONDS = 65536.0 / 1193180.0;
+constexpr double STEP_SECONDS = test::CLOCK_STEP;
 
 int64_t centiseconds(int h, int m, int s, int cc) { return ((h * 60 + m) * 60 + s) * 100 + cc; }
 

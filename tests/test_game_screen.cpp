@@ -9,6 +9,7 @@
 #include "engine/board.h"
 #include "engine/turn_loop.h"
 #include "platform/png_image.h"
+#include "support/expected_pictures.h"
 #include "support/screen_checks.h"
 #include "support/test_support.h"
 
@@ -78,6 +79,12 @@ protected:
     Game& game = machine.game;
     test::PngPicture picture;
 };
+
+// The whole screen, index for index, as stored in tests/expected/.
+TEST_F(GameScreenTest, LooksAsTheStoredPicture) {
+    const VideoMemory& video = machine.platform.video;
+    EXPECT_TRUE(test::screenMatches(video.pixels, test::expectedPicture("game-level-7", video)));
+}
 
 TEST_F(GameScreenTest, ScreenshotShowsTheFramedWellEmpty) {
     ASSERT_EQ(picture.width, 320);

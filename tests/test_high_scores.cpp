@@ -8,6 +8,7 @@
 #include "display/palette.h"
 #include "display/screen.h"
 #include "frontend/high_scores.h"
+#include "support/expected_pictures.h"
 #include "support/picture_checks.h"
 #include "support/test_support.h"
 
@@ -34,55 +35,21 @@ protected:
         setEntry(table, 3, "BO        ", -42);
         setEntry(table, 10, "TENTH     ", 5);
     }
-    // The rows as the player reads them, rank 1 first.
-    const std::vector<std::string> lines = {
-        "ANNA      ..... 1250",
-        "ABCDEFGHIJ..... 999999",
-        "BO        .....-42",
-        std::string(10, '\0') + "..... 0",
-        std::string(10, '\0') + "..... 0",
-        std::string(10, '\0') + "..... 0",
-        std::string(10, '\0') + "..... 0",
-        std::string(10, '\0') + "..... 0",
-        std::string(10, '\0') + "..... 0",
-        "TENTH     ..... 5",
-    };
-
-    Picture expectedScreen(int highlight) const {
-        Picture p;
-        p.fill(0, 0, 319, 199, 32);
-        for (int rank = 1; rank <= 10; ++rank) {
-            auto y = static_cast<int16_t>(40 + 10 * rank);
-            int colour = rank == highlight ? 11 : 15;
-            p.text(" " + std::to_string(rank) + ".", 60, y, 1, 1, 0, colour);
-            p.text(lines[rank - 1], 95, y, 1, 1, 0, colour);
-        }
-        p.text("High Scores:", 70, 20, 2, 1, 0, 15);
-        // The border: 16 x 13 tiles, light top and right edges, dark left
-        // and bottom edges that take three of the corners, red faces.
-        for (int top : {0, 187}) {
-            for (int x = 0; x < 320; ++x) {
-                for (int j = 0; j <= 12; ++j) {
-                    int i = x % 16;
-                    int colour = j == 0 && i == 15 ? 25 : i == 0 || j == 12 ? 23 : j == 0 || i == 15 ? 25 : 40;
-                    p.at(x, top + j) = colour;
-                }
-            }
-        }
-        return p;
-    }
 
     HighScoreTable table{};
     ScratchFolder folder;
 };
 
 TEST_F(HighScoreScreen, ShowsEveryRowTheHeadingAndTheBorder) {
+    // The screen as stored in tests/expected/: no rank picked out, rank 3 or
+    // rank 10; numbers outside 1..10 pick out none.
     for (int highlight : {0, 3, 10, 11, -1}) {
         SCOPED_TRACE(highlight);
         Machine shown("at 0.5 tap Space\nat 9 close\n");
         shown.game.highScores = table;
         showHighScores(shown.game, static_cast<int16_t>(highlight));
-        EXPECT_TRUE(test::screenMatches(shown.platform.video.pixels, expectedScreen(highlight)));
+        const std::string name = highlight >= 1 && highlight <= 10 ? "scores-rank-" + std::to_string(highlight) : "scores";
+        EXPECT_TRUE(test::screenMatches(shown.platform.video.pixels, test::expectedPicture(name, shown.platform.video)));
     }
 }
 
@@ -106,7 +73,7 @@ TEST_F(HighScoreScreen, IsDrawnUnseenAndAppearsAllAtOnce) {
     test::PngPicture after = test::readPng("shown.png");
     ASSERT_EQ(after.palette.size(), 256u);
     for (int i = 0; i < 256; ++i) EXPECT_EQ(after.palette[i], shown(defaultPalette()[i])) << i;
-    EXPECT_TRUE(test::screenMatches(after.indices, expectedScreen(3)));
+    EXPECT_TRUE(test::screenMatches(after.indices, test::storedPicture("scores-rank-3")));
 }
 
 TEST_F(HighScoreScreen, OnlyAKeyPressedAfterTheTextsEndsTheWait) {

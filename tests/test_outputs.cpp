@@ -27,7 +27,7 @@ using test::runProgram;
 using test::ScratchFolder;
 using test::writeFile;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using test::contains;
 
 size_t occurrences(const std::string& text, const std::string& part) {
     size_t n = 0;
@@ -120,7 +120,7 @@ TEST(Outputs, AFailedWriteInAWindowLetsThePlayerPlayOn) {
 // second hard link), names of files to come by where they lead.
 TEST(Outputs, TwoNamesOfOneFileAreRefusedBeforeAnythingIsWritten) {
     ScratchFolder folder;
-    const std::string scores = std::string("\xFD\x00\x00\x00\x00\x8C\x00", 7) + std::string(140, '\0');
+    const std::string scores = test::scoreFileBytes("");
     const std::string recording = gameHeaderLine(0) + tickLine(0, 3, 4);
     writeFile(folder / "hiscore.hi", scores);
     writeFile(folder / "s.txt", "at 1 close\n");

@@ -36,6 +36,8 @@ namespace fs = std::filesystem;
 using test::Machine;
 using test::readFile;
 using test::ScratchFolder;
+using test::folderContents;
+using test::scoreEntry;
 using test::writeFile;
 
 std::string word(unsigned value) { return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)}; }
@@ -53,13 +55,6 @@ std::string pattern(size_t count) {
 
 std::string tableBytes(const Game& game) {
     return std::string(reinterpret_cast<const char*>(&game.highScores), sizeof(HighScoreTable));
-}
-
-std::vector<std::string> folderContents(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 void setEntry(HighScoreTable& table, int rank, const std::string& name, int32_t score) {
@@ -247,21 +242,13 @@ TEST(SaveHighScores, OtherFailuresNameTheFileAndWhatWentWrong) {
 // down to Exit, which saves, with whatever a case puts at the file's path.
 
 // A name and a score as the table holds them.
-std::string entryBytes(const std::string& name, int32_t score) {
-    std::string bytes = name + std::string(NAME_LENGTH - name.size(), ' ');
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((static_cast<uint32_t>(score) >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
 // A file as the game writes it, holding these entries from rank 1 on.
-std::string scoreFile(const std::string& entries) {
-    return std::string("\xFD\0\0\0\0\x8C\0", 7) + entries + std::string(140 - entries.size(), '\0');
-}
+std::string scoreFile(const std::string& entries) { return test::scoreFileBytes(entries); }
 
 // A file as an older run left it (another segment word), and the same
 // table as this build saves it.
-const std::string OLD_FILE = header(140) + entryBytes("ANNA", 900) + entryBytes("BO", 20) + std::string(112, '\0');
-const std::string OLD_FILE_SAVED = scoreFile(entryBytes("ANNA", 900) + entryBytes("BO", 20));
+const std::string OLD_FILE = header(140) + scoreEntry("ANNA", 900) + scoreEntry("BO", 20) + std::string(112, '\0');
+const std::string OLD_FILE_SAVED = scoreFile(scoreEntry("ANNA", 900) + scoreEntry("BO", 20));
 
 const char* const EXIT_SCRIPT =
     "at 0.5 down Down\nat 0.58 up Down\n"
@@ -618,7 +605,7 @@ TEST(SaveAtNameEntry, TheScoreIsOnTheDiskBeforeTheTableIsShown) {
     m.game.state.score = 500;
     // The window is closed while the table is shown: nothing saves after.
     EXPECT_THROW(runGameOver(m.game), CloseRequested);
-    EXPECT_EQ(readFile("hiscore.hi"), scoreFile(entryBytes("ANNA", 900) + entryBytes("KIM", 500) + entryBytes("BO", 20)));
+    EXPECT_EQ(readFile("hiscore.hi"), scoreFile(scoreEntry("ANNA", 900) + scoreEntry("KIM", 500) + scoreEntry("BO", 20)));
 }
 
 TEST(SaveAtNameEntry, AScoreEnteredSurvivesSIGKILL) {
@@ -643,7 +630,7 @@ TEST(SaveAtNameEntry, AScoreEnteredSurvivesSIGKILL) {
     // Between ANNA and BO: the game scores a few dozen points.
     EXPECT_EQ(file.substr(0, 7 + 14), OLD_FILE_SAVED.substr(0, 7 + 14));
     EXPECT_EQ(file.substr(7 + 14, 10), "Kim       ");
-    EXPECT_EQ(file.substr(7 + 28, 14), entryBytes("BO", 20));
+    EXPECT_EQ(file.substr(7 + 28, 14), scoreEntry("BO", 20));
 }
 
 // A back end that shows warnings its own way (in a window, say).
@@ -676,7 +663,7 @@ TEST(SaveAtNameEntry, AFailedSaveIsToldAndTriedAgainLater) {
     EXPECT_EQ(runGameOver(game), NextStep::BackToMenu);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "told through the back end alone";
     EXPECT_EQ(platform.warnings, std::vector<std::string>{"scores: No such file or directory"});
-    const std::string withKim = entryBytes("ANNA", 900) + entryBytes("KIM", 500) + entryBytes("BO", 20);
+    const std::string withKim = scoreEntry("ANNA", 900) + scoreEntry("KIM", 500) + scoreEntry("BO", 20);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&game.highScores), 42), withKim);
 
     // The folder is back: the next name entry saves both.
@@ -692,7 +679,7 @@ TEST(SaveAtNameEntry, AFailedSaveIsToldAndTriedAgainLater) {
     EXPECT_EQ(runGameOver(next.game), NextStep::BackToMenu);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(readFile("scores/hiscore.hi"),
-              scoreFile(entryBytes("ANNA", 900) + entryBytes("KIM", 700) + entryBytes("KIM", 500) + entryBytes("BO", 20)));
+              scoreFile(scoreEntry("ANNA", 900) + scoreEntry("KIM", 700) + scoreEntry("KIM", 500) + scoreEntry("BO", 20)));
     EXPECT_TRUE(next.game.unsavedEntries.empty());
 
     // Where the back end does not show them itself, warnings go to stderr.
@@ -725,7 +712,7 @@ TEST(SaveAtNameEntry, CloseSignalsLeaveThroughTheSave) {
 
 HighScoreEntry entryOf(const std::string& name, int32_t score) {
     HighScoreEntry e{};
-    std::string bytes = entryBytes(name, score);
+    std::string bytes = scoreEntry(name, score);
     std::memcpy(&e, bytes.data(), sizeof e);
     return e;
 }
@@ -745,13 +732,13 @@ TEST(SharedFile, WhatAnotherCopySavedMeanwhileStays) {
     };
     const Case cases[] = {
         {"a copy on the title screen saves nothing of its own", {{"A", 500}}, {},
-         scoreFile(entryBytes("ANNA", 900) + entryBytes("A", 500) + entryBytes("BO", 20))},
+         scoreFile(scoreEntry("ANNA", 900) + scoreEntry("A", 500) + scoreEntry("BO", 20))},
         {"each copy's entry in its place", {{"A", 500}}, {{"B", 30}, {"C", 1000}},
-         scoreFile(entryBytes("C", 1000) + entryBytes("ANNA", 900) + entryBytes("A", 500) + entryBytes("B", 30) +
-                   entryBytes("BO", 20))},
+         scoreFile(scoreEntry("C", 1000) + scoreEntry("ANNA", 900) + scoreEntry("A", 500) + scoreEntry("B", 30) +
+                   scoreEntry("BO", 20))},
         // As at name entry: the entry saved later goes before an equal one.
         {"equal scores: the later save's entry stands first", {{"A", 500}}, {{"B", 500}},
-         scoreFile(entryBytes("ANNA", 900) + entryBytes("B", 500) + entryBytes("A", 500) + entryBytes("BO", 20))},
+         scoreFile(scoreEntry("ANNA", 900) + scoreEntry("B", 500) + scoreEntry("A", 500) + scoreEntry("BO", 20))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

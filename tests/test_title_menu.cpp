@@ -10,6 +10,7 @@
 #include "engine/program.h"
 #include "frontend/demo.h"
 #include "frontend/title_menu.h"
+#include "support/expected_pictures.h"
 #include "support/picture_checks.h"
 #include "support/test_support.h"
 
@@ -22,57 +23,13 @@ using test::ScratchFolder;
 
 using test::NOON;
 
-// A bevelled border tile as the player sees it: light top and right
-// edges, dark left and bottom edges that take three of the corners, a red
-// face.
-void paintTile(Picture& p, int x0, int y0) {
-    for (int i = 0; i <= 15; ++i) {
-        for (int j = 0; j <= 12; ++j) {
-            int colour = j == 0 && i == 15 ? 25 : i == 0 || j == 12 ? 23 : j == 0 || i == 15 ? 25 : 40;
-            if (x0 + i < SCREEN_WIDTH) p.at(x0 + i, y0 + j) = colour;
-        }
-    }
-}
-
-std::string levelText(int level) { return " " + std::to_string(level); }
-
-// The whole title screen, pixel by pixel, in the order it is built.
+// The title screen at a start level, as stored in tests/expected/.
 Picture titleScreen(int startLevel) {
-    Picture p;
-    p.fill(0, 0, 319, 199, 0);
-    for (int y = 0; y <= 200; y += 10) {
-        int offset = (y / 10) % 2 == 0 ? 0 : 10;
-        for (int x = -20; x <= 320; x += 20) {
-            int left = x + offset;
-            p.fill(left, y, left + 18, y + 8, 111);
-            p.fill(left, y, left + 18, y, 25);
-            p.fill(left + 18, y, left + 18, y + 8, 25);
-            p.fill(left, y, left, y + 8, 28);
-            p.fill(left, y + 8, left + 18, y + 8, 28);
-        }
-    }
-    p.fill(0, 0, 319, 120, 176);
-    for (int y : {18, 109}) {
-        for (int x = 0; x < 320; x += 16) paintTile(p, x, y);
-    }
-    for (int x : {0, 304}) {
-        for (int y = 18; y <= 109; y += 13) paintTile(p, x, y);
-    }
-    p.fill(95, 122, 223, 199, 32);
-    for (int i = 0; i <= 12; ++i) {
-        p.fill(95 - i, 122, 95 - i, 199, 29 - i);
-        p.fill(224 + i, 122, 224 + i, 199, 29 - i);
-    }
-    p.text("vers 2.4", 66, 35, 0.8f, 1, 32, 26);
-    p.text("Tumbrill", 17, 40, 4.4f, 7, 76, 170);
-    p.text("created by Orvel Pelmark", 77, 100, 0.9f, 1, 32, 15);
-    p.text("Start Game", 115, 136, 1.2f, 1, 0, 15);
-    p.text("Start Level", 100, 150, 1.2f, 1, 0, 15);
-    p.text(levelText(startLevel), 200, 150, 1.2f, 1, 0, 42);
-    p.text("High Scores", 108, 164, 1.2f, 1, 0, 15);
-    p.text("Exit", 138, 180, 1.2f, 1, 0, 15);
-    p.fill(0, 0, 319, 17, 32);
-    return p;
+    Machine fresh;
+    setGraphicsMode(fresh.game);
+    fresh.game.state.startLevel = static_cast<int16_t>(startLevel);
+    drawTitleScreen(fresh.game);
+    return test::expectedPicture("title-level-" + std::to_string(startLevel), fresh.platform.video);
 }
 
 // The inner outline of each item's bar; the outer one is one pixel further out.
