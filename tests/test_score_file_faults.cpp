@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: MIT
+// The save when the system fails it where no real disk can be made to:
+// a flush or a close that reports an error, a rename refused, no lock to be
+// had, an owner that cannot be given. The calls are this program's own
+// (the game's code is linked into it), each passed on to the system unless
+// a test has armed it to fail.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "frontend/score_file.h"
+#include "support/test_support.h"
+
+namespace {
+
+// The next call of this name, after `skip` others, fails with `error`.
+struct Fault {
+    std::string call;
+    int error = 0;
+    int skip = 0;
+};
+Fault fault;
+
+bool failsNow(const char* call) {
+    if (fault.call != call) return false;
+    if (fault.skip-- > 0) return false;
+    errno = fault.error;
+    fault.call.clear();
+    return true;
+}
+
+template <typename F>
+F* real(const char* name) {
+    return reinterpret_cast<F*>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+int fsync(int fd) { return failsNow("fsync") ? -1 : real<int(int)>("fsync")(fd); }
+int close(int fd) { return failsNow("close") ? (real<int(int)>("close")(fd), -1) : real<int(int)>("close")(fd); }
+int rename(const char* from, const char* to) {
+    return failsNow("rename") ? -1 : real<int(const char*, const char*)>("rename")(from, to);
+}
+int flock(int fd, int operation) { return failsNow("flock") ? -1 : real<int(int, int)>("flock")(fd, operation); }
+int fchown(int fd, uid_t owner, gid_t group) {
+    return failsNow("fchown") ? -1 : real<int(int, uid_t, gid_t)>("fchown")(fd, owner, group);
+}
+}
+
+namespace tumbrill {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Machine;
+using test::readFile;
+using test::ScratchFolder;
+using test::writeFile;
+
+std::string entryBytes(const std::string& name, int32_t score) {
+    std::string bytes = name + std::string(NAME_LENGTH - name.size(), ' ');
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((static_cast<uint32_t>(score) >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+std::string scoreFile(const std::string& entries) {
+    return std::string("\xFD\0\0\0\0\x8C\0", 7) + entries + std::string(140 - entries.size(), '\0');
+}
+
+const std::string OLD_FILE = scoreFile(entryBytes("ANNA", 900));
+const std::string NEW_FILE = scoreFile(entryBytes("ANNA", 900) + entryBytes("KIM", 500));
+
+ino_t inodeOf(const char* path) {
+    struct stat st {};
+    stat(path, &st);
+    return st.st_ino;
+}
+
+size_t namesInFolder() { return static_cast<size_t>(std::distance(fs::directory_iterator("."), fs::directory_iterator())); }
+
+// One save of a new entry with one call failing; `owner`, when not 0, is
+// given the file first.
+struct Outcome {
+    std::string error;  // empty: the save went through
+    std::string file;
+    bool sameFile;  // the old file was rewritten where it stands
+    uid_t owner;
+};
+Outcome saveWith(const Fault& armed, uid_t owner = 0) {
+    writeFile("hiscore.hi", OLD_FILE);
+    if (owner != 0) {
+        EXPECT_EQ(chown("hiscore.hi", owner, owner), 0);
+    }
+    Machine m;
+    loadHighScores(m.game);
+    HighScoreEntry kim{};
+    std::string bytes = entryBytes("KIM", 500);
+    std::memcpy(&kim, bytes.data(), sizeof kim);
+    insertHighScore(m.game.highScores, kim);
+    m.game.unsavedEntries.push_back(kim);
+    ino_t before = inodeOf("hiscore.hi");
+    Outcome outcome;
+    fault = armed;
+    try {
+        saveHighScores(m.game);
+    } catch (const FatalError& e) {
+        outcome.error = e.what();
+    }
+    fault = {};
+    outcome.file = readFile("hiscore.hi");
+    outcome.sameFile = inodeOf("hiscore.hi") == before;
+    struct stat st {};
+    stat("hiscore.hi", &st);
+    outcome.owner = st.st_uid;
+    return outcome;
+}
+
+TEST(SaveSystemFaults, AFailedCallIsToldWithItsPathAndLeavesNothingBehind) {
+    struct Case {
+        const char* what;
+        Fault fault;
+        const char* message;  // a pattern
+    };
+    const Case cases[] = {
+        {"the new copy cannot be flushed", {"fsync", EIO}, R"(hiscore\.hi\.\w{6}: Input/output error)"},
+        {"the new copy reports an error as it is closed", {"close", EIO}, R"(hiscore\.hi\.\w{6}: Input/output error)"},
+        {"a flush that finds the disk full", {"fsync", ENOSPC}, R"(hiscore\.hi\.\w{6}: Disk full)"},
+        {"the rename is refused", {"rename", EBUSY}, R"(hiscore\.hi: Device or resource busy)"},
+        {"the lock cannot be taken", {"flock", ENOLCK}, R"(hiscore\.hi: No locks available)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        Outcome o = saveWith(c.fault);
+        EXPECT_TRUE(std::regex_match(o.error, std::regex(c.message))) << o.error;
+        EXPECT_EQ(o.file, OLD_FILE);
+        EXPECT_EQ(namesInFolder(), 1u);
+    }
+}
+
+TEST(SaveSystemFaults, TheFolderThatCannotBeFlushedIsToldAfterTheRename) {
+    ScratchFolder folder;
+    // The first flush is the new copy's, the second the folder's.
+    Outcome o = saveWith({"fsync", EIO, 1});
+    EXPECT_TRUE(std::regex_match(o.error, std::regex(".*/tumbrill-test-\\w+: Input/output error"))) << o.error;
+    EXPECT_EQ(o.file, NEW_FILE) << "the new file is in place, but its name may not be on the disk yet";
+    EXPECT_EQ(namesInFolder(), 1u);
+}
+
+TEST(SaveSystemFaults, WithoutLocksOrOwnersTheSaveStillGoesThrough) {
+    struct Case {
+        const char* what;
+        Fault fault;
+        uid_t owner;  // of the file, 0 for the test's own
+        bool inPlace;
+    };
+    const bool root = geteuid() == 0;
+    const Case cases[] = {
+        // A browser's file system or a network disk without flock.
+        {"a system without advisory locks", {"flock", ENOSYS}, 0, false},
+        {"locks the file system does not support", {"flock", EOPNOTSUPP}, 0, false},
+        // The new copy cannot be given the old file's owner: the file is
+        // rewritten where it stands, and keeps it.
+        {"an owner that cannot be given", {"fchown", EPERM}, 1234, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.owner != 0 && !root) continue;  // giving a file away takes root
+        ScratchFolder folder;
+        Outcome o = saveWith(c.fault, c.owner);
+        EXPECT_EQ(o.error, "");
+        EXPECT_EQ(o.file, NEW_FILE);
+        EXPECT_EQ(o.sameFile, c.inPlace);
+        EXPECT_EQ(o.owner, c.owner);
+        EXPECT_EQ(namesInFolder(), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace tumbrill
