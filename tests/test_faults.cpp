@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -206,6 +208,49 @@ int waitFor(pid_t pid) {
     return status;
 }
 
+// The runs that the next test kills on purpose. One that SIGKILL stops
+// inside the leak check at its exit would leave the check's own messages
+// ("Unable to get registers from thread ...") or an empty report file among
+// the real reports of the sanitizer build; so these runs check no leaks
+// when they are to be killed by SIGKILL, and write what the sanitizers find
+// into a scratch folder of their own, which the test reads: a report there
+// with anything in it is an error in the program. (SIGTERM only sets a flag
+// once the program watches for it, so those runs keep the leak check.) In a
+// build without sanitizers the settings do nothing.
+class KilledRunReports {
+public:
+    KilledRunReports() {
+        std::string pattern = (fs::temp_directory_path() / "tumbrill-reports-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        folder_ = pattern;
+    }
+    ~KilledRunReports() {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    test::Environment environment(int signal) const {
+        std::string logPath = ":log_path=" + (folder_ / "report").string();
+        return {{"ASAN_OPTIONS", inherited("ASAN_OPTIONS") + logPath + (signal == SIGKILL ? ":detect_leaks=0" : "")},
+                {"UBSAN_OPTIONS", inherited("UBSAN_OPTIONS") + logPath}};
+    }
+    // The reports with something in them, one after another.
+    std::string reports() const {
+        std::string all;
+        for (const auto& e : fs::directory_iterator(folder_))
+            if (fs::file_size(e.path()) > 0) all += e.path().filename().string() + ":\n" + readFile(e.path());
+        return all;
+    }
+
+private:
+    static std::string inherited(const char* name) {
+        const char* value = std::getenv(name);
+        return value ? value : "";
+    }
+
+    fs::path folder_;
+};
+
 // Kills the program at random moments of its run up to and just past the
 // save at Exit, again and again. After every run "hiscore.hi" holds either
 // the old file or the new one, whole; a save that SIGKILL interrupts leaves
@@ -229,13 +274,14 @@ TEST(SaveFaults, ASignalDuringTheSaveNeverLeavesABrokenFile) {
     const double duration = durations[2];
 
     std::mt19937 random(8);
+    KilledRunReports reports;
     for (int signal : {SIGTERM, SIGKILL}) {
         SCOPED_TRACE(strsignal(signal));
         int keptOld = 0, saved = 0, temporaryLeft = 0;
         for (int run = 0; run < 100; ++run) {
             writeFile(folder / "hiscore.hi", oldScoreFile());
             std::uniform_real_distribution<double> moment(0.5 * duration, 1.2 * duration);
-            pid_t pid = startProgram(args, folder.path());
+            pid_t pid = startProgram(args, folder.path(), "/dev/null", "/dev/null", reports.environment(signal));
             std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
             kill(pid, signal);
             int status = waitFor(pid);
@@ -260,6 +306,8 @@ TEST(SaveFaults, ASignalDuringTheSaveNeverLeavesABrokenFile) {
         std::printf("%s: %d runs kept the old file, %d saved the new one, %d left a temporary file\n",
                     strsignal(signal), keptOld, saved, temporaryLeft);
     }
+    std::string found = reports.reports();
+    EXPECT_TRUE(found.empty()) << "the sanitizers found errors in killed runs:\n" << found;
 
     // A save never opens a name that is already there: the temporary file
     // of one that was killed (here one of an older build's fixed name) stays

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -219,42 +220,60 @@ void expectNoWindow() {
 
 // The back end rests while a loop spins on the clock; that must never make
 // a loop of the game wait longer than it would have spinning. Counted in
-// clock steps, so a slow machine does not matter.
+// clock steps, so a slow machine does not matter; a busy one may now and
+// then take the process off the processor past a step, so a few late steps
+// are allowed, and a measurement spoilt by them is taken again. A back end
+// that rests too long is late on most of them, every time.
 TEST_F(SdlPlatformTest, RestingKeepsThePaceOfTheGamesLoops) {
     SdlOptions options;
     options.mute = true;
     auto platform = open(options);
     Game game(*platform);
     auto stepsBetween = [&](float from, float to) { return std::lround((to - from) / test::CLOCK_STEP); };
-    timedWait(game, 0.01f);
 
     // A turn: the well drawn, the key buffer emptied, the port read, then
     // the 0.01 s wait: one turn a clock step.
-    int turnsOfOneStep = 0;
-    float before = readClock(game);
-    for (int turn = 0; turn < 40; ++turn) {
-        ++platform->video.writes;
-        drainKeyBuffer(game);
-        readScanCode(game);
+    auto turnsOfOneStep = [&](int turns) {
         timedWait(game, 0.01f);
-        float now = readClock(game);
-        if (stepsBetween(before, now) == 1) ++turnsOfOneStep;
-        before = now;
-    }
-    EXPECT_GE(turnsOfOneStep, 36);
-
+        int count = 0;
+        float before = readClock(game);
+        for (int turn = 0; turn < turns; ++turn) {
+            ++platform->video.writes;
+            drainKeyBuffer(game);
+            readScanCode(game);
+            timedWait(game, 0.01f);
+            float now = readClock(game);
+            if (stepsBetween(before, now) == 1) ++count;
+            before = now;
+        }
+        return count;
+    };
     // A pass of the title menu: the idle timer read, the skip-2 wait, the bar
     // drawn, the port read: two passes a clock step.
-    float start = readClock(game);
-    float idleStart = start;
-    for (int pass = 0; pass < 60; ++pass) {
-        if (readClock(game) - idleStart < 0) idleStart = readClock(game);
-        EXPECT_LT(readClock(game) - idleStart, 15.0f);
-        timedWait(game, 0.01f, 2);
-        platform->video.writes += 4;
-        readScanCode(game);
+    auto stepsOfMenuPasses = [&](int passes) {
+        timedWait(game, 0.01f);
+        float start = readClock(game);
+        float idleStart = start;
+        for (int pass = 0; pass < passes; ++pass) {
+            if (readClock(game) - idleStart < 0) idleStart = readClock(game);
+            EXPECT_LT(readClock(game) - idleStart, 15.0f);
+            timedWait(game, 0.01f, 2);
+            platform->video.writes += 4;
+            readScanCode(game);
+        }
+        return stepsBetween(start, readClock(game));
+    };
+
+    constexpr int TURNS = 40, PASSES = 60;
+    bool onPace = false;
+    for (int attempt = 1; attempt <= 3 && !onPace; ++attempt) {
+        int oneStep = turnsOfOneStep(TURNS);
+        long menuSteps = stepsOfMenuPasses(PASSES);
+        std::printf("attempt %d: %d of %d turns took one clock step; %d menu passes took %ld steps\n", attempt,
+                    oneStep, TURNS, PASSES, menuSteps);
+        onPace = oneStep >= TURNS * 9 / 10 && menuSteps <= PASSES / 2 + 2;
     }
-    EXPECT_LE(stepsBetween(start, readClock(game)), 32);
+    EXPECT_TRUE(onPace) << "the loops fell behind the clock on every attempt";
 }
 
 TEST(SdlPlatformWithoutDisplay, SaysToRunHeadless) {

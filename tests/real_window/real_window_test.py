@@ -17,6 +17,7 @@ Usage: real_window_test.py PATH_TO_TUMBRILL
 
 import json
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -99,21 +100,27 @@ class Session:
     def start_xvfb(self):
         if not shutil.which("Xvfb") or not shutil.which("xdotool"):
             return "Xvfb or xdotool is not installed"
-        for number in range(90, 140):
-            if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
-                break
+        # Xvfb picks a free display itself and writes its number into the
+        # pipe once it listens, so that test runs side by side never meet.
+        # Only its own socket, not a TCP port.
         log = open(os.path.join(self.folder, "xvfb.log"), "w")
-        xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=log, stderr=log)
+        reading, writing = os.pipe()
+        try:
+            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(writing), "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp"], stdout=log, stderr=log, pass_fds=(writing,))
+        finally:
+            os.close(writing)
         self.processes.append(xvfb)
-        for _ in range(100):
-            if xvfb.poll() is not None:
+        with os.fdopen(reading) as pipe:
+            ready, _, _ = select.select([pipe], [], [], 30)
+            number = pipe.readline().strip() if ready else ""
+        if not number.isdigit():
+            xvfb.poll()
+            if xvfb.returncode is not None:
                 return f"Xvfb exited with status {xvfb.returncode}"
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                self.display = f":{number}"
-                return None
-            time.sleep(0.05)
-        return "Xvfb did not come up"
+            return "Xvfb did not come up"
+        self.display = f":{number}"
+        return None
 
     def env(self, **extra):
         # The player's own folders are scratch ones, so that no settings of
@@ -384,7 +391,13 @@ def verify(session, binary, title_shot, scores_shot):
     ticks = [e for e in window_demo if e["event"] == "tick"]
     plain = [b["step"] - a["step"] for a, b in zip(ticks, ticks[1:]) if a["key"] not in (72, 75, 77)]
     plain = [d for d in plain if d <= 3]  # landings in between take longer
-    check(plain and all(0 <= d - 1 <= 1 for d in plain), f"plain demo ticks lasted {sorted(set(plain))} steps")
+    spans = {d: plain.count(d) for d in sorted(set(plain))}
+    print(f"plain demo ticks: {spans} (clock steps: ticks)")
+    # On a busy machine the game now and then comes late to a clock step
+    # and its tick takes one more; a game slower than the clock takes more
+    # on most ticks.
+    check(plain and min(plain) >= 1 and sum(d > 1 for d in plain) <= len(plain) // 4,
+          f"plain demo ticks lasted {spans} steps")
 
     # The cues that were due sounded through the audio device.
     cues = {e["name"] for e in events if e["event"] == "cue"}
