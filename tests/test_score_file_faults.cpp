@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The save when the system fails it where no real disk can be made to:
 // a flush or a close that reports an error, a rename refused, no lock to be
-// had, an owner that cannot be given. The calls are this program's own
+// had, an owner that cannot be given, a new copy that cannot be named. The calls are this program's own
 // (the game's code is linked into it), each passed on to the system unless
 // a test has armed it to fail.
 #include <dlfcn.h>
@@ -52,6 +52,10 @@ int rename(const char* from, const char* to) {
     return failsNow("rename") ? -1 : real<int(const char*, const char*)>("rename")(from, to);
 }
 int flock(int fd, int operation) { return failsNow("flock") ? -1 : real<int(int, int)>("flock")(fd, operation); }
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    return failsNow("linkat") ? -1
+                              : real<int(int, const char*, int, const char*, int)>("linkat")(fromFolder, from, toFolder, to, flags);
+}
 int fchown(int fd, uid_t owner, gid_t group) {
     return failsNow("fchown") ? -1 : real<int(int, uid_t, gid_t)>("fchown")(fd, owner, group);
 }
@@ -168,6 +172,10 @@ TEST(SaveSystemFaults, WithoutLocksOrOwnersTheSaveStillGoesThrough) {
         // A browser's file system or a network disk without flock.
         {"a system without advisory locks", {"flock", ENOSYS}, 0, false},
         {"locks the file system does not support", {"flock", EOPNOTSUPP}, 0, false},
+        // The new copy is written without a name and named once it is on
+        // the disk; where it cannot be named (no /proc), it is written
+        // again under a name of its own.
+        {"an unnamed copy that cannot be named", {"linkat", ENOENT}, 0, false},
         // The new copy cannot be given the old file's owner: the file is
         // rewritten where it stands, and keeps it.
         {"an owner that cannot be given", {"fchown", EPERM}, 1234, true},

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -308,50 +309,123 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
-// A temporary file that is removed again unless it was renamed into place.
-struct TemporaryFile {
+// The new copy of the file, beside the target. Messages name it by the name
+// it has or is to have; it is removed again unless it was renamed into
+// place.
+struct NewCopy {
     std::string path;
     FileDescriptor file;
-    bool kept = false;
-    ~TemporaryFile() {
-        if (!kept) unlink(path.c_str());
+    bool named = false;  // it has its name in the folder
+    bool renamed = false;
+    NewCopy() = default;
+    NewCopy(const NewCopy&) = delete;
+    NewCopy& operator=(const NewCopy&) = delete;
+    ~NewCopy() {
+        if (named && !renamed) unlink(path.c_str());
     }
 };
 
-// Writes a complete new file under a name of its own beside the target,
-// puts it on the disk and renames it over the target. False, with nothing
-// changed, where the new file could not keep the old one's owner or be
-// made in its folder while the old file itself may be written: the save is
-// then made in place.
-bool writeByRename(const std::string& target, const std::optional<struct stat>& old, const std::string& bytes) {
-    const std::string folder = folderOf(target);
-    TemporaryFile temporary{target + ".XXXXXX", FileDescriptor(), false};
-    temporary.file = FileDescriptor(mkstemp(temporary.path.data()));
-    if (!temporary.file) {
-        temporary.kept = true;  // nothing was made
-        if (old && (errno == EACCES || errno == EPERM)) return false;
-        fail(folderName(folder), writeFailure(errno));
+std::string uniqueName(const std::string& target) {
+    static std::mt19937 random(std::random_device{}());
+    static constexpr char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = target + ".";
+    for (int i = 0; i < 6; ++i) name += LETTERS[random() % (sizeof LETTERS - 1)];
+    return name;
+}
+
+// On Linux the copy is made without a name and given one only once it is
+// whole and on the disk, so that a save killed while it writes leaves
+// nothing behind. False where the system or the folder's file system
+// cannot make such a file.
+bool makeUnnamed(NewCopy& copy, const std::string& target) {
+#ifdef O_TMPFILE
+    copy.file = FileDescriptor(open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    copy.path = uniqueName(target);
+    return static_cast<bool>(copy.file);
+#else
+    (void)copy;
+    (void)target;
+    return false;
+#endif
+}
+
+// False where the unnamed copy cannot be given a name (no /proc, say).
+bool giveName(NewCopy& copy, const std::string& target) {
+#ifdef O_TMPFILE
+    const std::string self = "/proc/self/fd/" + std::to_string(copy.file.get());
+    for (int tries = 0; tries < 100; ++tries) {
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, copy.path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            copy.named = true;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+        copy.path = uniqueName(target);
     }
-    const int fd = temporary.file.get();
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
+#else
+    (void)copy;
+    (void)target;
+#endif
+    return false;
+}
+
+// Elsewhere mkstemp makes it with its name, never one that was there.
+// False, with errno set, where no file can be made.
+bool makeNamed(NewCopy& copy, const std::string& target) {
+    copy.path = target + ".XXXXXX";
+    copy.file = FileDescriptor(mkstemp(copy.path.data()));
+    if (!copy.file) return false;
+    copy.named = true;
+    fcntl(copy.file.get(), F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
+// Gives the copy the old file's owner, group and mode (or a new file's
+// mode), writes it and puts it on the disk. False where the owner cannot
+// be given.
+bool fillCopy(NewCopy& copy, const std::optional<struct stat>& old, const std::string& bytes) {
+    const int fd = copy.file.get();
     if (old) {
-        struct stat made = statOf(temporary.path, fd);
+        struct stat made = statOf(copy.path, fd);
         if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) && fchown(fd, old->st_uid, old->st_gid) != 0) {
             if (errno == EPERM) return false;
-            fail(temporary.path, std::strerror(errno));
+            fail(copy.path, std::strerror(errno));
         }
     }
-    if (fchmod(fd, old ? old->st_mode & 07777 : newFileMode()) != 0) fail(temporary.path, std::strerror(errno));
-    if (!writeAllAt(fd, bytes, 0) || fsync(fd) != 0 || !temporary.file.close()) {
-        fail(temporary.path, writeFailure(errno));
-    }
-    if (rename(temporary.path.c_str(), target.c_str()) != 0) {
+    if (fchmod(fd, old ? old->st_mode & 07777 : newFileMode()) != 0) fail(copy.path, std::strerror(errno));
+    if (!writeAllAt(fd, bytes, 0) || fsync(fd) != 0) fail(copy.path, writeFailure(errno));
+    return true;
+}
+
+// False where the folder refuses the rename while the old file may be
+// written.
+bool renameIntoPlace(NewCopy& copy, const std::string& target, const std::optional<struct stat>& old) {
+    if (!copy.file.close()) fail(copy.path, writeFailure(errno));
+    if (rename(copy.path.c_str(), target.c_str()) != 0) {
         if (old && (errno == EACCES || errno == EPERM)) return false;
         fail(target, std::strerror(errno));
     }
-    temporary.kept = true;
-    syncFolder(folder);
+    copy.renamed = true;
+    syncFolder(folderOf(target));
     return true;
+}
+
+// Writes a complete new copy of the file, puts it on the disk and renames
+// it over the target. False, with nothing changed, where the copy could not
+// keep the old file's owner or be made in its folder while the old file
+// itself may be written: the save is then made in place.
+bool writeByRename(const std::string& target, const std::optional<struct stat>& old, const std::string& bytes) {
+    NewCopy unnamed;
+    if (makeUnnamed(unnamed, target)) {
+        if (!fillCopy(unnamed, old, bytes)) return false;
+        if (giveName(unnamed, target)) return renameIntoPlace(unnamed, target, old);
+    }
+    NewCopy copy;
+    if (!makeNamed(copy, target)) {
+        if (old && (errno == EACCES || errno == EPERM)) return false;
+        fail(folderName(folderOf(target)), writeFailure(errno));
+    }
+    if (!fillCopy(copy, old, bytes)) return false;
+    return renameIntoPlace(copy, target, old);
 }
 
 // Where a new file renamed over the old one would not be the same file to
@@ -388,7 +462,10 @@ void loadHighScores(Game& game) {
         // A first start has no file yet: the table stays empty until a
         // save writes it. A path through something that is not a folder
         // holds no file either; the save will tell why it cannot write one.
-        if (errno == ENOENT || errno == ENOTDIR) return;
+        if (errno == ENOENT || errno == ENOTDIR) {
+            game.scoreFileSeen.reset();
+            return;
+        }
         fail(path, std::strerror(errno));
     }
     std::string contents = readContents(path, file.get());
