@@ -10,7 +10,8 @@
 //       seconds (all threads), reads its VmHWM, ends it with SIGTERM and
 //       waits: cpu_share (of one core), vmhwm_kib, maxrss_kib, exit_status.
 //   process_probe run [--runs N] -- COMMAND...
-//       runs the program to its end N times (default 10): the medians
+//       runs the program to its end N times (default 10), its standard
+//       output to /dev/null: the medians
 //       wall_s, cpu_s, the spread wall_s_min, wall_s_max, the largest
 //       maxrss_kib, and the first exit_status that was not 0.
 #include <poll.h>
@@ -49,11 +50,14 @@ void sleepSeconds(double seconds) {
 }
 
 // Forks and runs the command; `environment` holds extra NAME=VALUE pairs.
-pid_t start(const std::vector<std::string>& command, const std::vector<std::string>& environment = {}) {
+// With `quiet` its standard output goes to /dev/null, away from the figures.
+pid_t start(const std::vector<std::string>& command, const std::vector<std::string>& environment = {},
+            bool quiet = false) {
     pid_t pid = fork();
     if (pid < 0) fail(std::strerror(errno));
     if (pid == 0) {
         for (const std::string& pair : environment) putenv(const_cast<char*>(pair.c_str()));
+        if (quiet && !std::freopen("/dev/null", "w", stdout)) _exit(127);
         std::vector<char*> argv;
         for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -180,7 +184,7 @@ void run(const Arguments& a) {
     int status = 0;
     for (int i = 0; i < a.runs; ++i) {
         const double begin = monotonicSeconds();
-        Ended e = waitFor(start(a.command));
+        Ended e = waitFor(start(a.command, {}, true));
         walls.push_back(monotonicSeconds() - begin);
         cpus.push_back(cpuSeconds(e.usage));
         maxrss = std::max(maxrss, e.usage.ru_maxrss);

@@ -119,6 +119,10 @@ def goal_rows(folder):
         f"{every_poll['wall_s'] / skipping['wall_s']:.1f} times slower",
         ">= 3000x", 3000 / speed, "process_probe run, title_and_demo.script")
 
+    verify_ms = probe(folder, "verify-demo")["wall_s"] * 1e3
+    add("--verify of the built-in demo as a recording (whole process), median of 10", f"{verify_ms:.1f} ms",
+        "< 10 ms", verify_ms / 10, "process_probe run, write_demo_recording")
+
     for driver, where in (("x11", "Xvfb, x11"), ("dummy", "SDL dummy video")):
         ms = probe(folder, "startup-" + driver)["startup_ms_median"]
         add(f"start-up to the first whole title screen ({where}, median of 15)", f"{ms:.0f} ms", "< 100 ms",

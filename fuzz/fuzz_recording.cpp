@@ -31,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(!games.empty(), "a recording without a game");
         for (const RecordedGame& game : games) {
             require(game.startLevel >= 0 && game.startLevel <= 9, "a start level the menu does not offer");
+            require(game.version == 1 || game.version == 2, "a version the game does not write");
+            require(game.drawn <= MAX_DRAWN, "more numbers drawn than may be drawn again");
+            if (game.version == 1) require(game.seed == 0 && game.drawn == 0, "a seed in a version 1 header");
             require(game.stream.size() % 3 == 0, "a tick cut short");
             for (size_t i = 0; i < game.stream.size(); i += 3) {
                 require(game.stream[i] >= 0 && game.stream[i] <= 255, "a scan code beyond a byte");

@@ -12,7 +12,7 @@ endif()
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
 # The shared state and the diagnostics: the floor every subsystem stands on.
-set(FLOOR_FILES engine/game.h engine/game_state.h engine/game_state.cpp
+set(FLOOR_FILES engine/game.h engine/game_state.h engine/game_state.cpp engine/piece_random.h engine/piece_random.cpp
                 engine/trace.h engine/trace.cpp engine/state_json.h engine/state_json.cpp)
 # Start-up, the main loop and shutdown: the engine's, but above the front end,
 # since the main loop runs the menu, the game-over sequence and the score table.

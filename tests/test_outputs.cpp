@@ -121,7 +121,7 @@ TEST(Outputs, AFailedWriteInAWindowLetsThePlayerPlayOn) {
 TEST(Outputs, TwoNamesOfOneFileAreRefusedBeforeAnythingIsWritten) {
     ScratchFolder folder;
     const std::string scores = test::scoreFileBytes("");
-    const std::string recording = gameHeaderLine(0) + tickLine(0, 3, 4);
+    const std::string recording = gameHeaderLine(0, 0, 0) + tickLine(0, 3, 4);
     writeFile(folder / "hiscore.hi", scores);
     writeFile(folder / "s.txt", "at 1 close\n");
     writeFile(folder / "d.rec", recording);
@@ -177,7 +177,7 @@ TEST(Outputs, ARunRefusedForBadInputLeavesEveryFileAsItWas) {
     ScratchFolder folder;
     writeFile(folder / "s.txt", "at 1 close\n");
     writeFile(folder / "bad.txt", "at 1 tap Enterr\n");
-    writeFile(folder / "bad.rec", gameHeaderLine(0) + "75 3\n");
+    writeFile(folder / "bad.rec", gameHeaderLine(0, 0, 0) + "75 3\n");
     fs::create_directory(folder / "folder");
     const std::vector<std::string> outputs = {"--trace", "t.jsonl", "--record", "r.rec", "--wav", "w.wav"};
     struct Case {

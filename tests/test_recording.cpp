@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/run.h"
+#include "engine/piece_random.h"
 #include "frontend/demo.h"
 #include "frontend/game_over.h"
 #include "frontend/recording.h"
@@ -204,8 +206,8 @@ TEST(Recording, AGameReplaysToTheSameEndTickForTick) {
         script.wait(2).close();
         PlayedGame played = playAndRecord(script, CLOCK);
 
-        EXPECT_TRUE(played.recording.starts_with("tumbrill-recording 1 start-level " + std::to_string(c.startLevel) +
-                                                 "\n"))
+        EXPECT_TRUE(played.recording.starts_with("tumbrill-recording 2 start-level " + std::to_string(c.startLevel) +
+                                                 " seed "))
             << played.recording.substr(0, 60);
         long ticks = std::ranges::count_if(played.play, [](const std::string& l) { return l.starts_with("tick"); });
         EXPECT_EQ(lineCount(played.recording), 1 + ticks) << "a header, then a line a tick";
@@ -300,7 +302,17 @@ TEST(Recording, ADamagedRecordingIsNamedWithItsLineBeforeAnythingIsDrawn) {
     const Case cases[] = {
         {"", "bad.rec:1: an empty file"},
         {"75 3 4\n", "bad.rec:1: not a tumbrill recording"},
-        {"tumbrill-recording 2 start-level 0\n", "bad.rec:1: recording version 2"},
+        {"tumbrill-recording 3 start-level 0\n", "bad.rec:1: recording version 3 is not known here"},
+        {"tumbrill-recording 2 start-level 0\n", "bad.rec:1: a version 2 header must end in \"seed S drawn D\""},
+        {"tumbrill-recording 2 start-level 0 seed 7\n", "bad.rec:1: a version 2 header must end in"},
+        {"tumbrill-recording 2 start-level 0 seed x drawn 0\n", "bad.rec:1: a version 2 header must end in"},
+        {"tumbrill-recording 2 start-level 0 seed -1 drawn 0\n", "bad.rec:1: a version 2 header must end in"},
+        {"tumbrill-recording 2 start-level 0 seed 4294967296 drawn 0\n", "bad.rec:1: a version 2 header must end in"},
+        {"tumbrill-recording 2 start-level 0 seed 7 drawn 100000001\n", "bad.rec:1: a version 2 header must end in"},
+        {"tumbrill-recording 2 start-level 0 seed 7 drawn +3\n", "bad.rec:1: a version 2 header must end in"},
+        {"tumbrill-recording 2 start-level 0 seed 7 drawn 3 more\n", "bad.rec:1: a version 2 header must end in"},
+        {"tumbrill-recording 2 start-level 0 drawn 3 seed 7\n", "bad.rec:1: a version 2 header must end in"},
+        {"tumbrill-recording 1 start-level 0 seed 7 drawn 3\n", "bad.rec:1: a game's header must read"},
         {"tumbrill-recording 1 start-level 10\n", "bad.rec:1: start level 10"},
         {"tumbrill-recording 1 level 3\n", "bad.rec:1: a game's header must read"},
         {header + "75 3 4\n75 3\n", "bad.rec:3: expected three numbers"},
@@ -334,10 +346,22 @@ TEST(Recording, ADamagedRecordingIsNamedWithItsLineBeforeAnythingIsDrawn) {
         },
         RecordingError);
 
+    // Through the program: --verify refuses what --demo refuses, the same
+    // way, and prints nothing.
     writeFile(folder / "bad.rec", header + "75 3 4\n75 3\n");
-    test::RunResult r = runProgram({"--headless", "--max-seconds", "5", "--demo", "bad.rec"}, folder.path());
-    EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(contains(r.err, "bad.rec:3: expected three numbers")) << r.err;
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--headless", "--max-seconds", "5", "--demo"}, std::vector<std::string>{"--verify"}}) {
+        for (const char* file : {"bad.rec", "missing.rec"}) {
+            args.push_back(file);
+            test::RunResult r = runProgram(args, folder.path());
+            EXPECT_EQ(r.status, 2) << args[0] << " " << file;
+            EXPECT_TRUE(contains(r.err, file == std::string("bad.rec") ? "bad.rec:3: expected three numbers"
+                                                                       : "missing.rec: cannot read the recording"))
+                << r.err;
+            EXPECT_EQ(r.out, "");
+            args.pop_back();
+        }
+    }
     EXPECT_FALSE(std::filesystem::exists(folder / "hiscore.hi")) << "the game never started";
 }
 
@@ -389,6 +413,188 @@ TEST(Recording, AFileThatCannotBeCreatedEndsTheRunWithStatusOne) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, "no/such/folder/game.rec: cannot create the recording")) << r.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "hiscore.hi")) << "the game never started";
+}
+
+// The built-in game written out as a recording: its header and its triples.
+std::string builtInRecording(const std::string& header = "tumbrill-recording 1 start-level 0") {
+    Machine builtIn;
+    loadDemoStream(builtIn.game);
+    std::string text = header + "\n";
+    for (int p = 1; p + 2 <= DEMO_STREAM_SIZE; p += 3)
+        text += tickLine(builtIn.game.demoStream[p], builtIn.game.demoStream[p + 1], builtIn.game.demoStream[p + 2]);
+    return text;
+}
+
+// The value of a field of a one-line JSON object, as it is written.
+std::string field(const std::string& json, const std::string& name) {
+    size_t at = json.find("\"" + name + "\": ");
+    if (at == std::string::npos) return "(none)";
+    at += name.size() + 4;
+    size_t end = json[at] == '"' ? json.find('"', at + 1) + 1 : json.find_first_of(",}", at);
+    return json.substr(at, end - at);
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+test::RunResult verify(const std::string& recording) {
+    ScratchFolder folder;
+    writeFile(folder / "games.rec", recording);
+    return runProgram({"--verify", "games.rec"}, folder.path());
+}
+
+TEST(Verify, TheBuiltInGameIsOneConsistentGameOfVersionOne) {
+    test::RunResult r = verify(builtInRecording());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> lines = linesOf(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    const std::string& game = lines[0];
+    const std::pair<const char*, const char*> expected[] = {
+        {"game", "1"},  {"version", "1"}, {"startLevel", "0"}, {"landings", "40"},      {"lines", "13"},
+        {"score", "3060"}, {"level", "1"}, {"ended", "false"}, {"consistent", "true"},
+        {"pieces", "\"not checked against a seed: version 1 holds none\""},
+    };
+    for (auto [name, value] : expected) EXPECT_EQ(field(game, name), value) << name;
+    EXPECT_EQ(std::stol(field(game, "ticks")), DEMO_STREAM_SIZE / 3);
+    EXPECT_TRUE(contains(game, "\"board\": [[")) << game;
+}
+
+// A game played through the program and recorded verifies with the score,
+// lines, level and board the game ended with, its pieces drawn again from
+// the seed; the game that was lost ends where the recording ends.
+TEST(Verify, AGamePlayedAndRecordedVerifiesWithItsPiecesFromTheSeed) {
+    Script script;
+    startGame(script, 5);
+    playUntilLost(script, true);
+    script.wait(2).close();
+    PlayedGame played = playAndRecord(script, CLOCK);
+
+    test::RunResult r = verify(played.recording);
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    std::vector<std::string> lines = linesOf(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& game = lines[0];
+    EXPECT_EQ(field(game, "version"), "2");
+    EXPECT_EQ(field(game, "pieces"), "\"checked against the seed\"");
+    EXPECT_EQ(field(game, "startLevel"), "5");
+    EXPECT_EQ(field(game, "score"), std::to_string(played.state.score));
+    EXPECT_EQ(field(game, "lines"), std::to_string(played.state.totalLines));
+    EXPECT_EQ(field(game, "level"), std::to_string(played.state.level));
+    EXPECT_EQ(field(game, "ended"), "true");
+    EXPECT_EQ(std::stol(field(game, "ticks")), lineCount(played.recording) - 1);
+    std::string board = "\"board\": [";
+    for (int row = 1; row <= BOARD_ROWS; ++row) {
+        board += row > 1 ? ", [" : "[";
+        for (int col = 1; col <= BOARD_COLUMNS; ++col)
+            board += (col > 1 ? ", " : "") + std::to_string(played.board(col, row));
+        board += "]";
+    }
+    EXPECT_TRUE(contains(game, board + "]")) << game;
+}
+
+// The position in the generator where drawing a piece takes more than one
+// number: a count of numbers that ends inside that draw.
+uint64_t drawnWithinADraw(uint32_t seed) {
+    PieceRandom random;
+    random.seed(seed);
+    int16_t previous = 0;
+    for (;;) {
+        uint64_t before = random.drawn();
+        previous = drawPiece(random, previous);
+        if (random.drawn() > before + 1) return before + 1;
+    }
+}
+
+// Recordings that the game could not have written: each is named by its
+// game and its first tick that is not the game's (on stderr, and in that
+// game's line), status 1; the games before it still verify.
+TEST(Verify, ARecordingTheGameCouldNotHaveWrittenIsNamedByGameAndTick) {
+    Script script;
+    startGame(script, 0);
+    playUntilLost(script, false);
+    script.wait(2).close();
+    const std::string played = playAndRecord(script, CLOCK).recording;
+    std::vector<std::string> lines = linesOf(played);
+    ASSERT_GT(lines.size(), 60u);
+    auto join = [](const std::vector<std::string>& parts) {
+        std::string text;
+        for (const std::string& line : parts) text += line + "\n";
+        return text;
+    };
+    // The recording with tick `n` (1 for the first) given other pieces, the
+    // falling one or the next one.
+    auto withPieces = [&](std::vector<std::string> parts, size_t n, bool falling) {
+        std::istringstream in(parts[n]);
+        int key = 0, current = 0, next = 0;
+        in >> key >> current >> next;
+        (falling ? current : next) = (falling ? current : next) % 7 + 1;
+        parts[n] = std::to_string(key) + " " + std::to_string(current) + " " + std::to_string(next);
+        return join(parts);
+    };
+    std::vector<std::string> version1 = lines;
+    version1[0] = "tumbrill-recording 1 start-level 0";
+    const std::string builtIn = builtInRecording();
+    const std::string drawnInside =
+        "tumbrill-recording 2 start-level 0 seed 9 drawn " + std::to_string(drawnWithinADraw(9)) + "\n";
+
+    struct Case {
+        const char* name;
+        std::string recording;
+        int game, tick;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"a falling piece changed in the middle of a piece", withPieces(lines, 30, true), 1, 30,
+         "the recording has piece"},
+        {"a next piece changed", withPieces(lines, 45, false), 1, 45, "as drawn from the seed"},
+        {"chosen pieces under a seed", builtInRecording("tumbrill-recording 2 start-level 0 seed 1 drawn 0"), 1, 1,
+         "as drawn from the seed"},
+        {"another seed", [&] {
+             std::vector<std::string> parts = lines;
+             parts[0] = "tumbrill-recording 2 start-level 0 seed 12345 drawn 0";
+             return join(parts);
+         }(), 1, 1, "as drawn from the seed"},
+        {"a tick after the game was over", played + "156 3 4\n", 1, static_cast<int>(lines.size()),
+         "the game was over before this tick"},
+        {"a version 1 falling piece changed", withPieces(version1, 30, true), 1, 30, "the recording has piece"},
+        {"a count of numbers drawn that ends within a draw", drawnInside + "156 3 4\n", 1, 0,
+         "ends within the draw of a piece"},
+        {"the second game of two", builtIn + withPieces(lines, 30, true), 2, 30, "the recording has piece"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunResult r = verify(c.recording);
+        EXPECT_EQ(r.status, 1) << r.out;
+        std::string where = c.tick ? "tick " + std::to_string(c.tick) : std::string("its header");
+        EXPECT_TRUE(contains(r.err, "tumbrill: games.rec: game " + std::to_string(c.game) + ", " + where + ": "))
+            << r.err;
+        EXPECT_TRUE(contains(r.err, c.problem)) << r.err;
+        std::vector<std::string> verdicts = linesOf(r.out);
+        ASSERT_EQ(verdicts.size(), static_cast<size_t>(c.game));
+        for (int g = 1; g < c.game; ++g) EXPECT_EQ(field(verdicts[g - 1], "consistent"), "true");
+        EXPECT_EQ(field(verdicts.back(), "consistent"), "false");
+        EXPECT_EQ(field(verdicts.back(), "tick"), std::to_string(c.tick));
+    }
+}
+
+TEST(Verify, TakesNoOtherOption) {
+    ScratchFolder folder;
+    writeFile(folder / "games.rec", builtInRecording());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--verify", "games.rec", "--headless"}, {"--trace", "t.jsonl", "--verify", "games.rec"},
+          {"--verify", "games.rec", "--demo", "games.rec"}, {"--verify", "games.rec", "--fullscreen"}}) {
+        test::RunResult r = runProgram(args, folder.path());
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_TRUE(contains(r.err, "does not go with --verify")) << r.err;
+    }
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ namespace tumbrill {
 namespace {
 
 // Where an option has an effect: with the window, in a headless run, in
-// both, or it only tells about the program.
-enum class Scope { Window, Headless, Either, About };
+// both, on its own, or it only tells about the program.
+enum class Scope { Window, Headless, Either, Alone, About };
 
 // One option of the command line. Adding an option is adding an entry to
 // the table below: its names, the value it takes (none for a switch), its
@@ -101,6 +101,13 @@ const std::vector<OptionSpec>& optionTable() {
          Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) { o.demoPath = fileName(option, value); }},
 
+        {"--verify", "FILE",
+         "replay every game of the recording FILE at once,\nwithout a window, and print one JSON line a game:\nits score, lines, level, board, and whether the\nrecording is one the game could have written\n(status 1 when one is not); no other option goes\nwith it",
+         Scope::Alone,
+         [](Options& o, const std::string& option, const std::string& value) {
+             o.verifyPath = fileName(option, value);
+         }},
+
         {"-h,--help", nullptr, "show this help and exit", Scope::About,
          [](Options& o, const std::string&, const std::string&) { o.help = true; }},
         {"--version", nullptr, "show the version and exit", Scope::About,
@@ -142,6 +149,7 @@ std::string helpText() {
         {Scope::Window, "Window:"},
         {Scope::Headless, "Headless runs (no window, no sound device, a virtual clock):"},
         {Scope::Either, "Either:"},
+        {Scope::Alone, "Checking a recording:"},
         {Scope::About, ""},
     };
     constexpr size_t HELP_COLUMN = 27;
@@ -177,8 +185,9 @@ std::string helpText() {
         "\n"
         "Exit status:\n"
         "  0  left through Exit, the window's close button, Ctrl+C, SIGTERM or SIGHUP\n"
-        "  1  the score file, the display, a file the run writes or memory failed\n"
-        "  2  a bad command line, script or --demo file, or two names of one file\n"
+        "  1  the score file, the display, a file the run writes or memory failed;\n"
+        "     with --verify, a game of the recording is not one the game could have played\n"
+        "  2  a bad command line, script, --demo or --verify file, or two names of one file\n"
         "  3  a headless run passed --max-seconds\n";
     return text;
 }
@@ -236,16 +245,23 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
 
     Options o;
-    std::vector<std::string> windowOnly, headlessOnly;
+    std::vector<std::string> windowOnly, headlessOnly, given;
     for (size_t i = 0; i < registered.size(); ++i) {
         const OptionSpec& spec = optionTable()[i];
         if (registered[i]->count() == 0) continue;
         std::string name = longName(spec);
         spec.apply(o, name, spec.valueName ? registered[i]->results().back() : std::string());
+        if (spec.scope != Scope::About) given.push_back(name);
         if (spec.scope == Scope::Window) windowOnly.push_back(name);
         if (spec.scope == Scope::Headless && name != "--headless") headlessOnly.push_back(name);
     }
     if (o.help || o.version) return o;
+    if (!o.verifyPath.empty()) {
+        for (const std::string& name : given) {
+            if (name != "--verify") throw UsageError(name + " does not go with --verify");
+        }
+        return o;
+    }
     if (o.headless) {
         if (!windowOnly.empty())
             throw UsageError(windowOnly.front() + " has no effect with --headless (no window, no sound device)");

@@ -22,6 +22,7 @@ struct Options {
     std::string tracePath;
     std::string recordPath;
     std::string demoPath;
+    std::string verifyPath;  // --verify: check this recording and do nothing else
     std::string configPath;  // --config: the settings file instead of the usual one
     std::string scoreFile;   // --score-file: the score file, wherever it would be
     SdlOptions window;

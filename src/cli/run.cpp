@@ -14,11 +14,14 @@
 #include "cli/options.h"
 #include "cli/same_file.h"
 #include "cli/settings.h"
+#include "display/screen.h"
+#include "engine/board.h"
 #include "engine/program.h"
 #include "engine/state_json.h"
 #include "frontend/icon.h"
 #include "frontend/recording_file.h"
 #include "frontend/score_file.h"
+#include "frontend/verify.h"
 #include "platform/close_signals.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/line_file.h"
@@ -147,7 +150,44 @@ std::unique_ptr<LineFile> createLineFile(const std::string& path, const char* wh
     return path.empty() ? nullptr : std::make_unique<LineFile>(path, what, report);
 }
 
+// --verify: every game of the recording replayed and judged, one JSON line
+// each on stdout, each inconsistency named on stderr too.
+int verify(const std::string& path) {
+    std::vector<RecordedGame> games;
+    try {
+        std::string warning;
+        games = loadRecording(path, &warning);
+        if (!warning.empty()) std::fprintf(stderr, "tumbrill: warning: %s\n", warning.c_str());
+    } catch (const RecordingError& error) {
+        std::fprintf(stderr, "tumbrill: %s\n", error.what());
+        return 2;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tumbrill: %s: out of memory while reading it\n", path.c_str());
+        return 1;
+    }
+    HeadlessPlatform platform{HeadlessOptions{}};
+    Game game(platform);
+    setGraphicsMode(game);
+    loadShapes(game);
+    int status = 0;
+    for (size_t i = 0; i < games.size(); ++i) {
+        GameVerdict verdict = verifyGame(game, games[i], static_cast<int>(i + 1));
+        std::fputs(verdictJson(game, verdict).c_str(), stdout);
+        if (verdict.consistent) continue;
+        std::string where = verdict.badTick ? "tick " + std::to_string(verdict.badTick) : "its header";
+        std::fprintf(stderr, "tumbrill: %s: game %d, %s: %s\n", path.c_str(), verdict.number, where.c_str(),
+                     verdict.problem.c_str());
+        status = 1;
+    }
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "tumbrill: standard output: %s\n", std::strerror(errno ? errno : EIO));
+        return 1;
+    }
+    return status;
+}
+
 int run(const Options& options) {
+    if (!options.verifyPath.empty()) return verify(options.verifyPath);
     // Everything the run reads is read and checked before any file it
     // writes is created, so that a run refused for bad input leaves every
     // file as it was.

@@ -3,11 +3,11 @@
 
 #include <cstdio>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/game_state.h"
+#include "engine/piece_random.h"
 #include "platform/line_file.h"
 #include "platform/platform.h"
 
@@ -34,9 +34,14 @@ struct MusicSettings {
 };
 
 // One game of a recording: the start level it was played at and one triple
-// a tick (scan code, falling piece, next piece), as in the DemoStream.
+// a tick (scan code, falling piece, next piece), as in the DemoStream. From
+// version 2 on also where the random generator stood when the game began:
+// its seed and the numbers drawn from it by then.
 struct RecordedGame {
+    int version = 1;
     int16_t startLevel = 0;
+    uint32_t seed = 0;
+    uint64_t drawn = 0;
     std::vector<int16_t> stream;
 };
 
@@ -54,7 +59,7 @@ struct Game {
     HighScoreTable highScores{};
     TextState text;
     MusicSettings music;
-    std::mt19937 random;
+    PieceRandom random;
     static constexpr const char* DEFAULT_SCORE_FILE = "hiscore.hi";
     std::string highScoreFile = DEFAULT_SCORE_FILE;
     // The score file's header and data as this run last read or wrote them

@@ -34,8 +34,8 @@ void runMainLoop(Game& game) {
             s.level = s.startLevel;
             s.dropDelay = dropDelayFor(s.startLevel);
             traceScreen(game, "game");
-            startGame(game);
             recordGameStart(game);
+            startGame(game);
             if (playGame(game) == GameEnd::Quit) break;
             if (runGameOver(game) == NextStep::BackToMenu) break;
         }

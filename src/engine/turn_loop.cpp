@@ -1,7 +1,6 @@
 #include "engine/turn_loop.h"
 
 #include <cctype>
-#include <cmath>
 #include <string>
 
 #include "display/big_text.h"
@@ -85,10 +84,7 @@ void placeNewPiece(Game& game) {
 
 void chooseNextPiece(Game& game) {
     GameState& s = game.state;
-    do {
-        double u = static_cast<double>(game.random()) / 4294967296.0;  // [0, 1)
-        s.nextPiece = static_cast<int16_t>(std::floor(u * 7 + 1));
-    } while (s.nextPiece == s.previousDraw);
+    s.nextPiece = drawPiece(game.random, s.previousDraw);
     s.previousDraw = s.nextPiece;
     placeNewPiece(game);
 }

@@ -5,9 +5,10 @@
 namespace tumbrill {
 
 // Each line goes to disk as soon as it is written, so that a game cut short
-// by a closed window is kept up to its last tick.
+// by a closed window is kept up to its last tick. The header is written
+// before the game draws its first piece.
 void recordGameStart(Game& game) {
-    if (game.recording) game.recording->writeLine(gameHeaderLine(game.state.startLevel));
+    if (game.recording) game.recording->writeLine(gameHeaderLine(game.state.startLevel, game.random.seedValue(), game.random.drawn()));
 }
 
 void recordTick(Game& game, int16_t key) {

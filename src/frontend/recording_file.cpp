@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -12,8 +13,9 @@ namespace tumbrill {
 namespace {
 
 constexpr char FORMAT_NAME[] = "tumbrill-recording";
-constexpr long FORMAT_VERSION = 1;
-constexpr std::string_view HEADER_SHAPE = "\"tumbrill-recording 1 start-level N\"";
+constexpr long FORMAT_VERSION = 2;
+constexpr std::string_view HEADER_SHAPE = "\"tumbrill-recording 2 start-level N seed S drawn D\"";
+constexpr std::string_view HEADER_SHAPE_1 = "\"tumbrill-recording 1 start-level N\"";
 
 std::vector<std::string_view> wordsOf(std::string_view line) {
     constexpr std::string_view BLANKS = " \t\r";
@@ -29,6 +31,13 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
 
 // A whole word as a decimal number; false when it is not one.
 bool toNumber(std::string_view word, long& value) {
+    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return error == std::errc() && end == word.data() + word.size();
+}
+
+// A whole word of decimal digits; false when it is not one.
+bool toUnsigned(std::string_view word, uint64_t& value) {
+    if (word.empty() || word[0] < '0' || word[0] > '9') return false;
     auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
     return error == std::errc() && end == word.data() + word.size();
 }
@@ -83,16 +92,33 @@ private:
     // A game's header: every field a game starts from.
     RecordedGame readHeader(const std::vector<std::string_view>& words) const {
         long version = 0, startLevel = 0;
-        if (words.size() != 4 || !toNumber(words[1], version) || words[2] != "start-level" ||
-            !toNumber(words[3], startLevel))
+        if (words.size() < 2 || !toNumber(words[1], version))
             fail("a game's header must read " + std::string(HEADER_SHAPE));
-        if (version != FORMAT_VERSION)
-            fail("recording version " + std::to_string(version) + " is not known here (this game reads version " +
+        if (version != 1 && version != FORMAT_VERSION)
+            fail("recording version " + std::to_string(version) + " is not known here (this game reads versions 1 and " +
                  std::to_string(FORMAT_VERSION) + ")");
+        const std::string_view shape = version == 1 ? HEADER_SHAPE_1 : HEADER_SHAPE;
+        if (words.size() < 4 || words[2] != "start-level" || !toNumber(words[3], startLevel) ||
+            (version == 1 && words.size() != 4))
+            fail("a game's header must read " + std::string(shape));
         if (startLevel < 0 || startLevel > 9) fail("start level " + std::to_string(startLevel) + " is not one of 0 to 9");
         RecordedGame game;
+        game.version = static_cast<int>(version);
         game.startLevel = static_cast<int16_t>(startLevel);
+        if (version == FORMAT_VERSION) readSeed(words, game);
         return game;
+    }
+
+    // "seed S drawn D": S a 32-bit seed, D the numbers drawn from it.
+    void readSeed(const std::vector<std::string_view>& words, RecordedGame& game) const {
+        const std::string shape = "a version 2 header must end in \"seed S drawn D\" (S from 0 to 4294967295, D from 0 to " +
+                                  std::to_string(MAX_DRAWN) + ")";
+        uint64_t seed = 0, drawn = 0;
+        if (words.size() != 8 || words[4] != "seed" || !toUnsigned(words[5], seed) || words[6] != "drawn" ||
+            !toUnsigned(words[7], drawn) || seed > UINT32_MAX || drawn > MAX_DRAWN)
+            fail(shape);
+        game.seed = static_cast<uint32_t>(seed);
+        game.drawn = drawn;
     }
 
     void readTick(const std::vector<std::string_view>& words, std::vector<int16_t>& stream) const {
@@ -125,9 +151,9 @@ std::vector<RecordedGame> loadRecording(const std::string& path, std::string* wa
     return parseRecording(*text, path, warning);
 }
 
-std::string gameHeaderLine(int16_t startLevel) {
+std::string gameHeaderLine(int16_t startLevel, uint32_t seed, uint64_t drawn) {
     return std::string(FORMAT_NAME) + " " + std::to_string(FORMAT_VERSION) + " start-level " +
-           std::to_string(startLevel) + "\n";
+           std::to_string(startLevel) + " seed " + std::to_string(seed) + " drawn " + std::to_string(drawn) + "\n";
 }
 
 std::string tickLine(int16_t scanCode, int16_t currentPiece, int16_t nextPiece) {

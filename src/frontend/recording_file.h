@@ -4,12 +4,15 @@
 //
 // A recording is plain text. Each game starts with a header line
 //
-//     tumbrill-recording 1 start-level 5
+//     tumbrill-recording 2 start-level 5 seed 1094290637 drawn 42
 //
-// (the format's name, its version and the start level the game was played
-// at), followed by one line per tick of that game: the scan code the tick
-// acted on, the falling piece and the next piece, three numbers apart by
-// blanks. The next header starts the next game.
+// (the format's name, its version, the start level the game was played at,
+// the seed of the random generator and how many numbers had been drawn
+// from it when the game began), followed by one line per tick of that
+// game: the scan code the tick acted on, the falling piece and the next
+// piece, three numbers apart by blanks. The next header starts the next
+// game. Version 1 headers end after the start level; they are read as
+// before.
 #pragma once
 
 #include <stdexcept>
@@ -37,7 +40,11 @@ std::vector<RecordedGame> parseRecording(std::string_view text, const std::strin
 std::vector<RecordedGame> loadRecording(const std::string& path, std::string* warning = nullptr);
 
 // The lines a recording is written in, each with its newline.
-std::string gameHeaderLine(int16_t startLevel);
+std::string gameHeaderLine(int16_t startLevel, uint32_t seed, uint64_t drawn);
+
+// The most numbers a header may say were drawn: more than any run draws,
+// few enough to draw again in a moment.
+constexpr uint64_t MAX_DRAWN = 100'000'000;
 std::string tickLine(int16_t scanCode, int16_t currentPiece, int16_t nextPiece);
 
 }  // namespace tumbrill
