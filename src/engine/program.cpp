@@ -1,6 +1,7 @@
 #include "engine/program.h"
 
 #include <bit>
+#include <cstring>
 
 #include "display/screen.h"
 #include "engine/board.h"
@@ -15,10 +16,25 @@
 #include "input/clock.h"
 
 namespace tumbrill {
+namespace {
+
+// The bits of the clock reading; older standard libraries (the browser
+// build's) lack std::bit_cast.
+uint32_t bitsOf(float value) {
+#if defined(__cpp_lib_bit_cast)
+    return std::bit_cast<uint32_t>(value);
+#else
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+#endif
+}
+
+}  // namespace
 
 void initialise(Game& game) {
     setGraphicsMode(game);
-    game.random.seed(std::bit_cast<uint32_t>(readClock(game)));
+    game.random.seed(bitsOf(readClock(game)));
     clearScreen(game);
     loadShapes(game);
     loadDemoStream(game);

@@ -99,6 +99,10 @@ bool isModifier(const KeyInfo& key) {
            key.makeCode == 58 || key.makeCode == 69 || key.makeCode == 70;
 }
 
+bool typesOnlyWithNumLock(const KeyInfo& key) {
+    return !key.extended && key.makeCode >= 71 && key.makeCode <= 83 && key.makeCode != 74 && key.makeCode != 78;
+}
+
 std::optional<KeyStroke> plainKeyStroke(const KeyInfo& key) {
     if (isModifier(key)) return std::nullopt;
     return KeyStroke{key.character, key.makeCode};

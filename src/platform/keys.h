@@ -31,5 +31,7 @@ const KeyInfo* findKeyForCharacter(uint8_t character, bool* shifted = nullptr);
 // or nothing for keys that give no entry (Shift, Ctrl, Alt and the lock keys).
 std::optional<KeyStroke> plainKeyStroke(const KeyInfo& key);
 bool isModifier(const KeyInfo& key);
+// The keypad's digit keys: digits with Num Lock on, cursor keys without it.
+bool typesOnlyWithNumLock(const KeyInfo& key);
 
 }  // namespace tumbrill

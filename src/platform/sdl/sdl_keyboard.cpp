@@ -5,14 +5,6 @@
 #include "platform/sdl/utf8_to_cp437.h"
 
 namespace tumbrill {
-namespace {
-
-// The keypad's digit keys: digits with Num Lock on, cursor keys without it.
-bool typesOnlyWithNumLock(const KeyInfo& key) {
-    return !key.extended && key.makeCode >= 71 && key.makeCode <= 83 && key.makeCode != 74 && key.makeCode != 78;
-}
-
-}  // namespace
 
 WindowKey SdlKeyboard::keyDown(const SDL_Keysym& sym, bool repeat) {
     const KeyInfo* key = findKeyByHidUsage(sym.scancode);

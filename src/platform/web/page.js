@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: MIT
+// The page around the game: the canvas and its sharp scaling, the turn the
+// game hands the browser while it waits, the sound node, the score file in
+// the browser's storage, the buttons and the messages. The game's back end
+// calls tumbrillPage (web_page.cpp, score_store.cpp); window.tumbrill is a
+// read-only look for tests.
+var tumbrillPage = (function () {
+  'use strict';
+  const WIDTH = 320, HEIGHT = 200;
+  const byId = (id) => document.getElementById(id);
+  const stage = byId('stage'), canvas = byId('screen'), context = canvas.getContext('2d');
+  const panel = byId('panel'), ended = byId('ended'), noteLine = byId('note');
+
+  // The picture: the game's 320 x 200 pixels, enlarged by the largest whole
+  // factor that fits (nearest neighbour), then smoothed into the 4:3
+  // rectangle that fits the stage, letterboxed.
+  const source = document.createElement('canvas');
+  source.width = WIDTH;
+  source.height = HEIGHT;
+  const sourceContext = source.getContext('2d');
+  const enlarged = document.createElement('canvas');
+  const enlargedContext = enlarged.getContext('2d');
+  let showing = false;  // false: text mode, a black screen
+  const pictures = [];  // when each of the first pictures was shown, and a checksum of it
+
+  function draw() {
+    const ratio = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(stage.clientWidth * ratio));
+    const h = Math.max(1, Math.round(stage.clientHeight * ratio));
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+    }
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, w, h);
+    if (!showing) return;
+    let rw = w, rh = Math.floor(w * 3 / 4);
+    if (rh > h) {
+      rh = h;
+      rw = Math.floor(h * 4 / 3);
+    }
+    const factor = Math.max(1, Math.min(Math.floor(rw / WIDTH), Math.floor(rh / HEIGHT)));
+    if (enlarged.width !== WIDTH * factor || enlarged.height !== HEIGHT * factor) {
+      enlarged.width = WIDTH * factor;
+      enlarged.height = HEIGHT * factor;
+    }
+    enlargedContext.imageSmoothingEnabled = false;
+    enlargedContext.drawImage(source, 0, 0, enlarged.width, enlarged.height);
+    context.imageSmoothingEnabled = true;
+    context.imageSmoothingQuality = 'high';
+    context.drawImage(enlarged, Math.floor((w - rw) / 2), Math.floor((h - rh) / 2), rw, rh);
+  }
+  window.addEventListener('resize', draw);
+  document.addEventListener('fullscreenchange', draw);
+
+  // The game's turn ends at a timeout or at the next event, whichever is first.
+  let waker = null;
+  function wake() {
+    if (waker) waker();
+  }
+  const channel = new MessageChannel();
+  const yielded = [];
+  channel.port1.onmessage = () => yielded.shift()();
+
+  // Sound: a script processor node pulls the voice's samples; browsers
+  // start sound only after a key press or a click.
+  let audio = null, muted = false;
+  function startAudio() {
+    if (audio) return;
+    const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextClass) {
+      audio = 'none';
+      note('This browser has no Web Audio: the game plays without sound.');
+      return;
+    }
+    try {
+      audio = new AudioContextClass({ sampleRate: 48000 });
+      const node = audio.createScriptProcessor(1024, 0, 1);
+      node.onaudioprocess = (event) => {
+        const out = event.outputBuffer.getChannelData(0);
+        const at = Module['_tumbrill_fill_audio'](out.length);
+        if (!at || muted) {
+          out.fill(0);
+        } else {
+          const samples = HEAP16.subarray(at >> 1, (at >> 1) + out.length);
+          for (let i = 0; i < out.length; ++i) out[i] = samples[i] / 32768;
+        }
+        wake();
+      };
+      node.connect(audio.destination);
+      audio.resume();
+    } catch (error) {
+      audio = 'none';
+      note('No sound: ' + error.message);
+    }
+  }
+  for (const type of ['keydown', 'keyup', 'mousedown', 'touchstart']) {
+    window.addEventListener(type, (event) => {
+      if (event.isTrusted && type !== 'keyup') startAudio();
+      wake();
+    }, true);
+  }
+
+  const notes = new Set();
+  function note(text) {
+    if (text) notes.add(text);
+    noteLine.textContent = Array.from(notes).join(' ');
+  }
+  const errors = [];
+  Module['printErr'] = (line) => {
+    errors.push(line);
+    console.warn(line);
+  };
+
+  // The score file in IndexedDB; each write-back waits for the one before.
+  const SCORE_FILE = '/scores/hiscore.hi';
+  let scoresKept = 0;
+  let keeping = Promise.resolve();
+  function readScores() {
+    try {
+      return FS.readFile(SCORE_FILE);
+    } catch (error) {
+      return null;
+    }
+  }
+
+  function button(id, action) {
+    byId(id).addEventListener('click', (event) => {
+      event.currentTarget.blur();  // keys go back to the game
+      action();
+    });
+  }
+  button('fullscreen', () => page.toggleFullscreen());
+  button('mute', () => {
+    muted = !muted;
+    byId('mute').textContent = muted ? 'Sound on' : 'Mute';
+  });
+  button('download', () => {
+    const bytes = readScores();
+    if (!bytes) {
+      note('No score file is stored yet.');
+      return;
+    }
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    link.download = 'hiscore.hi';
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  });
+  byId('load').addEventListener('change', async (event) => {
+    const input = event.currentTarget;
+    const file = input.files[0];
+    input.value = '';
+    input.blur();
+    if (!file) return;
+    const loading = SCORE_FILE + '.loading';  // ScoreStore::LOADED
+    FS.writeFile(loading, new Uint8Array(await file.arrayBuffer()));
+    const problem = UTF8ToString(Module['_tumbrill_check_loaded_file']());
+    if (problem) {
+      FS.unlink(loading);
+      byId('load-message').textContent = problem.split(loading).join(file.name);
+      return;
+    }
+    byId('load-message').textContent = '';
+    if (!window.confirm('Replace the stored scores with ' + file.name + '? The game starts again.')) {
+      FS.unlink(loading);
+      return;
+    }
+    FS.rename(loading, SCORE_FILE);
+    await page.keepScores();
+    location.reload();
+  });
+
+  const page = {
+    showPicture(at) {
+      sourceContext.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, at, WIDTH * HEIGHT * 4), WIDTH, HEIGHT), 0, 0);
+      showing = true;
+      if (pictures.length < 1000) {
+        let sum = 0;
+        for (const rgba of HEAPU32.subarray(at >> 2, (at >> 2) + WIDTH * HEIGHT)) sum = (Math.imul(sum, 31) + rgba) >>> 0;
+        pictures.push({ at: performance.now(), sum });
+      }
+      draw();
+    },
+    showTextMode() {
+      showing = false;
+      draw();
+    },
+    rest(millis) {
+      return new Promise((resolve) => {
+        const timer = setTimeout(() => {
+          waker = null;
+          resolve();
+        }, millis);
+        waker = () => {
+          waker = null;
+          clearTimeout(timer);
+          resolve();
+        };
+      });
+    },
+    yieldTurn() {
+      return new Promise((resolve) => {
+        yielded.push(resolve);
+        channel.port2.postMessage(0);
+      });
+    },
+    toggleFullscreen() {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => note('This browser does not allow fullscreen here.'));
+    },
+    note,
+    mountScores(folder) {
+      FS.mkdir(folder);
+      try {
+        FS.mount(IDBFS, {}, folder);
+      } catch (error) {
+        return Promise.resolve(false);
+      }
+      return new Promise((resolve) => FS.syncfs(true, (error) => resolve(!error)));
+    },
+    keepScores() {
+      keeping = keeping.then(() => new Promise((resolve) => FS.syncfs(false, (error) => {
+        if (error) note('The scores cannot be kept in this browser: its storage is full or not allowed.');
+        else ++scoresKept;
+        resolve();
+      })));
+      return keeping;
+    },
+    askForEmptyTable(message) {
+      byId('panel-message').textContent = message;
+      panel.hidden = false;
+      return new Promise((resolve) => {
+        byId('empty-table').onclick = () => {
+          panel.hidden = true;
+          resolve();
+        };
+      });
+    },
+    async waitForRestart(message) {
+      // The text mode of the shutdown stays for a moment before the plain page.
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      const said = errors.splice(0).join('\n');
+      byId('ended-message').textContent = [message, said].filter((s) => s).join('\n');
+      stage.hidden = true;
+      ended.hidden = false;
+      return new Promise((resolve) => {
+        byId('again').onclick = (event) => {
+          event.currentTarget.blur();
+          ended.hidden = true;
+          stage.hidden = false;
+          draw();
+          resolve();
+        };
+      });
+    },
+  };
+
+  window.tumbrill = Object.freeze({
+    // GameState, board and score table as the headless back end writes them.
+    state() {
+      const json = UTF8ToString(Module['_tumbrill_state_json']());
+      return json ? JSON.parse(json) : null;
+    },
+    // The picture as shown: 320 x 200 RGBA bytes, in base64.
+    pixels() {
+      const data = sourceContext.getImageData(0, 0, WIDTH, HEIGHT).data;
+      let text = '';
+      for (let i = 0; i < data.length; i += 8192) text += String.fromCharCode.apply(null, data.subarray(i, i + 8192));
+      return btoa(text);
+    },
+    // The first pictures shown: milliseconds since the page's navigation
+    // began, and the checksum of the RGBA words (sum = sum * 31 + word).
+    pictures() {
+      return pictures.slice();
+    },
+    scoresKept() {
+      return scoresKept;
+    },
+  });
+  return page;
+})();

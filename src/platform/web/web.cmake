@@ -1,0 +1,66 @@
+# SPDX-License-Identifier: MIT
+# The game in a web browser, built with emscripten (emcmake cmake ...): the
+# game's own code, the shared parts of the platform and the browser back
+# end, linked into tumbrill.js and tumbrill.wasm beside index.html.
+#
+# The font table comes from the desktop build's generator, which runs on
+# the build machine: pass its path as TUMBRILL_PSF_TO_TABLE.
+set(TUMBRILL_PSF_TO_TABLE "" CACHE FILEPATH "psf_to_table built for the build machine")
+set(TUMBRILL_FONT_FILE "/usr/share/consolefonts/Uni2-VGA8.psf.gz" CACHE FILEPATH "PSF1 8x8 console font")
+option(TUMBRILL_WEB_ASSERTIONS "Build the web version with emscripten's run-time checks" OFF)
+if(NOT EXISTS "${TUMBRILL_PSF_TO_TABLE}")
+  message(FATAL_ERROR "TUMBRILL_PSF_TO_TABLE must name the font table generator of a desktop build")
+endif()
+
+set(FONT_TABLE_CPP ${CMAKE_BINARY_DIR}/generated/font_table.cpp)
+add_custom_command(
+  OUTPUT ${FONT_TABLE_CPP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND ${TUMBRILL_PSF_TO_TABLE} ${TUMBRILL_FONT_FILE} ${FONT_TABLE_CPP}
+  DEPENDS ${TUMBRILL_PSF_TO_TABLE} ${TUMBRILL_FONT_FILE}
+  COMMENT "Building the 8x8 font table from ${TUMBRILL_FONT_FILE}")
+
+set(WEB_SOURCES
+  ${GAME_SOURCES}
+  ${FONT_TABLE_CPP}
+  src/platform/web/score_store.cpp
+  src/platform/web/web_keyboard.cpp
+  src/platform/web/web_main.cpp
+  src/platform/web/web_page.cpp
+  src/platform/web/web_platform.cpp
+  src/platform/web/web_sound.cpp)
+
+add_executable(tumbrill ${WEB_SOURCES})
+target_include_directories(tumbrill PRIVATE src)
+target_compile_definitions(tumbrill PRIVATE TUMBRILL_VERSION="${PROJECT_VERSION}")
+target_compile_options(tumbrill PRIVATE -O2 -fexceptions)
+# Asyncify lets the game's waiting loops hand the browser its turn at every
+# poll that rests; the page's own script drives the canvas, the sound and
+# the buttons.
+set(WEB_PAGE_SCRIPT ${PROJECT_SOURCE_DIR}/src/platform/web/page.js)
+target_link_options(tumbrill PRIVATE
+  -O2
+  -sASYNCIFY
+  -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH=0
+  -sINITIAL_MEMORY=16777216
+  -sENVIRONMENT=web
+  -fexceptions
+  -sEXPORTED_FUNCTIONS=_main
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString,FS
+  -lidbfs.js
+  --pre-js ${WEB_PAGE_SCRIPT})
+if(TUMBRILL_WEB_ASSERTIONS)
+  target_link_options(tumbrill PRIVATE -sASSERTIONS=1)
+endif()
+set_target_properties(tumbrill PROPERTIES SUFFIX ".js" LINK_DEPENDS ${WEB_PAGE_SCRIPT})
+
+set(WEB_STATIC_FILES src/platform/web/index.html src/platform/web/page.css)
+foreach(file ${WEB_STATIC_FILES})
+  get_filename_component(name ${file} NAME)
+  configure_file(${file} ${CMAKE_BINARY_DIR}/${name} COPYONLY)
+endforeach()
+
+include(GNUInstallDirs)
+install(FILES ${WEB_STATIC_FILES} ${CMAKE_BINARY_DIR}/tumbrill.js ${CMAKE_BINARY_DIR}/tumbrill.wasm
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/tumbrill/web)

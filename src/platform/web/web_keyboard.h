@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// The page's key events as the keyboard controller's data port and the
+// BIOS key buffer, through the same key table as the other back ends.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace tumbrill {
+
+// One key event of the page, as KeyboardEvent gives it.
+struct WebKeyEvent {
+    std::string_view code;  // KeyboardEvent.code: the key's place, "KeyA", "ArrowUp"
+    std::string_view key;   // KeyboardEvent.key: what it types, "a", "A", "Enter"
+    bool shift = false, ctrl = false, alt = false, meta = false;
+    bool repeat = false;
+};
+
+// What a key down asks of the page: nothing but the game, the fullscreen
+// toggle, and whether the browser may still act on the key itself.
+struct WebKeyOutcome {
+    bool toggleFullscreen = false;
+    bool browserKeepsKey = true;  // false: the page keeps the browser from acting on it
+};
+
+// USB HID usage of a KeyboardEvent.code, as the key table counts keys; 0
+// for codes the PC keyboard lacks.
+int hidUsageOfCode(std::string_view code);
+
+class WebKeyboard {
+public:
+    WebKeyOutcome keyDown(const WebKeyEvent& event);
+    // True when the page keeps the browser from acting on the release.
+    bool keyUp(const WebKeyEvent& event);
+
+    uint8_t port() const { return port_; }
+    bool take(KeyStroke& key);
+
+private:
+    void put(KeyStroke key);
+    // The text of a key down, each character in code page 437 with the
+    // key's scan code; false when the key types no text.
+    bool type(std::string_view key, uint8_t scanCode);
+
+    uint8_t port_ = 0;
+    std::deque<KeyStroke> buffer_;
+    bool enterForPage_ = false;  // Alt+Enter: its release stays away from the game too
+};
+
+}  // namespace tumbrill

@@ -1,0 +1,463 @@
+# SPDX-License-Identifier: MIT
+"""The game in a real browser: headless Chromium, driven by Selenium with
+real (trusted) key events, against the game's static files served from
+127.0.0.1.
+
+Each check starts from a fresh browser profile. The headless back end of
+the desktop build gives the pictures and states to compare with: the title
+screen pixel for pixel, the menu after real key presses, the state the
+built-in demo ends with. A game is played with moves, a rotation, a soft
+drop, a pause and the quit prompt; a name entered at game over is still in
+the table after the page is loaded again; a damaged stored score file gives
+the game's message and the choice of an empty table; a file that is not a
+score file is refused when loaded.
+
+Usage: browser_test.py WEB_FOLDER TUMBRILL [--quick] [--measure]
+  --quick    the title screen and the menu walk only
+  --measure  prints the seconds from page load to the whole title screen
+Exit status 0: passed; 1: failed (also when the browser cannot start).
+"""
+
+import base64
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# --- what the headless back end shows ----------------------------------------
+
+def read_indexed_png(path):
+    """Width, height, rows of palette indices and the palette of an 8-bit indexed PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG")
+    pos, width, height, idat, palette = 8, 0, 0, b"", b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            check(depth == 8 and colour == 3, f"{path} is not 8-bit indexed")
+        elif kind == b"PLTE":
+            palette = body
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    rows, prev, stride = [], bytearray(width), width + 1
+    for y in range(height):
+        kind, line = raw[y * stride], bytearray(raw[y * stride + 1:(y + 1) * stride])
+        for x in range(width):
+            a = line[x - 1] if x else 0
+            b, c = prev[x], prev[x - 1] if x else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return width, height, rows, palette
+
+
+def rgb_of_png(path):
+    """The picture as 320 x 200 RGB triples, each index through the palette."""
+    width, height, rows, palette = read_indexed_png(path)
+    check((width, height) == (320, 200), f"{path} is not 320 x 200")
+    return [tuple(palette[3 * i:3 * i + 3]) for row in rows for i in row]
+
+
+class Headless:
+    """Runs scripts on the desktop build's headless back end."""
+
+    def __init__(self, binary, folder):
+        self.binary, self.folder, self.runs = binary, folder, 0
+
+    def run(self, lines):
+        self.runs += 1
+        work = os.path.join(self.folder, f"headless{self.runs}")
+        os.makedirs(work)
+        with open(os.path.join(work, "script.txt"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        result = subprocess.run([self.binary, "--headless", "--script", "script.txt"], cwd=work,
+                                capture_output=True, text=True, timeout=120)
+        check(result.returncode == 0, f"the headless run failed: {result.stderr}")
+        return work
+
+    def picture(self, actions, at):
+        work = self.run(actions + [f"at {at} screenshot shot.png", f"at {at + 0.5} close"])
+        return rgb_of_png(os.path.join(work, "shot.png"))
+
+    def state(self, actions, at):
+        work = self.run(actions + [f"at {at} state state.json", f"at {at + 0.5} close"])
+        with open(os.path.join(work, "state.json")) as f:
+            return json.load(f)
+
+
+# --- the browser ------------------------------------------------------------
+
+# Key name: KeyboardEvent.key, KeyboardEvent.code, Windows key code, text typed.
+KEYS = {
+    "Up": ("ArrowUp", "ArrowUp", 38, ""),
+    "Down": ("ArrowDown", "ArrowDown", 40, ""),
+    "Left": ("ArrowLeft", "ArrowLeft", 37, ""),
+    "Right": ("ArrowRight", "ArrowRight", 39, ""),
+    "Enter": ("Enter", "Enter", 13, "\r"),
+    "Escape": ("Escape", "Escape", 27, ""),
+    "Space": (" ", "Space", 32, " "),
+}
+for letter in "ABCDEFGHIJKLMNOPQRSTUVWXYZ":
+    KEYS[letter] = (letter.lower(), "Key" + letter, ord(letter), letter.lower())
+
+
+class Server:
+    """python3 -m http.server on a free port of 127.0.0.1."""
+
+    def __init__(self, folder):
+        self.process = subprocess.Popen([sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1", "0",
+                                         "--directory", folder],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline()
+        check(" port " in line, f"the web server did not start: {line!r}")
+        self.url = f"http://127.0.0.1:{int(line.split(' port ')[1].split()[0])}/"
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+
+
+class Browser:
+    def __init__(self, url, folder):
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+        self.url = url
+        self.profile = tempfile.mkdtemp(prefix="profile-", dir=folder)
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        arguments = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--window-size=1024,768", f"--user-data-dir={self.profile}"]
+        if os.geteuid() == 0:
+            arguments.append("--no-sandbox")
+        for argument in arguments:
+            options.add_argument(argument)
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER, log_output=os.path.join(folder, "driver.log")),
+                                       options=options)
+        self.driver.set_script_timeout(30)
+
+    def quit(self):
+        self.driver.quit()
+
+    def log(self):
+        return [entry["message"] for entry in self.driver.get_log("browser")]
+
+    def load(self):
+        self.driver.get(self.url)
+        self.wait_for(lambda: self.js("return !!(window.tumbrill && window.tumbrill.state())"), "the game to start")
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def state(self):
+        return self.js("return window.tumbrill.state()")
+
+    def pixels(self):
+        data = base64.b64decode(self.js("return window.tumbrill.pixels()"))
+        return [tuple(data[i:i + 3]) for i in range(0, len(data), 4)]
+
+    def wait_for(self, predicate, what, timeout=20, every=0.05):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            value = predicate()
+            if value:
+                return value
+            time.sleep(every)
+        raise Failure(f"timed out waiting for {what}; the page said: {self.log()}")
+
+    def wait_for_picture(self, expected, what, timeout=20):
+        best = [None]
+
+        def matches():
+            got = self.pixels()
+            best[0] = sum(a != b for a, b in zip(got, expected))
+            return best[0] == 0
+        try:
+            self.wait_for(matches, what, timeout, every=0.1)
+        except Failure as failure:
+            raise Failure(f"{failure}; {best[0]} pixels differ")
+
+    def key(self, name, event):
+        key, code, vk, text = KEYS[name]
+        params = {"type": event, "key": key, "code": code, "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk}
+        if event == "keyDown" and text:
+            params["text"] = params["unmodifiedText"] = text
+        elif event == "keyDown":
+            params["type"] = "rawKeyDown"
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", params)
+
+    # The page wakes the game at every key event, so a short press is seen;
+    # it must end before the menu's wait after a move (0.1 s on a clock of
+    # 54.9 ms steps) ends, or the selection moves on.
+    def press(self, name, hold=0.03, after=0.25):
+        self.key(name, "keyDown")
+        time.sleep(hold)
+        self.key(name, "keyUp")
+        time.sleep(after)
+
+    def type(self, text):
+        for c in text:
+            self.press(c.upper(), hold=0.03, after=0.1)
+
+
+# --- the checks -------------------------------------------------------------
+
+def title_screen(browser, headless, measure):
+    """The title screen shows what the headless back end shows, through the palette."""
+    browser.load()
+    expected = headless.picture([], 1.0)
+    browser.wait_for_picture(expected, "the title screen")
+    if measure:
+        # The first picture that was the whole title screen, in milliseconds
+        # since the navigation began.
+        sum = 0
+        for r, g, b in expected:
+            sum = (sum * 31 + (0xFF000000 | b << 16 | g << 8 | r)) & 0xFFFFFFFF
+        shown = [p["at"] for p in browser.js("return window.tumbrill.pictures()") if p["sum"] == sum]
+        check(shown, "no picture shown was the whole title screen")
+        print(f"load to the whole title screen: {shown[0] / 1000:.3f} s")
+    # The page never asks any host but its own.
+    hosts = browser.js("return performance.getEntriesByType('resource').map(e => new URL(e.name).host)")
+    own = browser.url.split("/")[2]
+    check(all(h == own for h in hosts), f"the page asked other hosts: {hosts}")
+
+
+def menu_walk(browser, headless):
+    """Real key events walk the menu: the picture after each matches the headless one."""
+    browser.load()
+    browser.wait_for_picture(headless.picture([], 1.0), "the title screen")
+    browser.press("Down")
+    browser.press("Right")
+    browser.press("Right")
+    walked = ["at 1.5 tap Down", "at 2.0 tap Right", "at 2.5 tap Right"]
+    browser.wait_for_picture(headless.picture(walked, 3.5), "start level 2 chosen in the menu", timeout=5)
+    browser.press("Up")
+    browser.press("Enter")
+    state = browser.wait_for(lambda: (s := browser.state())["currentPiece"] and s, "a game to start")
+    check(state["startLevel"] == 2 and state["level"] == 2 and state["dropDelay"] == 13,
+          f"the game did not start at level 2: {state}")
+
+
+def play_a_game(browser):
+    """Moves, rotation, soft drop, pause and the quit prompt by real keys."""
+    def piece():
+        s = browser.state()
+        return s["pieceX"], s["pieceY"], s["rotation"], s["currentPiece"]
+
+    # A fresh piece, high in the well, with room on both sides.
+    browser.wait_for(lambda: piece()[1] <= 1, "a piece at the top of the well", timeout=30)
+    x, y, rotation, number = piece()
+    browser.press("Left", hold=0.05)
+    check(piece()[0] == x - 1, f"Left did not move the piece one column: {x} -> {piece()[0]}")
+    browser.press("Right", hold=0.05)
+    browser.press("Right", hold=0.05)
+    check(piece()[0] == x + 1, f"Right did not move the piece: {x} -> {piece()[0]}")
+    browser.press("Up", hold=0.05)
+    check(piece()[2] == rotation % 4 + 1, f"Up did not rotate the piece: {rotation} -> {piece()[2]}")
+    _, y, _, _ = piece()
+    browser.press("Down", hold=0.4, after=0.0)
+    _, dropped, _, same = piece()
+    check(same == number and dropped >= y + 3, f"Down did not drop the piece faster: row {y} -> {dropped}")
+
+    browser.press("P")
+    paused = browser.state()
+    time.sleep(2.0)
+    check(browser.state() == paused, "the game went on while paused")
+    browser.press("P")
+    browser.wait_for(lambda: browser.state() != paused, "the game to go on after the pause", timeout=5)
+
+    browser.press("Q")
+    asked = browser.state()
+    time.sleep(1.5)
+    check(browser.state() == asked, "the game went on while asking whether to quit")
+    browser.press("N")
+    browser.wait_for(lambda: browser.state() != asked, "the game to go on after N", timeout=5)
+    browser.press("Q")
+    browser.press("Y")
+    # Back at the menu, Enter starts a new game on an empty well.
+    time.sleep(0.5)
+    browser.press("Enter")
+    browser.wait_for(lambda: browser.state()["score"] == 0 and browser.state()["pieceY"] <= 1,
+                     "a new game from the menu after quitting")
+
+
+def demo_left_alone(browser, headless):
+    """The built-in demo, left alone, ends with the state the headless demo ends with."""
+    browser.load()
+    started = browser.wait_for(lambda: any(c != 176 for row in browser.state()["board"] for c in row),
+                               "the demo to start", timeout=40, every=0.5)
+    check(started, "no demo")
+    # The demo is over once the state holds still for a while.
+    last, still_since = browser.state(), time.monotonic()
+    deadline = time.monotonic() + 150
+    while time.monotonic() - still_since < 4:
+        check(time.monotonic() < deadline, "the demo did not end")
+        time.sleep(0.5)
+        now = browser.state()
+        if now != last:
+            last, still_since = now, time.monotonic()
+    expected = headless.state([], 97.0)
+    # The last random draw of the menu's own pieces follows the time of day.
+    differ = {k: (last[k], expected[k]) for k in expected if last.get(k) != expected[k] and k != "previousDraw"}
+    check(not differ, f"the demo ended differently from the headless one: {differ}")
+
+
+def name_kept_after_reload(browser):
+    """A name entered at game over is in the table after the page is loaded again."""
+    browser.load()
+    time.sleep(1.0)
+    # Start level 9 and pieces dropped straight down fill the well quickly.
+    browser.press("Down")
+    for _ in range(9):
+        browser.press("Right", after=0.15)
+    browser.press("Up")
+    browser.press("Enter")
+    browser.wait_for(lambda: browser.state()["currentPiece"], "a game to start")
+    browser.key("Down", "keyDown")
+    try:
+        # Game over: the score stands and no piece falls any more.
+        last, still_since = None, time.monotonic()
+        deadline = time.monotonic() + 90
+        while time.monotonic() - still_since < 3:
+            check(time.monotonic() < deadline, "the game did not end")
+            time.sleep(0.3)
+            now = browser.state()
+            if now != last:
+                last, still_since = now, time.monotonic()
+    finally:
+        browser.key("Down", "keyUp")
+    score = last["score"]
+    check(score > 0, "the game scored nothing")
+    browser.type("ANNA")
+    browser.press("Enter")
+    time.sleep(1.0)
+    browser.press("Space")  # the high-score screen
+    time.sleep(1.0)
+    browser.press("N")  # no second game
+    # Exit: the text mode of the shutdown, then the plain page, which starts
+    # the game again.
+    time.sleep(0.5)
+    for _ in range(3):
+        browser.press("Down")
+    browser.press("Enter")
+    browser.wait_for(lambda: browser.js("return !document.getElementById('ended').hidden"), "the page after Exit")
+    browser.wait_for(lambda: browser.js("return window.tumbrill.scoresKept()") > 0,
+                     "the score file to reach the browser's storage", timeout=10)
+    browser.driver.find_element("id", "again").click()
+    browser.wait_for(lambda: browser.state(), "the game to start again")
+    browser.load()
+    table = browser.state()["highScores"]
+    check(bytes(table[0]["name"]) == b"ANNA      " and table[0]["score"] == score,
+          f"the name is not in the table after a reload: {table[0]}")
+    check(browser.js("return Array.from(FS.readFile('/scores/hiscore.hi')).length") == 147,
+          "the stored file is not 147 bytes")
+
+
+def damaged_store(browser, folder):
+    """A damaged stored score file: the game's message, an empty table at the player's word."""
+    browser.load()
+    browser.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        FS.writeFile('/scores/hiscore.hi', new Uint8Array([253, 0, 0, 0, 0, 140]));
+        FS.syncfs(false, (error) => done(String(error)));""")
+    browser.driver.get(browser.url)
+    message = browser.wait_for(lambda: browser.js(
+        "const p = document.getElementById('panel'); return !p.hidden && document.getElementById('panel-message').textContent"),
+        "the message about the damaged file")
+    check("Bad file mode" in message, f"the page does not say what is wrong: {message!r}")
+    check(browser.js("return window.tumbrill.state()") is None, "the game started over a damaged file")
+    check(browser.js("return Array.from(FS.readFile('/scores/hiscore.hi'))") == [253, 0, 0, 0, 0, 140],
+          "the damaged file was changed before the player agreed")
+    browser.driver.find_element("id", "empty-table").click()
+    state = browser.wait_for(lambda: browser.state(), "the game after choosing an empty table")
+    check(all(e["score"] == 0 and set(e["name"]) == {0} for e in state["highScores"]), "the table is not empty")
+    check(browser.js("return Array.from(FS.readFile('/scores/hiscore.hi.damaged'))") == [253, 0, 0, 0, 0, 140],
+          "the damaged file was not kept aside")
+
+    # A file the player loads that is not a score file is refused with the same message.
+    bad = os.path.join(folder, "notes.hi")
+    with open(bad, "wb") as f:
+        f.write(b"hello")
+    browser.driver.find_element("id", "load").send_keys(bad)
+    refused = browser.wait_for(lambda: browser.js("return document.getElementById('load-message').textContent"),
+                               "the refusal of a file that is not a score file")
+    check("notes.hi" in refused and "Bad file mode" in refused, f"the refusal is not clear: {refused!r}")
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    quick, measure = "--quick" in sys.argv, "--measure" in sys.argv
+    if len(args) != 2:
+        print(__doc__)
+        return 2
+    web, binary = args
+    folder = tempfile.mkdtemp(prefix="tumbrill-browser-")
+    server, failed = None, False
+    checks = [("title screen", lambda b, h: title_screen(b, h, measure)), ("menu walk", menu_walk)]
+    if not quick:
+        checks += [("a game with real keys", lambda b, h: (menu_walk(b, h), play_a_game(b))),
+                   ("name kept after a reload", lambda b, h: name_kept_after_reload(b)),
+                   ("damaged stored file", lambda b, h: damaged_store(b, folder)),
+                   ("demo left alone", demo_left_alone)]
+    try:
+        check(os.path.exists(os.path.join(web, "tumbrill.wasm")), f"no web build in {web}")
+        server = Server(web)
+        headless = Headless(binary, folder)
+        for name, run in checks:
+            browser = None
+            try:
+                browser = Browser(server.url, folder)
+                run(browser, headless)
+                print(f"ok: {name}")
+            except Failure as failure:
+                failed = True
+                print(f"FAILED: {name}: {failure}")
+            finally:
+                if browser:
+                    browser.quit()
+    except Exception as error:  # the browser or the server could not start
+        print(f"FAILED: {type(error).__name__}: {error}")
+        failed = True
+    finally:
+        if server:
+            server.stop()
+    if not failed:
+        shutil.rmtree(folder, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
