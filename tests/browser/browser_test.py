@@ -330,7 +330,8 @@ def demo_left_alone(browser, headless):
         if now != last:
             last, still_since = now, time.monotonic()
     expected = headless.state([], 97.0)
-    # The last random draw of the menu's own pieces follows the time of day.
+    # The demo's game screen draws its first piece at random, from a
+    # generator seeded by the time of day.
     differ = {k: (last[k], expected[k]) for k in expected if last.get(k) != expected[k] and k != "previousDraw"}
     check(not differ, f"the demo ended differently from the headless one: {differ}")
 

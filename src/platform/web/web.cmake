@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # The game in a web browser, built with emscripten (emcmake cmake ...): the
 # game's own code, the shared parts of the platform and the browser back
-# end, linked into tumbrill.js and tumbrill.wasm beside index.html.
+# end, linked into tumbrill.js and tumbrill.wasm beside index.html in the
+# folder site/ of the build.
 #
 # The font table comes from the desktop build's generator, which runs on
 # the build machine: pass its path as TUMBRILL_PSF_TO_TABLE.
@@ -53,14 +54,16 @@ target_link_options(tumbrill PRIVATE
 if(TUMBRILL_WEB_ASSERTIONS)
   target_link_options(tumbrill PRIVATE -sASSERTIONS=1)
 endif()
-set_target_properties(tumbrill PROPERTIES SUFFIX ".js" LINK_DEPENDS ${WEB_PAGE_SCRIPT})
-
+# The page's folder holds its static files and nothing else.
+set(WEB_SITE ${CMAKE_BINARY_DIR}/site)
+set_target_properties(tumbrill PROPERTIES SUFFIX ".js" LINK_DEPENDS ${WEB_PAGE_SCRIPT}
+                      RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE})
 set(WEB_STATIC_FILES src/platform/web/index.html src/platform/web/page.css)
 foreach(file ${WEB_STATIC_FILES})
   get_filename_component(name ${file} NAME)
-  configure_file(${file} ${CMAKE_BINARY_DIR}/${name} COPYONLY)
+  configure_file(${file} ${WEB_SITE}/${name} COPYONLY)
 endforeach()
 
 include(GNUInstallDirs)
-install(FILES ${WEB_STATIC_FILES} ${CMAKE_BINARY_DIR}/tumbrill.js ${CMAKE_BINARY_DIR}/tumbrill.wasm
+install(FILES ${WEB_STATIC_FILES} ${WEB_SITE}/tumbrill.js ${WEB_SITE}/tumbrill.wasm
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tumbrill/web)
