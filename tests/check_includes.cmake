@@ -28,6 +28,9 @@ set(MAY_INCLUDE_frontend frontend engine display input data floor platform)
 set(MAY_INCLUDE_program  program frontend engine display input data floor platform)
 set(MAY_INCLUDE_cli      cli program frontend engine display input data floor platform)
 set(MAY_INCLUDE_main     cli)
+# The browser's program entry: no command line, so it starts the game itself
+# and gives the page a look at the state and the score file.
+set(MAY_INCLUDE_web_main cli program frontend engine display input data floor platform)
 
 # Single includes that go against the direction, "file -> included file",
 # each with its reason: the turn loop writes each tick into the recording.
@@ -41,6 +44,8 @@ function(layer_of path result)
     set(${result} program PARENT_SCOPE)
   elseif(path STREQUAL "main.cpp")
     set(${result} main PARENT_SCOPE)
+  elseif(path STREQUAL "platform/web/web_main.cpp")
+    set(${result} web_main PARENT_SCOPE)
   else()
     string(REGEX MATCH "^[^/]+" folder "${path}")
     set(${result} "${folder}" PARENT_SCOPE)

@@ -71,7 +71,7 @@ const KeyCase KEY_CASES[] = {
     {plain("F12", "F12"), 88, KeyStroke{0, 88}, true},
     // Modifiers reach the port only.
     {plain("ShiftLeft", "Shift"), 42, std::nullopt, false},
-    {plain("ControlLeft", "Control"), 29, std::nullopt, true},
+    {ctrl("ControlLeft", "Control"), 29, std::nullopt, true},
 };
 
 TEST(WebKeyboard, KeyDownGivesThePortByteTheEntryAndWhetherTheBrowserKeepsIt) {

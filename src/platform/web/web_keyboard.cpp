@@ -6,13 +6,14 @@
 #include <string>
 
 #include "platform/keys.h"
+#include "platform/scan_codes.h"
 #include "platform/sdl/utf8_to_cp437.h"
 
 namespace tumbrill {
 namespace {
 
-constexpr uint8_t ENTER = 28;
-constexpr uint8_t F1 = 59, F10 = 68, F11 = 87, F12 = 88;
+// The function keys: F1 to F10 in a row, F11 and F12 apart.
+constexpr uint8_t SCAN_F1 = 59, SCAN_F10 = 68, SCAN_F11 = 87;
 
 struct CodeUsage {
     std::string_view code;
@@ -81,16 +82,17 @@ WebKeyOutcome WebKeyboard::keyDown(const WebKeyEvent& event) {
     // The function keys stay the browser's (help, reload, fullscreen, its
     // tools); so do Ctrl and the system key with any key. The game's own
     // keys never reach the page.
-    bool functionKey = (key->makeCode >= F1 && key->makeCode <= F10) || key->makeCode == F11 || key->makeCode == F12;
+    bool functionKey = (key->makeCode >= SCAN_F1 && key->makeCode <= SCAN_F10) || key->makeCode == SCAN_F11 ||
+                       key->makeCode == SCAN_F12;
     outcome.browserKeepsKey = shortcut || functionKey;
-    port_ = key->makeCode;
-    if (isModifier(*key)) return outcome;
-    if (key->makeCode == ENTER && event.alt) {
+    if (key->makeCode == SCAN_ENTER && event.alt) {
         enterForPage_ = true;
         outcome.toggleFullscreen = !event.repeat;
         outcome.browserKeepsKey = false;
         return outcome;
     }
+    port_ = key->makeCode;
+    if (isModifier(*key)) return outcome;
     if (event.ctrl) {
         if (key->character >= 'a' && key->character <= 'z')
             put({static_cast<uint8_t>(key->character - 'a' + 1), key->makeCode});
@@ -108,7 +110,7 @@ WebKeyOutcome WebKeyboard::keyDown(const WebKeyEvent& event) {
 bool WebKeyboard::keyUp(const WebKeyEvent& event) {
     const KeyInfo* key = findKeyByHidUsage(hidUsageOfCode(event.code));
     if (!key) return false;
-    if (key->makeCode == ENTER && enterForPage_) {
+    if (key->makeCode == SCAN_ENTER && enterForPage_) {
         enterForPage_ = false;
         return true;
     }
