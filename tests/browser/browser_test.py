@@ -12,8 +12,9 @@ the table after the page is loaded again; a damaged stored score file gives
 the game's message and the choice of an empty table; a file that is not a
 score file is refused when loaded.
 
-Usage: browser_test.py WEB_FOLDER TUMBRILL [--quick] [--measure]
+Usage: browser_test.py WEB_FOLDER TUMBRILL [--quick] [--measure] [--only=WORDS]
   --quick    the title screen and the menu walk only
+  --only     the checks whose names hold WORDS
   --measure  prints the seconds from page load to the whole title screen
 Exit status 0: passed; 1: failed (also when the browser cannot start).
 """
@@ -131,6 +132,9 @@ KEYS = {
 }
 for letter in "ABCDEFGHIJKLMNOPQRSTUVWXYZ":
     KEYS[letter] = (letter.lower(), "Key" + letter, ord(letter), letter.lower())
+# The set-1 make codes the game reads on the port for the keys a check presses.
+MAKE_CODES = {"Up": 72, "Down": 80, "Left": 75, "Right": 77, "Enter": 28, "Escape": 1, "Space": 57, "P": 25,
+              "Q": 16, "Y": 21, "N": 49}
 
 
 class Server:
@@ -210,27 +214,49 @@ class Browser:
         except Failure as failure:
             raise Failure(f"{failure}; {best[0]} pixels differ")
 
-    def key(self, name, event):
+    def key(self, name, event, shift=False):
         key, code, vk, text = KEYS[name]
-        params = {"type": event, "key": key, "code": code, "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk}
+        if shift:
+            key, text = key.upper(), text.upper()
+        params = {"type": event, "key": key, "code": code, "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk,
+                  "modifiers": 8 if shift else 0}
         if event == "keyDown" and text:
             params["text"] = params["unmodifiedText"] = text
         elif event == "keyDown":
             params["type"] = "rawKeyDown"
         self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", params)
 
-    # The page wakes the game at every key event, so a short press is seen;
-    # it must end before the menu's wait after a move (0.1 s on a clock of
-    # 54.9 ms steps) ends, or the selection moves on.
-    def press(self, name, hold=0.03, after=0.25):
+    # A press that the game sees, and short enough for the menu: the key
+    # goes up as soon as the game has read it on the port, well before the
+    # menu's wait after a move (0.1 s on a clock of 54.9 ms steps) ends and
+    # the selection would move on. The game reads the port at once, as the
+    # page wakes it at every key event.
+    def press(self, name, after=0.25):
+        make = MAKE_CODES[name]
         self.key(name, "keyDown")
-        time.sleep(hold)
+        try:
+            self.wait_for(lambda: self.state()["lastScanCode"] == make, f"the game to see {name}", timeout=5,
+                          every=0.005)
+        finally:
+            self.key(name, "keyUp")
+        time.sleep(after)
+
+    # A held key, for as long as given.
+    def hold(self, name, seconds, after=0.25):
+        self.key(name, "keyDown")
+        time.sleep(seconds)
         self.key(name, "keyUp")
         time.sleep(after)
 
+    # Characters typed into the key buffer (name entry, prompts): each goes
+    # down and up a moment later, capitals with Shift.
     def type(self, text):
         for c in text:
-            self.press(c.upper(), hold=0.03, after=0.1)
+            name = {" ": "Space", "\r": "Enter"}.get(c, c.upper())
+            self.key(name, "keyDown", shift=c.isupper())
+            time.sleep(0.03)
+            self.key(name, "keyUp", shift=c.isupper())
+            time.sleep(0.1)
 
 
 # --- the checks -------------------------------------------------------------
@@ -280,15 +306,15 @@ def play_a_game(browser):
     # A fresh piece, high in the well, with room on both sides.
     browser.wait_for(lambda: piece()[1] <= 1, "a piece at the top of the well", timeout=30)
     x, y, rotation, number = piece()
-    browser.press("Left", hold=0.05)
+    browser.press("Left")
     check(piece()[0] == x - 1, f"Left did not move the piece one column: {x} -> {piece()[0]}")
-    browser.press("Right", hold=0.05)
-    browser.press("Right", hold=0.05)
+    browser.press("Right")
+    browser.press("Right")
     check(piece()[0] == x + 1, f"Right did not move the piece: {x} -> {piece()[0]}")
-    browser.press("Up", hold=0.05)
+    browser.press("Up")
     check(piece()[2] == rotation % 4 + 1, f"Up did not rotate the piece: {rotation} -> {piece()[2]}")
     _, y, _, _ = piece()
-    browser.press("Down", hold=0.4, after=0.0)
+    browser.hold("Down", 0.4, after=0.0)
     _, dropped, _, same = piece()
     check(same == number and dropped >= y + 3, f"Down did not drop the piece faster: row {y} -> {dropped}")
 
@@ -296,17 +322,17 @@ def play_a_game(browser):
     paused = browser.state()
     time.sleep(2.0)
     check(browser.state() == paused, "the game went on while paused")
-    browser.press("P")
+    browser.type("p")
     browser.wait_for(lambda: browser.state() != paused, "the game to go on after the pause", timeout=5)
 
     browser.press("Q")
     asked = browser.state()
     time.sleep(1.5)
     check(browser.state() == asked, "the game went on while asking whether to quit")
-    browser.press("N")
+    browser.type("n")
     browser.wait_for(lambda: browser.state() != asked, "the game to go on after N", timeout=5)
     browser.press("Q")
-    browser.press("Y")
+    browser.type("y")
     # Back at the menu, Enter starts a new game on an empty well.
     time.sleep(0.5)
     browser.press("Enter")
@@ -362,29 +388,31 @@ def name_kept_after_reload(browser):
         browser.key("Down", "keyUp")
     score = last["score"]
     check(score > 0, "the game scored nothing")
-    browser.type("ANNA")
-    browser.press("Enter")
+    browser.type("ANNA\r")
     time.sleep(1.0)
-    browser.press("Space")  # the high-score screen
+    browser.type(" ")  # the high-score screen
     time.sleep(1.0)
-    browser.press("N")  # no second game
-    # Exit: the text mode of the shutdown, then the plain page, which starts
-    # the game again.
-    time.sleep(0.5)
-    for _ in range(3):
-        browser.press("Down")
-    browser.press("Enter")
-    browser.wait_for(lambda: browser.js("return !document.getElementById('ended').hidden"), "the page after Exit")
+    browser.type("n")  # no second game
+    # The score is saved right after the name is entered.
     browser.wait_for(lambda: browser.js("return window.tumbrill.scoresKept()") > 0,
                      "the score file to reach the browser's storage", timeout=10)
-    browser.driver.find_element("id", "again").click()
-    browser.wait_for(lambda: browser.state(), "the game to start again")
     browser.load()
     table = browser.state()["highScores"]
     check(bytes(table[0]["name"]) == b"ANNA      " and table[0]["score"] == score,
           f"the name is not in the table after a reload: {table[0]}")
     check(browser.js("return Array.from(FS.readFile('/scores/hiscore.hi')).length") == 147,
           "the stored file is not 147 bytes")
+
+    # Exit: the text mode of the shutdown, then the plain page, which starts
+    # the game again with the table.
+    time.sleep(1.0)
+    for _ in range(3):
+        browser.press("Down")
+    browser.press("Enter")
+    browser.wait_for(lambda: browser.js("return !document.getElementById('ended').hidden"), "the page after Exit")
+    browser.driver.find_element("id", "again").click()
+    state = browser.wait_for(lambda: browser.state(), "the game to start again")
+    check(state["highScores"][0] == table[0], "the table is not the same after Exit and a new start")
 
 
 def damaged_store(browser, folder):
@@ -433,6 +461,8 @@ def main():
                    ("name kept after a reload", lambda b, h: name_kept_after_reload(b)),
                    ("damaged stored file", lambda b, h: damaged_store(b, folder)),
                    ("demo left alone", demo_left_alone)]
+    only = [a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--only=")]
+    checks = [(name, run) for name, run in checks if not only or only[0] in name]
     try:
         check(os.path.exists(os.path.join(web, "tumbrill.wasm")), f"no web build in {web}")
         server = Server(web)

@@ -12,11 +12,11 @@ build_web() {
     root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
     # emscripten's optimiser needs Debian's acorn; the node on PATH may not
     # be Debian's and would not look in Debian's folder of node modules.
-    local acorn
+    local acorn modules
     acorn="$(dpkg -L node-acorn | grep '/acorn/package.json$' | head -n 1)"
-    export NODE_PATH="$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}"
+    modules="$(dirname "$(dirname "$acorn")")"
     cmake --build "$host" --target psf_to_table > /dev/null
-    emcmake cmake -S "$root" -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DTUMBRILL_PSF_TO_TABLE="$host/psf_to_table" "$@" > /dev/null
+    NODE_PATH="$modules" emcmake cmake -S "$root" -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DTUMBRILL_PSF_TO_TABLE="$host/psf_to_table" -DTUMBRILL_NODE_PATH="$modules" "$@" > /dev/null
     cmake --build "$web"
 }

@@ -7,6 +7,9 @@
 # The font table comes from the desktop build's generator, which runs on
 # the build machine: pass its path as TUMBRILL_PSF_TO_TABLE.
 set(TUMBRILL_PSF_TO_TABLE "" CACHE FILEPATH "psf_to_table built for the build machine")
+# emscripten's optimiser runs on node and needs Debian's acorn: the folder of
+# Debian's node modules (tools/sh/build-web.sh finds it).
+set(TUMBRILL_NODE_PATH "/usr/share/nodejs" CACHE PATH "Folder of the node modules emscripten's optimiser needs")
 set(TUMBRILL_FONT_FILE "/usr/share/consolefonts/Uni2-VGA8.psf.gz" CACHE FILEPATH "PSF1 8x8 console font")
 option(TUMBRILL_WEB_ASSERTIONS "Build the web version with emscripten's run-time checks" OFF)
 if(NOT EXISTS "${TUMBRILL_PSF_TO_TABLE}")
@@ -57,7 +60,8 @@ endif()
 # The page's folder holds its static files and nothing else.
 set(WEB_SITE ${CMAKE_BINARY_DIR}/site)
 set_target_properties(tumbrill PROPERTIES SUFFIX ".js" LINK_DEPENDS ${WEB_PAGE_SCRIPT}
-                      RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE})
+                      RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE}
+                      CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${TUMBRILL_NODE_PATH}")
 set(WEB_STATIC_FILES src/platform/web/index.html src/platform/web/page.css)
 foreach(file ${WEB_STATIC_FILES})
   get_filename_component(name ${file} NAME)

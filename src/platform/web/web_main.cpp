@@ -4,13 +4,15 @@
 // lives. There is no command line.
 #include <emscripten/emscripten.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "engine/program.h"
 #include "engine/state_json.h"
-#include "frontend/high_scores.h"
+#include "frontend/score_file.h"
 #include "platform/web/score_store.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_platform.h"
@@ -80,6 +82,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tumbrill_check_loaded_file() {
 
 int main() {
     using namespace tumbrill;
+    // emscripten starts with a umask of 0777, which would make every file
+    // the game creates one that nobody may read, its next start included.
+    umask(022);
     ScoreStore scores;
     if (!scores.open()) pageNote("This browser does not keep data for this page: scores last only until it is closed.");
     for (;;) {

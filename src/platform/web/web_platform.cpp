@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 #include <optional>
+#include <string>
 
 #include "platform/png_image.h"
 #include "platform/web/web_keyboard.h"
@@ -118,6 +119,12 @@ public:
     }
 
     void waitForVoice() override;
+
+    // On stderr (the browser's console) and on the page.
+    void warn(const std::string& message) override {
+        Platform::warn(message);
+        pageNote(message);
+    }
 
     const int16_t* fillAudio(int count) { return sound_.fill(count); }
 
