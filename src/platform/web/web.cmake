@@ -24,20 +24,22 @@ add_custom_command(
   DEPENDS ${TUMBRILL_PSF_TO_TABLE} ${TUMBRILL_FONT_FILE}
   COMMENT "Building the 8x8 font table from ${TUMBRILL_FONT_FILE}")
 
-set(WEB_SOURCES
-  ${GAME_SOURCES}
-  ${FONT_TABLE_CPP}
+# The game's code once, for the page and for the measurement of what
+# Asyncify costs (bench/web/).
+add_library(web_game OBJECT ${GAME_SOURCES} ${FONT_TABLE_CPP})
+target_include_directories(web_game PUBLIC src)
+target_compile_definitions(web_game PUBLIC TUMBRILL_VERSION="${PROJECT_VERSION}")
+target_compile_options(web_game PUBLIC -O2 -fexceptions)
+
+add_executable(tumbrill
   src/platform/web/score_store.cpp
   src/platform/web/web_keyboard.cpp
   src/platform/web/web_main.cpp
   src/platform/web/web_page.cpp
   src/platform/web/web_platform.cpp
   src/platform/web/web_sound.cpp)
+target_link_libraries(tumbrill PRIVATE web_game)
 
-add_executable(tumbrill ${WEB_SOURCES})
-target_include_directories(tumbrill PRIVATE src)
-target_compile_definitions(tumbrill PRIVATE TUMBRILL_VERSION="${PROJECT_VERSION}")
-target_compile_options(tumbrill PRIVATE -O2 -fexceptions)
 # Asyncify lets the game's waiting loops hand the browser its turn at every
 # poll that rests; the page's own script drives the canvas, the sound and
 # the buttons.
@@ -71,3 +73,16 @@ endforeach()
 include(GNUInstallDirs)
 install(FILES ${WEB_STATIC_FILES} ${WEB_SITE}/tumbrill.js ${WEB_SITE}/tumbrill.wasm
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tumbrill/web)
+
+option(TUMBRILL_WEB_BENCH "Build the measurement of what Asyncify costs, with and without it" OFF)
+if(TUMBRILL_WEB_BENCH)
+  foreach(variant with without)
+    add_executable(asyncify_cost_${variant} bench/web/asyncify_cost.cpp)
+    target_link_libraries(asyncify_cost_${variant} PRIVATE web_game)
+    target_link_options(asyncify_cost_${variant} PRIVATE -O2 -fexceptions -sENVIRONMENT=node -sINITIAL_MEMORY=16777216)
+    set_target_properties(asyncify_cost_${variant} PROPERTIES SUFFIX ".js"
+                          CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${TUMBRILL_NODE_PATH}")
+  endforeach()
+  target_compile_definitions(asyncify_cost_with PRIVATE WITH_ASYNCIFY)
+  target_link_options(asyncify_cost_with PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536)
+endif()

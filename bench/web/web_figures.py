@@ -1,0 +1,88 @@
+# SPDX-License-Identifier: MIT
+"""The web version's figures: the size of what a browser loads, the time from
+page load to the first whole title screen in headless Chromium (median of
+several loads, the cache off), the CPU the page takes at rest on the title
+screen and in the demo, and what Asyncify costs the game's code in size and
+speed (the two builds of asyncify_cost.cpp, on node).
+
+Usage: web_figures.py WEB_SITE TUMBRILL BENCH_BUILD
+"""
+
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "browser"))
+import browser_test  # noqa: E402
+
+LOADS = 9
+MIB = 1024 * 1024
+
+
+def first_whole_title(browser, expected_sum):
+    browser.driver.get(browser.url)
+    browser.wait_for(lambda: browser.js("return !!(window.tumbrill && window.tumbrill.state())"), "the game")
+    def shown():
+        return [p["at"] for p in browser.js("return window.tumbrill.pictures()") if p["sum"] == expected_sum]
+    return browser.wait_for(shown, "the whole title screen")[0] / 1000
+
+
+def cpu_share(browser, seconds):
+    """Share of one core the page's main thread took over `seconds`."""
+    def task():
+        metrics = browser.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+        return next(m["value"] for m in metrics if m["name"] == "TaskDuration")
+    before, start = task(), time.monotonic()
+    time.sleep(seconds)
+    return (task() - before) / (time.monotonic() - start)
+
+
+def main():
+    site, binary, bench = sys.argv[1:4]
+    folder = tempfile.mkdtemp(prefix="tumbrill-web-figures-")
+    size = sum(os.path.getsize(os.path.join(site, f)) for f in ("tumbrill.js", "tumbrill.wasm"))
+    print(f"tumbrill.js + tumbrill.wasm: {size / 1024:.1f} KiB = {size / MIB:.3f} MiB; "
+          f"budget 1 MiB, ratio {size / MIB:.2f}")
+
+    expected = browser_test.Headless(binary, folder).picture([], 1.0)
+    expected_sum = 0
+    for r, g, b in expected:
+        expected_sum = (expected_sum * 31 + (0xFF000000 | b << 16 | g << 8 | r)) & 0xFFFFFFFF
+    server = browser_test.Server(site)
+    browser = browser_test.Browser(server.url, folder)
+    try:
+        browser.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+        browser.driver.execute_cdp_cmd("Performance.enable", {})
+        times = [first_whole_title(browser, expected_sum) for _ in range(LOADS)]
+        median = statistics.median(times)
+        print(f"page load to the first whole title screen: median {median * 1000:.0f} ms of {LOADS} "
+              f"(from {min(times) * 1000:.0f} to {max(times) * 1000:.0f}); budget 1 s, ratio {median:.2f}")
+        time.sleep(3)
+        print(f"CPU at rest on the title screen (10 s): {cpu_share(browser, 10) * 100:.2f} % of one core")
+        browser.wait_for(lambda: any(c != 176 for row in browser.state()["board"] for c in row), "the demo",
+                         timeout=30, every=0.5)
+        print(f"CPU in the demo (10 s): {cpu_share(browser, 10) * 100:.2f} % of one core")
+    finally:
+        browser.quit()
+        server.stop()
+
+    runs = {}
+    for variant in ("with", "without"):
+        out = subprocess.run(["node", "--no-experimental-fetch", os.path.join(bench, f"asyncify_cost_{variant}.js")],
+                             capture_output=True, text=True, check=True).stdout
+        sizes = sum(os.path.getsize(os.path.join(bench, f"asyncify_cost_{variant}{ext}")) for ext in (".js", ".wasm"))
+        runs[variant] = (json.loads(out.strip().splitlines()[-1]), sizes)
+    (with_times, with_size), (without_times, without_size) = runs["with"], runs["without"]
+    print(f"Asyncify, the game's code alone: {with_size / 1024:.1f} KiB against {without_size / 1024:.1f} KiB "
+          f"(x {with_size / without_size:.2f})")
+    for name in with_times:
+        print(f"Asyncify, {name}: {with_times[name]:.1f} us against {without_times[name]:.1f} us "
+              f"(x {with_times[name] / without_times[name]:.2f})")
+
+
+if __name__ == "__main__":
+    main()
