@@ -23,11 +23,11 @@ LOADS = 9
 MIB = 1024 * 1024
 
 
-def first_whole_title(browser, expected_sum):
+def first_whole_title(browser, expected_sums):
     browser.driver.get(browser.url)
     browser.wait_for(lambda: browser.js("return !!(window.tumbrill && window.tumbrill.state())"), "the game")
     def shown():
-        return [p["at"] for p in browser.js("return window.tumbrill.pictures()") if p["sum"] == expected_sum]
+        return [p["at"] for p in browser.js("return window.tumbrill.pictures()") if p["sum"] in expected_sums]
     return browser.wait_for(shown, "the whole title screen")[0] / 1000
 
 
@@ -48,16 +48,13 @@ def main():
     print(f"tumbrill.js + tumbrill.wasm: {size / 1024:.1f} KiB = {size / MIB:.3f} MiB; "
           f"budget 1 MiB, ratio {size / MIB:.2f}")
 
-    expected = browser_test.Headless(binary, folder).picture([], 1.0)
-    expected_sum = 0
-    for r, g, b in expected:
-        expected_sum = (expected_sum * 31 + (0xFF000000 | b << 16 | g << 8 | r)) & 0xFFFFFFFF
+    expected = {browser_test.checksum(p) for p in browser_test.Headless(binary, folder).picture([], 1.0)}
     server = browser_test.Server(site)
     browser = browser_test.Browser(server.url, folder)
     try:
         browser.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
         browser.driver.execute_cdp_cmd("Performance.enable", {})
-        times = [first_whole_title(browser, expected_sum) for _ in range(LOADS)]
+        times = [first_whole_title(browser, expected) for _ in range(LOADS)]
         median = statistics.median(times)
         print(f"page load to the first whole title screen: median {median * 1000:.0f} ms of {LOADS} "
               f"(from {min(times) * 1000:.0f} to {max(times) * 1000:.0f}); budget 1 s, ratio {median:.2f}")

@@ -91,6 +91,14 @@ def rgb_of_png(path):
     return [tuple(palette[3 * i:3 * i + 3]) for row in rows for i in row]
 
 
+def checksum(picture):
+    """The page's checksum of a picture of RGB triples (window.tumbrill.pictures)."""
+    sum = 0
+    for r, g, b in picture:
+        sum = (sum * 31 + (0xFF000000 | b << 16 | g << 8 | r)) & 0xFFFFFFFF
+    return sum
+
+
 class Headless:
     """Runs scripts on the desktop build's headless back end."""
 
@@ -109,8 +117,13 @@ class Headless:
         return work
 
     def picture(self, actions, at):
-        work = self.run(actions + [f"at {at} screenshot shot.png", f"at {at + 0.5} close"])
-        return rgb_of_png(os.path.join(work, "shot.png"))
+        """The screen at `at` and at the moments of the next two clock
+        steps: the selection bar of the menu pulses, and a browser shows
+        only the pictures the game rests on."""
+        times = [at + i * 0.0275 for i in range(5)]
+        shots = [f"at {t:.4f} screenshot shot{i}.png" for i, t in enumerate(times)]
+        work = self.run(actions + shots + [f"at {times[-1] + 0.5:.4f} close"])
+        return [rgb_of_png(os.path.join(work, f"shot{i}.png")) for i in range(len(times))]
 
     def state(self, actions, at):
         work = self.run(actions + [f"at {at} state state.json", f"at {at + 0.5} close"])
@@ -202,12 +215,13 @@ class Browser:
             time.sleep(every)
         raise Failure(f"timed out waiting for {what}; the page said: {self.log()}")
 
-    def wait_for_picture(self, expected, what, timeout=20):
+    def wait_for_picture(self, candidates, what, timeout=20):
+        """Waits until the page shows one of the pictures."""
         best = [None]
 
         def matches():
             got = self.pixels()
-            best[0] = sum(a != b for a, b in zip(got, expected))
+            best[0] = min(sum(a != b for a, b in zip(got, expected)) for expected in candidates)
             return best[0] == 0
         try:
             self.wait_for(matches, what, timeout, every=0.1)
@@ -269,10 +283,8 @@ def title_screen(browser, headless, measure):
     if measure:
         # The first picture that was the whole title screen, in milliseconds
         # since the navigation began.
-        sum = 0
-        for r, g, b in expected:
-            sum = (sum * 31 + (0xFF000000 | b << 16 | g << 8 | r)) & 0xFFFFFFFF
-        shown = [p["at"] for p in browser.js("return window.tumbrill.pictures()") if p["sum"] == sum]
+        sums = {checksum(picture) for picture in expected}
+        shown = [p["at"] for p in browser.js("return window.tumbrill.pictures()") if p["sum"] in sums]
         check(shown, "no picture shown was the whole title screen")
         print(f"load to the whole title screen: {shown[0] / 1000:.3f} s")
     # The page never asks any host but its own.
@@ -286,13 +298,19 @@ def choose_start_level(browser, headless, level):
     headless picture of the menu, and starts a game there. On a loaded
     machine a press may now and then be seen twice; the walk then simply
     starts again from the top."""
-    walk = ["at 1.5 tap Down"] + [f"at {2.0 + 0.5 * i} tap Right" for i in range(level)]
-    expected = headless.picture(walk, 2.5 + 0.5 * level)
+    # The top level by a held key, the others by single presses.
+    if level == 9:
+        walk = ["at 1.5 tap Down", "at 2.0 down Right", "at 4.5 up Right"]
+    else:
+        walk = ["at 1.5 tap Down"] + [f"at {2.0 + 0.5 * i} tap Right" for i in range(level)]
+    expected = headless.picture(walk, 5.0 if level == 9 else 2.5 + 0.5 * level)
     for _ in range(4):
         browser.hold("Up", 0.5)    # to "Start Game", wherever the selection is
         browser.press("Down")
         browser.hold("Left", 2.4)  # to level 0, a step each 0.2 s
-        for _ in range(level):
+        if level == 9:
+            browser.hold("Right", 2.5)
+        for _ in range(level if level < 9 else 0):
             browser.press("Right")
         try:
             browser.wait_for_picture(expected, f"start level {level} chosen in the menu", timeout=3)
