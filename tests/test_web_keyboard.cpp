@@ -4,7 +4,9 @@
 // the PC's character set, and which keys the page keeps from the browser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/keys.h"
@@ -109,8 +111,10 @@ TEST(WebKeyboard, EveryKeyOfTheTableHasACode) {
     for (char c = 'A'; c <= 'Z'; ++c) usages.push_back(hidUsageOfCode(std::string("Key") + c));
     for (char c = '0'; c <= '9'; ++c) usages.push_back(hidUsageOfCode(std::string("Digit") + c));
     for (int n = 1; n <= 12; ++n) usages.push_back(hidUsageOfCode("F" + std::to_string(n)));
-    for (const KeyInfo& key : keyTable())
-        EXPECT_NE(std::find(usages.begin(), usages.end(), key.hidUsage), usages.end()) << key.name;
+    for (int usage = 0; usage < 256; ++usage) {
+        if (const KeyInfo* key = findKeyByHidUsage(usage))
+            EXPECT_NE(std::find(usages.begin(), usages.end(), usage), usages.end()) << key->name;
+    }
     for (const char* unknown : {"", "Key", "KeyAB", "Digit", "F0", "F13", "F1x", "MediaPlayPause", "Fn"})
         EXPECT_EQ(hidUsageOfCode(unknown), 0) << unknown;
 }

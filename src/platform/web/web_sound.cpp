@@ -23,10 +23,9 @@ void WebSound::catchUp(Clock::time_point now) {
     }
     auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - silentStart_).count();
     int64_t due = elapsed * Voice::SAMPLE_RATE / 1000000;
-    while (silentSamples_ < due) {
-        int count = static_cast<int>(std::min<int64_t>(due - silentSamples_, Voice::SAMPLE_RATE));
-        voice_.play(nullptr, count);
-        silentSamples_ += count;
+    if (silentSamples_ < due) {
+        voice_.advance(due - silentSamples_);
+        silentSamples_ = due;
     }
 }
 
@@ -40,7 +39,7 @@ const int16_t* WebSound::fill(int count) {
     lastFill_ = Clock::now();
     silent_ = false;
     samples_.resize(static_cast<size_t>(std::max(count, 0)));
-    voice_.play(samples_.data(), count);
+    voice_.play(samples_);
     return samples_.data();
 }
 
