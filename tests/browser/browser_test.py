@@ -103,7 +103,7 @@ class Headless:
     """Runs scripts on the desktop build's headless back end."""
 
     def __init__(self, binary, folder):
-        self.binary, self.folder, self.runs = binary, folder, 0
+        self.binary, self.folder, self.runs = os.path.abspath(binary), folder, 0
 
     def run(self, lines):
         self.runs += 1
