@@ -6,21 +6,52 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_port.h"
 #include "platform/keys.h"
+#include "platform/sdl/sdl_bindings.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/utf8_to_cp437.h"
 
 namespace tumbrill {
 namespace {
 
-SDL_Keysym keysym(int hidUsage, Uint16 mod = KMOD_NONE) {
+// The keycode a key has on a US layout.
+SDL_Keycode usKeycode(int hidUsage) {
+    if (hidUsage >= SDL_SCANCODE_A && hidUsage <= SDL_SCANCODE_Z) return SDLK_a + (hidUsage - SDL_SCANCODE_A);
+    if (hidUsage >= SDL_SCANCODE_1 && hidUsage <= SDL_SCANCODE_9) return SDLK_1 + (hidUsage - SDL_SCANCODE_1);
+    switch (hidUsage) {
+        case SDL_SCANCODE_0: return SDLK_0;
+        case SDL_SCANCODE_RETURN: return SDLK_RETURN;
+        case SDL_SCANCODE_ESCAPE: return SDLK_ESCAPE;
+        case SDL_SCANCODE_BACKSPACE: return SDLK_BACKSPACE;
+        case SDL_SCANCODE_TAB: return SDLK_TAB;
+        case SDL_SCANCODE_SPACE: return SDLK_SPACE;
+        default: return SDL_SCANCODE_TO_KEYCODE(hidUsage);
+    }
+}
+
+SDL_Keysym keysym(int hidUsage, Uint16 mod = KMOD_NONE, SDL_Keycode label = 0) {
     SDL_Keysym key{};
     key.scancode = static_cast<SDL_Scancode>(hidUsage);
+    key.sym = label ? label : usKeycode(hidUsage);
     key.mod = mod;
     return key;
 }
 
-std::vector<KeyStroke> takeAll(SdlKeyboard& keyboard) {
+// The keyboard with its port and key buffer.
+struct TestKeyboard {
+    KeyPort keyPort;
+    Bindings bindings;
+    SdlKeyboard keys{keyPort, bindings};
+
+    WindowKey keyDown(const SDL_Keysym& key, bool repeat) { return keys.keyDown(key, repeat); }
+    void keyUp(const SDL_Keysym& key) { keys.keyUp(key); }
+    void textInput(const char* utf8) { keys.textInput(utf8); }
+    uint8_t port() const { return keyPort.peek(); }
+    bool take(KeyStroke& key) { return keyPort.take(key); }
+};
+
+std::vector<KeyStroke> takeAll(TestKeyboard& keyboard) {
     std::vector<KeyStroke> entries;
     KeyStroke key;
     while (keyboard.take(key)) entries.push_back(key);
@@ -94,7 +125,7 @@ TEST(SdlKeys, EveryKeyGivesItsMakeCodeReleaseCodeAndBufferEntry) {
         EXPECT_EQ(info->makeCode, c.makeCode);
         EXPECT_EQ(info->extended, c.extended);
 
-        SdlKeyboard keyboard;
+        TestKeyboard keyboard;
         keyboard.keyDown(keysym(c.hidUsage, c.mod), false);
         if (c.text) keyboard.textInput(c.text);
         EXPECT_EQ(keyboard.port(), c.makeCode);
@@ -118,7 +149,7 @@ TEST(SdlKeys, CtrlWithALetterGivesItsControlCodeAndNoText) {
         uint8_t character, scanCode;
     } cases[] = {{SDL_SCANCODE_A, 1, 30}, {SDL_SCANCODE_C, 3, 46}, {SDL_SCANCODE_M, 13, 50}, {SDL_SCANCODE_Z, 26, 44}};
     for (const auto& c : cases) {
-        SdlKeyboard keyboard;
+        TestKeyboard keyboard;
         keyboard.keyDown(keysym(c.hidUsage, KMOD_LCTRL), false);
         keyboard.textInput("x");  // text that follows does not count
         std::vector<KeyStroke> entries = takeAll(keyboard);
@@ -126,7 +157,7 @@ TEST(SdlKeys, CtrlWithALetterGivesItsControlCodeAndNoText) {
         EXPECT_EQ(entries[0].character, c.character);
         EXPECT_EQ(entries[0].scanCode, c.scanCode);
     }
-    SdlKeyboard keyboard;
+    TestKeyboard keyboard;
     keyboard.keyDown(keysym(SDL_SCANCODE_1, KMOD_RCTRL), false);
     keyboard.textInput("1");
     EXPECT_TRUE(takeAll(keyboard).empty());
@@ -134,7 +165,7 @@ TEST(SdlKeys, CtrlWithALetterGivesItsControlCodeAndNoText) {
 }
 
 TEST(SdlKeys, RepeatsTypeAgainAndKeepTheMakeCodeOnThePort) {
-    SdlKeyboard keyboard;
+    TestKeyboard keyboard;
     keyboard.keyDown(keysym(SDL_SCANCODE_DOWN), false);
     keyboard.keyDown(keysym(SDL_SCANCODE_LSHIFT, KMOD_LSHIFT), false);
     EXPECT_EQ(keyboard.port(), 42);
@@ -145,7 +176,7 @@ TEST(SdlKeys, RepeatsTypeAgainAndKeepTheMakeCodeOnThePort) {
 }
 
 TEST(SdlKeys, TextGoesInOnlyAfterAKeyThatTypes) {
-    SdlKeyboard keyboard;
+    TestKeyboard keyboard;
     keyboard.textInput("a");  // no key down before it
     keyboard.keyDown(keysym(SDL_SCANCODE_UP), false);
     keyboard.textInput("b");  // an arrow types nothing
@@ -160,7 +191,7 @@ TEST(SdlKeys, TextGoesInOnlyAfterAKeyThatTypes) {
 }
 
 TEST(SdlKeys, TheBufferKeepsFifteenEntriesAndTheNewestCodeStaysOnThePort) {
-    SdlKeyboard keyboard;
+    TestKeyboard keyboard;
     for (int i = 0; i < 20; ++i) {
         keyboard.keyDown(keysym(SDL_SCANCODE_RETURN), i > 0);
         keyboard.keyDown(keysym(SDL_SCANCODE_X), false);
@@ -177,7 +208,7 @@ TEST(SdlKeys, TheBufferKeepsFifteenEntriesAndTheNewestCodeStaysOnThePort) {
 }
 
 TEST(SdlKeys, AltEnterAndF12AreTheWindowsOwn) {
-    SdlKeyboard keyboard;
+    TestKeyboard keyboard;
     keyboard.keyDown(keysym(SDL_SCANCODE_LALT, KMOD_LALT), false);
     EXPECT_EQ(keyboard.keyDown(keysym(SDL_SCANCODE_RETURN, KMOD_LALT), false), WindowKey::ToggleFullscreen);
     EXPECT_EQ(keyboard.keyDown(keysym(SDL_SCANCODE_RETURN, KMOD_LALT), true), WindowKey::None);

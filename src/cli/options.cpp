@@ -85,6 +85,9 @@ const std::vector<OptionSpec>& optionTable() {
          [](Options& o, const std::string& option, const std::string& value) {
              o.recordPath = fileName(option, value);
          }},
+        {"--responsive", nullptr,
+         "a short tap still counts, and a move shows at once;\nthe ticks and the rules stay the game's own",
+         Scope::Either, [](Options& o, const std::string&, const std::string&) { o.window.responsive = true; }},
         {"--config", "FILE",
          "read the settings from FILE instead of\n$XDG_CONFIG_HOME/tumbrill/tumbrill.toml\n(~/.config/tumbrill/tumbrill.toml); a headless\nrun reads settings only from a FILE named here",
          Scope::Either,

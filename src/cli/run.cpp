@@ -230,6 +230,7 @@ int run(const Options& options) {
             h.startCentiseconds = options.startCentiseconds;
             h.maxMicros = options.maxMicros;
             h.skipWaits = !options.everyPoll;
+            h.responsive = options.window.responsive;
             auto p = std::make_unique<HeadlessPlatform>(std::move(h));
             headless = p.get();
             platform = std::move(p);
@@ -270,6 +271,7 @@ int run(const Options& options) {
     watchCloseSignals();
     game.trace = trace.get();
     game.recording = recording.get();
+    game.responsive = options.window.responsive;
     if (headless) {
         headless->setStateWriter(
             [&game](const std::string& path, std::string& error) { return writeStateJson(game, path, error); });

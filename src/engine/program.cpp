@@ -50,6 +50,7 @@ void runMainLoop(Game& game) {
             s.level = s.startLevel;
             s.dropDelay = dropDelayFor(s.startLevel);
             traceScreen(game, "game");
+            game.platform.useControls(Controls::Play);
             recordGameStart(game);
             startGame(game);
             if (playGame(game) == GameEnd::Quit) break;

@@ -23,6 +23,12 @@ std::string upperCase(std::string key) {
     return key;
 }
 
+// In responsive play a move shows at once, not only at the next tick's
+// drawing. It changes the picture alone: nothing the tick does waits on it.
+void showMove(Game& game) {
+    if (game.responsive) drawBoard(game);
+}
+
 // Shows a prompt over the well without the falling piece and waits for one
 // of the typed answers, with the newest key released before and after.
 std::string askOverWell(Game& game, const char* prompt, int16_t x, const char* answers) {
@@ -45,6 +51,7 @@ TickEnd moveSideways(Game& game, int16_t dx) {
         s.pieceX = static_cast<int16_t>(s.pieceX + dx);
     stampPiece(game);
     if (gravityStep(game)) return TickEnd::Landed;
+    showMove(game);
     timedWait(game, 0.01f);
     return TickEnd::Continue;
 }
@@ -59,6 +66,7 @@ TickEnd rotate(Game& game) {
     if (gravityStep(game)) return TickEnd::Landed;
     stampPiece(game);
     if (gravityStep(game)) return TickEnd::Landed;
+    showMove(game);
     timedWait(game, 0.1f);
     return TickEnd::Continue;
 }

@@ -31,6 +31,7 @@ bool replayGame(Game& game, StreamView stream, int16_t startLevel) {
     s.level = startLevel;
     s.dropDelay = dropDelayFor(startLevel);
     traceScreen(game, "demo");
+    game.platform.useControls(Controls::Demo);
     startGame(game);
     for (;;) {
         placeNewPiece(game);

@@ -64,6 +64,7 @@ NextStep runGameOver(Game& game) {
         setTextColour(game, 15);
         drawWellFrame(game);
         std::string name;
+        game.platform.useControls(Controls::NameEntry);
         try {
             editName(game, "Enter your name:", name, 17, 10, NAME_LENGTH);
         } catch (...) {
@@ -88,6 +89,7 @@ NextStep runGameOver(Game& game) {
     } else {
         drawWellFrame(game);
     }
+    game.platform.useControls(Controls::YesNo);
     // The wait empties the key buffer: only a key pressed after it answers.
     timedWait(game, 0.5f);
     const NextStep result = readYesNo(game) == "Y" ? NextStep::PlayAgain : NextStep::BackToMenu;

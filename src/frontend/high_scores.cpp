@@ -31,6 +31,7 @@ void drawTileBorder(Game& game) {
 
 void showHighScores(Game& game, int16_t highlightRank) {
     traceScreen(game, "high scores");
+    game.platform.useControls(Controls::AnyKey);
     // Drawn unseen, then shown all at once.
     blankPalette(game);
     fillBox(game, 0, 0, to(319, 199), 32);

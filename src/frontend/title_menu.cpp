@@ -80,6 +80,7 @@ void drawSelection(Game& game, const Menu& menu) {
 
 Menu showMenu(Game& game) {
     traceScreen(game, "menu");
+    game.platform.useControls(Controls::Menu);
     drawTitleScreen(game);
     Menu menu;
     menu.idleStart = readClock(game);

@@ -100,6 +100,18 @@ struct VoiceProgress {
     uint32_t ticksLeft = 0;
 };
 
+// What the game's keys mean from now on, for keys and buttons that the
+// player may bind to the game's commands (a gamepad's buttons among them).
+// The keyboard's own keys mean the same everywhere.
+enum class Controls {
+    Menu,       // the title menu: the arrows and Enter on the port
+    Play,       // a game, its pause and its quit prompt
+    Demo,       // the attract-mode demo: any key stops it
+    NameEntry,  // a name typed into the key buffer
+    YesNo,      // "Play Again? Y/N"
+    AnyKey,     // the high-score screen waits for any key
+};
+
 // Thrown out of a poll when the player closes the window, presses Ctrl+C or
 // the process gets SIGTERM: the program leaves through its shutdown.
 struct CloseRequested {};
@@ -143,6 +155,9 @@ public:
     // Finishes the files the back end writes as it runs, as the program
     // ends; failures go to `outputs`.
     virtual void finishOutputs() {}
+
+    // Told by the game whenever the meaning of its keys changes.
+    virtual void useControls(Controls) {}
 
     // How many loops the game is in that only wait for a poll to find
     // something new (see WaitingLoop). A back end may let time pass there

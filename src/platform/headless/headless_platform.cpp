@@ -11,6 +11,7 @@
 namespace tumbrill {
 
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(std::move(options)) {
+    port_.holdTaps(options_.responsive);
     outputs.endRunAtOnce();
 }
 
@@ -120,8 +121,8 @@ int64_t HeadlessPlatform::nextChange(int turn) const {
 }
 
 void HeadlessPlatform::pressKey(uint8_t makeCode, std::optional<KeyStroke> stroke) {
-    port_ = makeCode;
-    if (stroke && keyBuffer_.size() < KEY_BUFFER_SIZE) keyBuffer_.push_back(*stroke);
+    port_.put(makeCode);
+    if (stroke) port_.type(*stroke);
 }
 
 void HeadlessPlatform::fire(const ScriptEvent& event) {
@@ -133,10 +134,10 @@ void HeadlessPlatform::fire(const ScriptEvent& event) {
             pressKey(event.makeCode, KeyStroke{event.character, event.makeCode});
             break;
         case ScriptEvent::Kind::KeyUp:
-            port_ = static_cast<uint8_t>(event.makeCode + 128);
+            port_.put(static_cast<uint8_t>(event.makeCode + 128));
             break;
         case ScriptEvent::Kind::Port:
-            port_ = event.makeCode;
+            port_.put(event.makeCode);
             break;
         case ScriptEvent::Kind::Screenshot: {
             std::string error;
@@ -155,18 +156,17 @@ void HeadlessPlatform::fire(const ScriptEvent& event) {
 
 uint8_t HeadlessPlatform::readPort() {
     poll();
-    answered(PollKind::Port, port_);
-    return port_;
+    uint8_t value = port_.read();
+    answered(PollKind::Port, value);
+    return value;
 }
 
 bool HeadlessPlatform::takeKey(KeyStroke& key) {
     poll();
-    if (keyBuffer_.empty()) {
+    if (!port_.take(key)) {
         answered(PollKind::Key, 0);
         return false;
     }
-    key = keyBuffer_.front();
-    keyBuffer_.pop_front();
     pollCount_ = 0;
     return true;
 }

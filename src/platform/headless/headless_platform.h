@@ -14,7 +14,6 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <optional>
 #include <functional>
 #include <memory>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "platform/headless/script.h"
+#include "platform/key_port.h"
 #include "platform/platform.h"
 #include "platform/voice.h"
 #include "platform/wav_writer.h"
@@ -32,6 +32,7 @@ struct HeadlessOptions {
     std::vector<ScriptEvent> script;
     int64_t startCentiseconds = 12 * 3600 * 100;  // the time of day at start
     int64_t maxMicros = -1;                       // none
+    bool responsive = false;  // taps between two looks at the port still count
     // Writes the game's state to a file; false, with a message, when it cannot.
     std::function<bool(const std::string& path, std::string& error)> writeState;
     bool skipWaits = true;  // false: every poll of a wait is made, 20 us apart
@@ -96,8 +97,7 @@ private:
     uint64_t notesQueued_ = 0;
     std::array<PollRecord, 2 * MAX_LOOP_POLLS> polls_{};  // the latest, oldest first
     int pollCount_ = 0;                                   // of them, valid
-    uint8_t port_ = 0;
-    std::deque<KeyStroke> keyBuffer_;
+    KeyPort port_;
     Voice voice_;
     std::unique_ptr<WavWriter> wav_;
     std::vector<int16_t> wavBuffer_;  // kept, so that recording allocates only as it grows

@@ -1,73 +1,107 @@
 #include "platform/sdl/sdl_keyboard.h"
 
-#include "platform/keys.h"
 #include "platform/scan_codes.h"
 #include "platform/sdl/utf8_to_cp437.h"
 
 namespace tumbrill {
 
+const KeyInfo* SdlKeyboard::pcKey(const SDL_Keysym& sym) {
+    if (sym.sym >= SDLK_a && sym.sym <= SDLK_z) {
+        const char letter[2] = {static_cast<char>(sym.sym - SDLK_a + 'A'), 0};
+        return findKeyByName(letter);
+    }
+    return findKeyByHidUsage(sym.scancode);
+}
+
+const KeyInfo* SdlKeyboard::boundKey(const SDL_Keysym& sym) const {
+    for (const GameKey* command : bindings_.forKey(sym.sym, controls_))
+        if (!command->answer) return command->key;
+    return nullptr;
+}
+
+void SdlKeyboard::hold(SDL_Scancode scancode, uint8_t makeCode) {
+    port_.put(makeCode);
+    if (scancode > SDL_SCANCODE_UNKNOWN && scancode < SDL_NUM_SCANCODES) held_[scancode] = makeCode;
+}
+
 WindowKey SdlKeyboard::keyDown(const SDL_Keysym& sym, bool repeat) {
-    const KeyInfo* key = findKeyByHidUsage(sym.scancode);
-    if (!key) {
+    const KeyInfo* key = pcKey(sym);
+    const KeyInfo* bound = boundKey(sym);
+    if (bound == key) bound = nullptr;  // bound to its own command: the key as it is
+    if (!key && !bound) {
         // A key the PC keyboard lacks: whatever it types still counts.
         textExpected_ = true;
         textScanCode_ = 0;
         return WindowKey::None;
     }
-    if (isModifier(*key)) {
-        port_ = key->makeCode;
+    if (key && isModifier(*key) && !bound) {
+        hold(sym.scancode, key->makeCode);
         return WindowKey::None;
     }
     textExpected_ = false;
-    if (key->makeCode == SCAN_ENTER && (sym.mod & KMOD_ALT)) {
+    if (key && key->makeCode == SCAN_ENTER && (sym.mod & KMOD_ALT)) {
         enterForWindow_ = true;
         return repeat ? WindowKey::None : WindowKey::ToggleFullscreen;
     }
-    port_ = key->makeCode;
-    if (key->makeCode == SCAN_F12) return repeat ? WindowKey::None : WindowKey::Screenshot;
+    if (key && key->makeCode == SCAN_F12) {
+        hold(sym.scancode, static_cast<uint8_t>(SCAN_F12));
+        return repeat ? WindowKey::None : WindowKey::Screenshot;
+    }
+    if (bound) {
+        // What the command's own key gives, so that the game cannot tell
+        // the two apart.
+        hold(sym.scancode, bound->makeCode);
+        if (auto stroke = plainKeyStroke(*bound)) port_.type(*stroke);
+        return WindowKey::None;
+    }
+    hold(sym.scancode, key->makeCode);
 
     if (sym.mod & KMOD_CTRL) {
         if (key->character >= 'a' && key->character <= 'z')
-            put({static_cast<uint8_t>(key->character - 'a' + 1), key->makeCode});
+            port_.type({static_cast<uint8_t>(key->character - 'a' + 1), key->makeCode});
         else if (key->character < ' ')
-            put({key->character, key->makeCode});
+            port_.type({key->character, key->makeCode});
         return WindowKey::None;
     }
     if (typesOnlyWithNumLock(*key) && !(sym.mod & KMOD_NUM)) {
-        put({0, key->makeCode});
+        port_.type({0, key->makeCode});
     } else if (key->character >= ' ') {
         textExpected_ = true;
         textScanCode_ = key->makeCode;
     } else {
-        put({key->character, key->makeCode});
+        port_.type({key->character, key->makeCode});
     }
     return WindowKey::None;
 }
 
 void SdlKeyboard::keyUp(const SDL_Keysym& sym) {
-    const KeyInfo* key = findKeyByHidUsage(sym.scancode);
-    if (!key) return;
-    if (key->makeCode == SCAN_ENTER && enterForWindow_) {
+    bool known = sym.scancode > SDL_SCANCODE_UNKNOWN && sym.scancode < SDL_NUM_SCANCODES;
+    uint8_t code = known ? held_[sym.scancode] : 0;
+    if (known) held_[sym.scancode] = 0;
+    if (code == 0) {
+        // A key that went down before the window had the keyboard.
+        const KeyInfo* key = pcKey(sym);
+        if (!key) return;
+        code = key->makeCode;
+    }
+    if (code == SCAN_ENTER && enterForWindow_) {
         enterForWindow_ = false;
         return;
     }
-    port_ = static_cast<uint8_t>(key->makeCode + 128);
+    port_.put(static_cast<uint8_t>(code + 128));
+}
+
+void SdlKeyboard::releaseAll() {
+    for (uint8_t& code : held_) {
+        if (code == 0) continue;
+        port_.put(static_cast<uint8_t>(code + 128));
+        code = 0;
+    }
 }
 
 void SdlKeyboard::textInput(const char* utf8) {
     if (!textExpected_) return;
-    for (char c : utf8ToCp437(utf8)) put({static_cast<uint8_t>(c), textScanCode_});
-}
-
-bool SdlKeyboard::take(KeyStroke& key) {
-    if (buffer_.empty()) return false;
-    key = buffer_.front();
-    buffer_.pop_front();
-    return true;
-}
-
-void SdlKeyboard::put(KeyStroke key) {
-    if (buffer_.size() < KEY_BUFFER_SIZE) buffer_.push_back(key);
+    for (char c : utf8ToCp437(utf8)) port_.type({static_cast<uint8_t>(c), textScanCode_});
 }
 
 }  // namespace tumbrill

@@ -4,10 +4,13 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
-#include <deque>
 
+#include "platform/key_port.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_bindings.h"
 
 namespace tumbrill {
 
@@ -16,20 +19,31 @@ enum class WindowKey { None, ToggleFullscreen, Screenshot };
 
 class SdlKeyboard {
 public:
+    SdlKeyboard(KeyPort& port, const Bindings& bindings) : port_(port), bindings_(bindings) {}
+
     // A key went down or repeats.
     WindowKey keyDown(const SDL_Keysym& key, bool repeat);
     void keyUp(const SDL_Keysym& key);
     // The text that the latest key down typed.
     void textInput(const char* utf8);
 
-    uint8_t port() const { return port_; }
-    bool take(KeyStroke& key);
+    void useControls(Controls controls) { controls_ = controls; }
+    // Every key still held is let go: the window lost the keyboard, and the
+    // keys may have come up unseen.
+    void releaseAll();
 
 private:
-    void put(KeyStroke key);
+    // The PC key that an event's key is: the letter keys by their labels in
+    // the current layout, every other key by its place.
+    static const KeyInfo* pcKey(const SDL_Keysym& key);
+    // The command's key that a bound key stands for, or none.
+    const KeyInfo* boundKey(const SDL_Keysym& key) const;
+    void hold(SDL_Scancode scancode, uint8_t makeCode);
 
-    uint8_t port_ = 0;
-    std::deque<KeyStroke> buffer_;
+    KeyPort& port_;
+    const Bindings& bindings_;
+    Controls controls_ = Controls::Menu;
+    std::array<uint8_t, SDL_NUM_SCANCODES> held_{};  // the make code each key down gave; 0: up
     // Text arrives after the key down that typed it and goes into the
     // buffer with that key's scan code; keys that type nothing turn it off.
     bool textExpected_ = false;

@@ -11,8 +11,11 @@
 #include <string>
 
 #include "platform/close_signals.h"
+#include "platform/key_port.h"
 #include "platform/png_image.h"
 #include "platform/sdl/message_box.h"
+#include "platform/sdl/focus_pause.h"
+#include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"
 #include "platform/sdl/sdl_sound.h"
@@ -33,6 +36,10 @@ constexpr auto EVENT_INTERVAL = milliseconds(1);
 
 // The longest the voice's foreground wait goes without taking in events.
 constexpr auto VOICE_WAIT = milliseconds(10);
+
+// While paused the process only waits for events, and looks this often at
+// the signals that end it.
+constexpr int PAUSED_WAIT_MS = 250;
 
 // A few polls in a row that see nothing new are ordinary: the menu reads the
 // clock twice before it draws, a turn reads the port before its wait starts.
@@ -80,9 +87,14 @@ struct SdlLibrary {
 class SdlPlatform final : public Platform {
 public:
     explicit SdlPlatform(const SdlOptions& options)
-        : screen_(options), sound_(options.mute, options.volume), screenshotFolder_(options.screenshotFolder) {
+        : bindings_(options.bindings),
+          screen_(options),
+          sound_(options.mute, options.volume),
+          pause_(options.pauseOnFocusLoss),
+          screenshotFolder_(options.screenshotFolder) {
+        port_.holdTaps(options.responsive);
         now_ = Clock::now();
-        micros_ = microsOfDay();
+        micros_ = gameMicrosOfDay();
         if (!sound_.problem().empty()) warn(sound_.problem());
     }
 
@@ -91,12 +103,12 @@ public:
 
     uint8_t readPort() override {
         poll();
-        return keyboard_.port();
+        return port_.read();
     }
 
     bool takeKey(KeyStroke& key) override {
         poll();
-        if (!keyboard_.take(key)) return false;
+        if (!port_.take(key)) return false;
         quietPolls_ = 0;
         return true;
     }
@@ -126,7 +138,14 @@ public:
         showFatalError(message, advice);
     }
 
+    void useControls(Controls controls) override {
+        keyboard_.useControls(controls);
+        gamepads_.useControls(controls);
+    }
+
 private:
+    int64_t gameMicrosOfDay() const;
+    void waitWhilePaused();
     void poll();
     void look();
     bool takeInEvents();
@@ -136,11 +155,16 @@ private:
     void saveScreenshot();
 
     SdlLibrary library_;
+    Bindings bindings_;
     SdlScreen screen_;
     SdlSound sound_;
-    SdlKeyboard keyboard_;
+    KeyPort port_;
+    SdlKeyboard keyboard_{port_, bindings_};
+    SdlGamepads gamepads_{port_, bindings_};
+    FocusPause pause_;
     bool closeRequested_ = false;
     std::string screenshotFolder_;
+    int64_t pausedMicros_ = 0;  // how long the game was paused, all told
 
     Clock::time_point now_;
     int64_t micros_ = 0;  // the time of day at the latest poll
@@ -165,7 +189,7 @@ void SdlPlatform::look() {
     if (closeSignalled()) throw CloseRequested{};
     sound_.catchUp(now_);
     screen_.passTime(now_);
-    micros_ = microsOfDay();
+    micros_ = gameMicrosOfDay();
 
     int64_t step = stepAt(micros_);
     uint64_t ticks = sound_.ticksPlayed();
@@ -199,7 +223,41 @@ bool SdlPlatform::takeInEvents() {
         closeRequested_ = false;
         throw CloseRequested{};
     }
+    if (pause_.paused()) waitWhilePaused();
     return any;
+}
+
+// The time of day the game reads: the real one less the time it was paused,
+// so that it goes on after a pause from where it stopped.
+int64_t SdlPlatform::gameMicrosOfDay() const {
+    return ((microsOfDay() - pausedMicros_) % MICROS_PER_DAY + MICROS_PER_DAY) % MICROS_PER_DAY;
+}
+
+// Nothing the game can see moves while it is paused: it stays inside this
+// poll, its clock and the voice stand still, and the process waits for
+// events. Keys held when the pause began may have come up unseen.
+void SdlPlatform::waitWhilePaused() {
+    Clock::time_point start = Clock::now();
+    sound_.pause(start);
+    screen_.showPaused(true);
+    while (pause_.paused()) {
+        now_ = Clock::now();
+        presentIfDue(true);
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, PAUSED_WAIT_MS)) handle(event);
+        if (closeSignalled()) closeRequested_ = true;
+        if (closeRequested_) {
+            closeRequested_ = false;
+            throw CloseRequested{};
+        }
+    }
+    now_ = Clock::now();
+    pausedMicros_ += std::chrono::duration_cast<microseconds>(now_ - start).count();
+    sound_.resume(now_);
+    screen_.showPaused(false);
+    keyboard_.releaseAll();
+    gamepads_.releaseAll();
+    micros_ = gameMicrosOfDay();
 }
 
 void SdlPlatform::handle(const SDL_Event& event) {
@@ -208,10 +266,20 @@ void SdlPlatform::handle(const SDL_Event& event) {
             closeRequested_ = true;
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: closeRequested_ = true; break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: pause_.focusGained(); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED: pause_.focusLost(); break;
+                default: break;
+            }
             screen_.windowEvent(event.window);
             break;
         case SDL_KEYDOWN:
+            if (pause_.waitingForPlayer()) {
+                pause_.playerBack();  // the key that ends the pause is not the game's
+                break;
+            }
             switch (keyboard_.keyDown(event.key.keysym, event.key.repeat != 0)) {
                 case WindowKey::ToggleFullscreen: screen_.toggleFullscreen(); break;
                 case WindowKey::Screenshot: saveScreenshot(); break;
@@ -230,6 +298,19 @@ void SdlPlatform::handle(const SDL_Event& event) {
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             screen_.renderReset();
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERDEVICEADDED:
+            if (pause_.waitingForPlayer()) {
+                pause_.playerBack();
+                if (event.type == SDL_CONTROLLERBUTTONDOWN) break;
+            }
+            gamepads_.handle(event);
+            break;
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (gamepads_.handle(event) == SdlGamepads::Change::Lost) pause_.gamepadLost();
             break;
         case SDL_AUDIODEVICEREMOVED:
             if (!event.adevice.iscapture) sound_.deviceRemoved(event.adevice.which);

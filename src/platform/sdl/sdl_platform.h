@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/platform.h"
+#include "platform/sdl/sdl_bindings.h"
 
 namespace tumbrill {
 
@@ -31,6 +32,11 @@ struct SdlOptions {
     // Called as the window closes, when the player has toggled fullscreen
     // or resized the window: the state to start with next time.
     std::function<void(bool fullscreen, int width, int height)> remember;
+    // A tap between two looks at the keyboard still counts, and a move
+    // shows at once instead of at the next tick.
+    bool responsive = false;
+    bool pauseOnFocusLoss = true;
+    Bindings bindings;
 };
 
 // No display could be opened.

@@ -169,8 +169,9 @@ void SdlScreen::toggleFullscreen() {
 }
 
 void SdlScreen::showNote(const std::string& text, std::chrono::steady_clock::time_point now) {
-    SDL_SetWindowTitle(window_, (std::string(TITLE) + ": " + text).c_str());
+    note_ = text;
     noteUntil_ = now + NOTE_TIME;
+    showTitle();
 }
 
 void SdlScreen::pointerMoved(std::chrono::steady_clock::time_point now) {
@@ -180,13 +181,26 @@ void SdlScreen::pointerMoved(std::chrono::steady_clock::time_point now) {
 
 void SdlScreen::passTime(std::chrono::steady_clock::time_point now) {
     if (noteUntil_ && now >= *noteUntil_) {
-        SDL_SetWindowTitle(window_, TITLE);
         noteUntil_.reset();
+        showTitle();
     }
     if (pointerHidesAt_ && now >= *pointerHidesAt_) {
         SDL_ShowCursor(SDL_DISABLE);
         pointerHidesAt_.reset();
     }
+}
+
+void SdlScreen::showPaused(bool paused) {
+    paused_ = paused;
+    showTitle();
+}
+
+// The game's name, whether it is paused, and the note being shown.
+void SdlScreen::showTitle() {
+    std::string title = TITLE;
+    if (paused_) title += " (paused)";
+    if (noteUntil_) title += ": " + note_;
+    SDL_SetWindowTitle(window_, title.c_str());
 }
 
 void SdlScreen::windowEvent(const SDL_WindowEvent& event) {

@@ -28,6 +28,8 @@ public:
     void show();
     void hide();
     void toggleFullscreen();
+    // The title tells that the game is paused.
+    void showPaused(bool paused);
     void windowEvent(const SDL_WindowEvent& event);
     // Shows a few words in the window's title for a few seconds.
     void showNote(const std::string& text, std::chrono::steady_clock::time_point now);
@@ -48,6 +50,7 @@ public:
 
 private:
     void choosePainter();
+    void showTitle();
     void readRefreshRate();
 
     int logicalHeight_;
@@ -68,6 +71,8 @@ private:
     std::function<void(bool fullscreen, int width, int height)> remember_;
 
     std::optional<std::chrono::steady_clock::time_point> noteUntil_;
+    std::string note_;
+    bool paused_ = false;
     std::optional<std::chrono::steady_clock::time_point> pointerHidesAt_;
 };
 

@@ -63,6 +63,17 @@ std::optional<std::chrono::microseconds> SdlSound::untilNextTick() const {
     return std::chrono::microseconds((samples * 1000000 + Voice::SAMPLE_RATE - 1) / Voice::SAMPLE_RATE);
 }
 
+void SdlSound::pause(Clock::time_point now) {
+    catchUp(now);
+    pausedAt_ = now;
+    if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+}
+
+void SdlSound::resume(Clock::time_point now) {
+    silentStart_ += now - pausedAt_;
+    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
 void SdlSound::deviceRemoved(SDL_AudioDeviceID device) {
     if (device_ == 0 || device != device_) return;
     SDL_CloseAudioDevice(device_);

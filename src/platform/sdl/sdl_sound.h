@@ -37,6 +37,10 @@ public:
     // On the device: rests until the voice has played a tick or the
     // timeout has passed.
     void waitForTick(std::chrono::milliseconds timeout) { voice_.waitForTick(timeout); }
+    // While the game is paused the voice stands still and the speaker is
+    // silent; afterwards it plays on from where it stopped.
+    void pause(Clock::time_point now);
+    void resume(Clock::time_point now);
     // The sound card went away: the voice goes on silently.
     void deviceRemoved(SDL_AudioDeviceID device);
 
@@ -49,6 +53,7 @@ private:
     bool audioStarted_ = false;
     Clock::time_point silentStart_;
     int64_t silentSamples_ = 0;
+    Clock::time_point pausedAt_{};
 };
 
 }  // namespace tumbrill

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+// The keyboard controller's data port and the BIOS key buffer, as every back
+// end fills them: key events put bytes on the port and entries in the buffer,
+// the game reads the newest byte and takes entries oldest first.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "platform/platform.h"
+
+namespace tumbrill {
+
+class KeyPort {
+public:
+    // Holding taps: a make code stays on the port until the game has read
+    // the port once, so that a key pressed and released between two looks
+    // still counts. Off, the port always shows the newest byte.
+    void holdTaps(bool on) { holdTaps_ = on; }
+
+    void put(uint8_t byte);
+    // The game's read of the port.
+    uint8_t read();
+    // What the port shows, without counting as a read.
+    uint8_t peek() const { return port_; }
+
+    // Into the key buffer; dropped when the buffer is full, as the BIOS did.
+    void type(KeyStroke key);
+    bool take(KeyStroke& key);
+
+private:
+    static constexpr size_t MAX_WAITING = 32;
+
+    bool holdTaps_ = false;
+    uint8_t port_ = 0;
+    bool unread_ = false;          // port_ has not been read since it was put
+    std::deque<uint8_t> waiting_;  // bytes behind a make code not yet read
+    std::deque<KeyStroke> buffer_;
+};
+
+}  // namespace tumbrill
