@@ -257,3 +257,134 @@ TEST(Utf8ToCp437, KeepsCharactersOfThePcCharacterSetAndDropsTheRest) {
 
 }  // namespace
 }  // namespace tumbrill
+
+namespace tumbrill {
+namespace {
+
+// Keys by their labels: on a French layout the key in the US place of A is
+// labelled Q, and the one in the place of Q is labelled A.
+TEST(SdlKeysByLabel, LetterKeysGiveTheCodeOfTheirLabel) {
+    struct {
+        const char* what;
+        int hidUsage;
+        SDL_Keycode label;
+        const char* text;
+        int makeCode;
+    } cases[] = {
+        {"Q labelled on the US A", SDL_SCANCODE_A, SDLK_q, "q", 16},
+        {"A labelled on the US Q", SDL_SCANCODE_Q, SDLK_a, "a", 30},
+        {"P where it always is", SDL_SCANCODE_P, SDLK_p, "p", 25},
+        {"Y labelled on the US Z (German)", SDL_SCANCODE_Z, SDLK_y, "y", 21},
+        {"M labelled on the US semicolon", SDL_SCANCODE_SEMICOLON, SDLK_m, "m", 50},
+        {"a comma on the US M: the key's place", SDL_SCANCODE_M, SDLK_COMMA, ",", 50},
+        {"a digit row key typing a letter-less sign", SDL_SCANCODE_2, 0xE9, "\xC3\xA9", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestKeyboard keyboard;
+        keyboard.keyDown(keysym(c.hidUsage, KMOD_NONE, c.label), false);
+        keyboard.textInput(c.text);
+        EXPECT_EQ(keyboard.port(), c.makeCode);
+        std::vector<KeyStroke> entries = takeAll(keyboard);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].scanCode, c.makeCode);
+        keyboard.keyUp(keysym(c.hidUsage, KMOD_NONE, c.label));
+        EXPECT_EQ(keyboard.port(), c.makeCode + 128);
+    }
+}
+
+TEST(SdlKeysByLabel, AKeyComesUpWithTheCodeItWentDownWith) {
+    TestKeyboard keyboard;
+    keyboard.keyDown(keysym(SDL_SCANCODE_A, KMOD_NONE, SDLK_q), false);
+    EXPECT_EQ(keyboard.port(), 16);
+    // The layout changed while the key was held.
+    keyboard.keyUp(keysym(SDL_SCANCODE_A, KMOD_NONE, SDLK_a));
+    EXPECT_EQ(keyboard.port(), 16 + 128);
+}
+
+TEST(SdlKeysByLabel, KeysStillHeldAreLetGoAtOnce) {
+    TestKeyboard keyboard;
+    keyboard.keyDown(keysym(SDL_SCANCODE_DOWN), false);
+    keyboard.keyDown(keysym(SDL_SCANCODE_LSHIFT, KMOD_LSHIFT), false);
+    keyboard.keyUp(keysym(SDL_SCANCODE_LSHIFT));
+    keyboard.keys.releaseAll();
+    EXPECT_EQ(keyboard.port(), 80 + 128);
+    keyboard.keyUp(keysym(SDL_SCANCODE_DOWN));  // the real release comes later
+    EXPECT_EQ(keyboard.port(), 80 + 128);
+}
+
+Bindings bindingsOf(const std::vector<BindingEntry>& keys) {
+    Bindings bindings;
+    EXPECT_TRUE(bindings.apply(Device::Keyboard, keys).empty());
+    return bindings;
+}
+
+// A bound key gives what the command's own key gives, where the command
+// means something, and is itself everywhere else.
+TEST(SdlKeysBound, ABoundKeyIsTheCommandsKeyWhereTheCommandActs) {
+    Bindings bindings = bindingsOf({{"left", {"Left", "A"}, 1},
+                                    {"rotate", {"Up", "W"}, 2},
+                                    {"pause", {"P", "Space"}, 3},
+                                    {"select", {"Return", "Space"}, 4}});
+    struct {
+        const char* what;
+        Controls controls;
+        int hidUsage;
+        const char* text;
+        int makeCode;
+        KeyStroke entry;
+    } cases[] = {
+        {"A moves left in play", Controls::Play, SDL_SCANCODE_A, "a", 75, {0, 75}},
+        {"A is left in the menu too", Controls::Menu, SDL_SCANCODE_A, "a", 75, {0, 75}},
+        {"A types a in a name", Controls::NameEntry, SDL_SCANCODE_A, "a", 30, {'a', 30}},
+        {"W rotates in play", Controls::Play, SDL_SCANCODE_W, "w", 72, {0, 72}},
+        {"W is W in the menu", Controls::Menu, SDL_SCANCODE_W, "w", 17, {'w', 17}},
+        {"Space pauses in play, and types the P that ends the pause", Controls::Play, SDL_SCANCODE_SPACE, " ", 25,
+         {'p', 25}},
+        {"Space selects in the menu", Controls::Menu, SDL_SCANCODE_SPACE, " ", 28, {13, 28}},
+        {"Space is a space in a name", Controls::NameEntry, SDL_SCANCODE_SPACE, " ", 57, {' ', 57}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyPort port;
+        SdlKeyboard keyboard(port, bindings);
+        keyboard.useControls(c.controls);
+        keyboard.keyDown(keysym(c.hidUsage), false);
+        keyboard.textInput(c.text);
+        EXPECT_EQ(port.peek(), c.makeCode);
+        KeyStroke entry{};
+        ASSERT_TRUE(port.take(entry));
+        EXPECT_EQ(entry.character, c.entry.character);
+        EXPECT_EQ(entry.scanCode, c.entry.scanCode);
+        EXPECT_FALSE(port.take(entry));
+        keyboard.keyUp(keysym(c.hidUsage));
+        EXPECT_EQ(port.peek(), c.makeCode + 128);
+    }
+}
+
+// With the defaults every key is what it always was, modifiers and all.
+TEST(SdlKeysBound, TheDefaultsChangeNothing) {
+    const Controls everywhere[] = {Controls::Menu, Controls::Play, Controls::Demo, Controls::NameEntry,
+                                   Controls::YesNo, Controls::AnyKey};
+    for (Controls controls : everywhere) {
+        for (const KeyCase& c : KEY_CASES) {
+            SCOPED_TRACE(c.name);
+            KeyPort port;
+            Bindings bindings;
+            SdlKeyboard keyboard(port, bindings);
+            keyboard.useControls(controls);
+            keyboard.keyDown(keysym(c.hidUsage, c.mod), false);
+            if (c.text) keyboard.textInput(c.text);
+            EXPECT_EQ(port.peek(), c.makeCode);
+            KeyStroke entry{};
+            EXPECT_EQ(port.take(entry), c.entry.has_value());
+            if (c.entry) {
+                EXPECT_EQ(entry.character, c.entry->character);
+                EXPECT_EQ(entry.scanCode, c.entry->scanCode);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tumbrill

@@ -91,6 +91,7 @@ void SdlGamepads::moveStick(SDL_JoystickID id, Pad& pad) {
 
 void SdlGamepads::press(SDL_JoystickID pad, int button) {
     pads_[pad].used = true;
+
     std::vector<const KeyInfo*> keys;
     for (const GameKey* command : bindings_.forButton(button, controls_))
         keys.push_back(command->key);
