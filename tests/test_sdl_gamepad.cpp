@@ -19,6 +19,7 @@
 
 #include "cli/run.h"
 #include "engine/game.h"
+#include "platform/line_file.h"
 #include "platform/sdl/sdl_platform.h"
 #include "support/test_support.h"
 #include "support/trace_reader.h"
@@ -250,10 +251,9 @@ TEST(SdlGamepad, AWholeGameFromTheControllerAlone) {
     VirtualPad pad;
     ASSERT_TRUE(pad.ready()) << SDL_GetError();
     std::string tracePath = (folder / "trace.jsonl").string();
-    std::FILE* traceFile = std::fopen(tracePath.c_str(), "w");
-    ASSERT_NE(traceFile, nullptr);
+    LineFile traceFile(tracePath, "trace", platform->outputs);
     Game game(*platform);
-    game.trace = traceFile;
+    game.trace = &traceFile;
     int status = -1;
     std::atomic<bool> finished = false;
     std::thread player([&] {
@@ -326,7 +326,7 @@ TEST(SdlGamepad, AWholeGameFromTheControllerAlone) {
         SDL_PushEvent(&quit);
     }
     player.join();
-    std::fclose(traceFile);
+    traceFile.close();
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(std::filesystem::exists(folder / "hiscore.hi"));
 
