@@ -12,6 +12,8 @@
 #include <toml++/toml.h>
 #include <vector>
 
+#include <SDL.h>
+
 #include "cli/settings.h"
 #include "support/test_support.h"
 
@@ -86,6 +88,69 @@ TEST(Settings, EachBadValueIsNamedAndTheRestIsRead) {
         EXPECT_FALSE(file.settings.window.scale) << c.line;
         EXPECT_FALSE(file.settings.window.fullscreen) << c.line;
         EXPECT_TRUE(file.editable);
+    }
+}
+
+std::vector<std::string> commandsOf(const std::vector<const GameKey*>& commands) {
+    std::vector<std::string> names;
+    for (const GameKey* k : commands) names.emplace_back(k->name);
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(Settings, ControlsKeysAndGamepadAreRead) {
+    ScratchFolder folder;
+    writeFile(folder / "t.toml",
+              "[window]\npause_on_focus_loss = false\n[controls]\nresponsive = true\n"
+              "[keys]\nleft = [\"Left\", \"A\"]\nrotate = [\"W\"]\nselect = [\"Return\", \"Space\"]\n"
+              "[gamepad]\npause = [\"x\"]\n");
+    SettingsFile file = loadSettings((folder / "t.toml").string());
+    EXPECT_TRUE(file.problems.empty()) << joined(file.problems);
+    const Settings& s = file.settings;
+    EXPECT_EQ(s.window.pauseOnFocusLoss, false);
+    EXPECT_EQ(s.controls.responsive, true);
+    EXPECT_EQ(commandsOf(s.bindings.forKey(SDLK_a, Controls::Play)), Names{"left"});
+    EXPECT_EQ(commandsOf(s.bindings.forKey(SDLK_w, Controls::Play)), Names{"rotate"});
+    EXPECT_TRUE(s.bindings.forKey(SDLK_UP, Controls::Play).empty());
+    EXPECT_EQ(commandsOf(s.bindings.forKey(SDLK_UP, Controls::Menu)), Names{"up"});
+    EXPECT_EQ(commandsOf(s.bindings.forKey(SDLK_SPACE, Controls::Menu)), Names{"select"});
+    EXPECT_EQ(commandsOf(s.bindings.forButton(SDL_CONTROLLER_BUTTON_X, Controls::Play)), Names{"pause"});
+    EXPECT_TRUE(s.bindings.forButton(SDL_CONTROLLER_BUTTON_START, Controls::Play).empty());
+}
+
+// A bad binding is reported with its line; what it would have changed stays
+// as it was, and the other tables are read.
+TEST(Settings, BadBindingsAreNamedByLine) {
+    struct Case {
+        std::string table;
+        std::string message;
+        SDL_Keycode probe;  // a key showing what [keys] binds afterwards
+        Names commands;
+    };
+    const Case cases[] = {
+        {"[keys]\nleft = [\"A\", \"NoSuchKey\"]", "keys: 'NoSuchKey' is no key name SDL knows; left keeps its default",
+         SDLK_LEFT, {"left"}},
+        {"[keys]\nleft = \"A\"", "keys.left: wants a list of names in quotes", SDLK_LEFT, {"left"}},
+        {"[keys]\nleft = [\"A\", 3]", "keys.left: wants a list of names in quotes", SDLK_a, {}},
+        {"[keys]\nleft = [\"A\"]\ndrop = [\"A\"]", "keys: 'A' is bound to both left and drop; the whole [keys] table is ignored",
+         SDLK_a, {}},
+        {"[keys]\njump = [\"A\"]", "keys: unknown command 'jump'", SDLK_a, {}},
+        {"[gamepad]\npause = [\"trigger\"]", "gamepad: 'trigger' is no button name SDL knows", SDLK_LEFT, {"left"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        ScratchFolder folder;
+        std::string path = (folder / "t.toml").string();
+        writeFile(path, "[sound]\nvolume = 40\n\n" + c.table + "\n[controls]\nresponsive = true\n");
+        SettingsFile file = loadSettings(path);
+        ASSERT_EQ(file.problems.size(), 1u) << joined(file.problems);
+        int line = c.table.find("drop") != std::string::npos ? 6 : 5;
+        EXPECT_EQ(file.problems[0].rfind(path + ":" + std::to_string(line) + ": ", 0), 0u) << file.problems[0];
+        EXPECT_NE(file.problems[0].find(c.message), std::string::npos) << file.problems[0];
+        EXPECT_EQ(commandsOf(file.settings.bindings.forKey(c.probe, Controls::Play)), c.commands);
+        EXPECT_EQ(file.settings.sound.volume, 40);
+        EXPECT_EQ(file.settings.controls.responsive, true);
     }
 }
 

@@ -44,6 +44,11 @@ SettingsFile readSettings(const Options& options) {
     return file;
 }
 
+// Whether the game runs responsive: --responsive, or the settings' controls.responsive.
+bool respondsAtOnce(const Options& options, const SettingsFile& file) {
+    return options.window.responsive || file.settings.controls.responsive.value_or(false);
+}
+
 // The window's options: the command line's, and the settings file's where
 // the command line says nothing.
 SdlOptions mergeSettings(const Options& options, const SettingsFile& file) {
@@ -56,6 +61,9 @@ SdlOptions mergeSettings(const Options& options, const SettingsFile& file) {
     window.squarePixels = window.squarePixels || s.window.squarePixels.value_or(false);
     window.mute = window.mute || s.sound.mute.value_or(false);
     window.volume = s.sound.volume.value_or(window.volume);
+    window.pauseOnFocusLoss = s.window.pauseOnFocusLoss.value_or(window.pauseOnFocusLoss);
+    window.responsive = respondsAtOnce(options, file);
+    window.bindings = s.bindings;
     if (file.editable) {
         window.remember = [path = file.path](bool fullscreen, int width, int height) {
             std::string problem = rememberWindow(path, RememberedWindow{fullscreen, width, height});
@@ -230,7 +238,7 @@ int run(const Options& options) {
             h.startCentiseconds = options.startCentiseconds;
             h.maxMicros = options.maxMicros;
             h.skipWaits = !options.everyPoll;
-            h.responsive = options.window.responsive;
+            h.responsive = respondsAtOnce(options, settings);
             auto p = std::make_unique<HeadlessPlatform>(std::move(h));
             headless = p.get();
             platform = std::move(p);
@@ -271,7 +279,7 @@ int run(const Options& options) {
     watchCloseSignals();
     game.trace = trace.get();
     game.recording = recording.get();
-    game.responsive = options.window.responsive;
+    game.responsive = respondsAtOnce(options, settings);
     if (headless) {
         headless->setStateWriter(
             [&game](const std::string& path, std::string& error) { return writeStateJson(game, path, error); });

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string_view>
+#include <tuple>
 #include <toml++/toml.h>
 
 #include "cli/user_folders.h"
@@ -61,6 +62,26 @@ Reader wholeNumber(int64_t lowest, int64_t highest, Field field) {
     };
 }
 
+// A command's list of key or button names, kept for the bindings to check
+// once the whole table is read.
+Reader bindingList(std::vector<BindingEntry> Settings::*table) {
+    return [table](std::string_view command, const toml::node& node, Settings& settings) -> std::string {
+        const toml::array* list = node.as_array();
+        BindingEntry entry{std::string(command), {}, static_cast<int>(node.source().begin.line)};
+        bool names = list != nullptr;
+        if (list) {
+            for (const toml::node& item : *list) {
+                auto name = item.value_exact<std::string>();
+                if (!name) names = false;
+                else entry.names.push_back(*name);
+            }
+        }
+        if (!names) return "wants a list of names in quotes, such as [\"Left\", \"A\"], not " + describe(node);
+        (settings.*table).push_back(std::move(entry));
+        return {};
+    };
+}
+
 constexpr int64_t LARGEST_WINDOW = 16384;
 
 // Every key the file may hold.
@@ -72,7 +93,22 @@ const Key KEYS[] = {
     {"window", "height", wholeNumber(200, LARGEST_WINDOW, [](Settings& s) -> auto& { return s.window.height; })},
     {"sound", "mute", flag([](Settings& s) -> auto& { return s.sound.mute; })},
     {"sound", "volume", wholeNumber(0, 100, [](Settings& s) -> auto& { return s.sound.volume; })},
+    {"window", "pause_on_focus_loss", flag([](Settings& s) -> auto& { return s.window.pauseOnFocusLoss; })},
+    {"controls", "responsive", flag([](Settings& s) -> auto& { return s.controls.responsive; })},
+    {"keys", "*", bindingList(&Settings::keyTable)},
+    {"gamepad", "*", bindingList(&Settings::buttonTable)},
 };
+
+// The bindings the [keys] and [gamepad] tables make, with what was wrong in them.
+void bind(SettingsFile& file) {
+    Settings& s = file.settings;
+    for (auto [device, table, name] : {std::tuple{Device::Keyboard, &s.keyTable, "keys"},
+                                       std::tuple{Device::Gamepad, &s.buttonTable, "gamepad"}}) {
+        for (const BindingProblem& problem : s.bindings.apply(device, *table))
+            file.problems.push_back(file.path + ":" + std::to_string(problem.line) + ": " + name + ": " +
+                                    problem.message);
+    }
+}
 
 // A settings file is a few hundred bytes; anything this large is not one.
 constexpr off_t LARGEST_FILE = 1 << 20;
@@ -306,6 +342,7 @@ SettingsFile loadSettings(const std::string& path) {
     try {
         toml::table root = parse(text, path);
         readTables(root, file);
+        bind(file);
         file.editable = true;
     } catch (const toml::parse_error& error) {
         file.problems.push_back(at(path, error.source()) + ": " + std::string(error.description()) +

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/sdl_bindings.h"
+
 namespace tumbrill {
 
 struct WindowSettings {
@@ -29,6 +31,7 @@ struct WindowSettings {
     // The window's size when the player last left it (written by the game).
     std::optional<int> width;
     std::optional<int> height;
+    std::optional<bool> pauseOnFocusLoss;
 };
 
 struct SoundSettings {
@@ -36,9 +39,19 @@ struct SoundSettings {
     std::optional<int> volume;  // 0..100 percent of the voice's full level
 };
 
+struct ControlsSettings {
+    std::optional<bool> responsive;  // as --responsive
+};
+
 struct Settings {
     WindowSettings window;
     SoundSettings sound;
+    ControlsSettings controls;
+    // The [keys] and [gamepad] tables, one entry a command, and the bindings
+    // they make: the defaults with the tables' entries in place.
+    std::vector<BindingEntry> keyTable;
+    std::vector<BindingEntry> buttonTable;
+    Bindings bindings;
 };
 
 struct SettingsFile {

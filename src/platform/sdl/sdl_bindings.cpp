@@ -91,8 +91,9 @@ std::vector<BindingProblem> Bindings::apply(Device device, const std::vector<Bin
     }
     for (size_t i = 0; i < bindings.size(); ++i) {
         for (size_t j = i + 1; j < bindings.size(); ++j) {
-            const Binding& a = bindings[i];
-            const Binding& b = bindings[j];
+            // Named in the order of gameKeys(), whatever order the table came in.
+            const Binding& a = order(bindings[i].command) < order(bindings[j].command) ? bindings[i] : bindings[j];
+            const Binding& b = &a == &bindings[i] ? bindings[j] : bindings[i];
             if (a.code != b.code || !clash(*a.command, *b.command)) continue;
             int line = std::max(lineOf[order(a.command)], lineOf[order(b.command)]);
             problems.push_back({line, "'" + nameOf(device, a.code) + "' is bound to both " +
