@@ -205,6 +205,41 @@ TEST(SdlGamepad, AControllerUnpluggedWithAButtonDownLetsItGo) {
     ASSERT_TRUE(portReaches(*platform, 80));
 }
 
+// A pad in use that goes away pauses the game until the player is back at a
+// key or button; that key is not the game's.
+TEST(SdlGamepad, LosingAPadInUsePausesUntilAKeyComes) {
+    auto platform = openPlatform();
+    platform->useControls(Controls::Play);
+    auto time = [&] {
+        TimeOfDay t = platform->timeOfDay();
+        return ((t.hours * 60 + t.minutes) * 60 + t.seconds) + t.hundredths / 100.0;
+    };
+    {
+        VirtualPad pad;
+        ASSERT_TRUE(plugIn(*platform, pad)) << SDL_GetError();
+        pad.button(SDL_CONTROLLER_BUTTON_B, true);
+        ASSERT_TRUE(portReaches(*platform, 80));
+        pad.button(SDL_CONTROLLER_BUTTON_B, false);
+        ASSERT_TRUE(portReaches(*platform, 208));
+    }
+    double before = time();
+    auto start = Clock::now();
+    std::thread player([] {
+        std::this_thread::sleep_for(1200ms);
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.scancode = SDL_SCANCODE_LEFT;
+        key.key.keysym.sym = SDLK_LEFT;
+        SDL_PushEvent(&key);
+    });
+    while (Clock::now() - start < 1300ms) time();
+    player.join();
+    double gameSeconds = time() - before;
+    double realSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_LT(gameSeconds, realSeconds - 0.8) << gameSeconds << " of " << realSeconds;
+    EXPECT_EQ(platform->readPort(), 208) << "the key that ended the pause reached the game";
+}
+
 // Events of a whole session, read from the trace as the game writes it.
 class LiveTrace {
 public:
