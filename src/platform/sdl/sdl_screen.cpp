@@ -106,6 +106,7 @@ SdlScreen::SdlScreen(const SdlOptions& options)
 
 SdlScreen::~SdlScreen() {
     bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!fullscreen) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
     if (remember_ && (fullscreen != startedFullscreen_ || windowedWidth_ != startWidth_ ||
                       windowedHeight_ != startHeight_))
         remember_(fullscreen, windowedWidth_, windowedHeight_);
@@ -164,6 +165,8 @@ void SdlScreen::hide() {
 
 void SdlScreen::toggleFullscreen() {
     bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    // The window's own size, for the next start, is the one it had before fullscreen.
+    if (!fullscreen) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     repaint_ = true;
 }
@@ -210,15 +213,9 @@ void SdlScreen::windowEvent(const SDL_WindowEvent& event) {
             readRefreshRate();
             repaint_ = true;
             break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
-                windowedWidth_ = event.data1;
-                windowedHeight_ = event.data2;
-            }
-            repaint_ = true;
-            break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
             repaint_ = true;

@@ -61,8 +61,8 @@ private:
     PictureSeen shown_;
     std::chrono::nanoseconds frameInterval_{};
 
-    // What the window started as and its size out of fullscreen, to tell
-    // whether the player changed them.
+    // What the window started as, and its size out of fullscreen as last
+    // seen, to tell whether the player changed them.
     bool startedFullscreen_ = false;
     int startWidth_ = 0;
     int startHeight_ = 0;

@@ -1,0 +1,262 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The game on a desktop: the window's size, icon and remembered state, and
+the message box of a fatal error, each under an Xvfb of its own.
+
+Every run has scratch HOME, XDG_CONFIG_HOME and XDG_DATA_HOME folders. The
+window's size is read with xdotool; keys are sent with xdotool as a player
+presses them. Exit status 0: passed; 1: failed; 77: this machine cannot run
+Xvfb.
+
+Usage: desktop_test.py PATH_TO_TUMBRILL
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(condition, what, timeout=30):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise Failure(f"timed out waiting for {what}")
+
+
+class Desktop:
+    """An Xvfb screen of the given size on a display number it picks itself."""
+
+    def __init__(self, folder, width, height):
+        self.folder = folder
+        self.width, self.height = width, height
+        read, write = os.pipe()
+        log = open(os.path.join(folder, f"xvfb-{width}x{height}.log"), "w")
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
+                                      "-nolisten", "tcp"], pass_fds=(write,), stdout=log, stderr=log)
+        os.close(write)
+        number = b""
+        with os.fdopen(read, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                byte = pipe.read(1)
+                if not byte:
+                    break
+                number += byte
+        if not number.strip():
+            self.xvfb.kill()
+            raise Skip(f"Xvfb did not start (status {self.xvfb.wait()})")
+        self.display = ":" + number.decode().strip()
+        self.game = None
+        self.log_path = None
+
+    def env(self):
+        return dict(os.environ, DISPLAY=self.display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
+                    HOME=os.path.join(self.folder, "home"), XDG_CONFIG_HOME=os.path.join(self.folder, "config"),
+                    XDG_DATA_HOME=os.path.join(self.folder, "data"))
+
+    def xdotool(self, *args, timeout=30):
+        result = subprocess.run(["xdotool", *args], env=self.env(), capture_output=True, text=True, timeout=timeout)
+        if result.returncode != 0:
+            raise Failure(f"xdotool {' '.join(args)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def start(self, binary, *args, cwd=None):
+        self.log_path = os.path.join(self.folder, "game.log")
+        log = open(self.log_path, "w")
+        self.game = subprocess.Popen([binary, *args], cwd=cwd or self.folder, env=self.env(), stdout=log,
+                                     stderr=log)
+
+    def find_window(self, title, timeout=30):
+        def found():
+            check(self.game.poll() is None or title != "^Tumbrill$",
+                  f"the game ended with status {self.game.returncode}: {self.log()}")
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title], env=self.env(),
+                                    capture_output=True, text=True, timeout=30)
+            return result.stdout.split()[0] if result.returncode == 0 and result.stdout.split() else None
+        try:
+            return wait_until(found, f"a window named {title}", timeout)
+        except Failure as failure:
+            hidden = subprocess.run(["xdotool", "search", "--name", title], env=self.env(), capture_output=True,
+                                    text=True, timeout=30).stdout.split()
+            raise Failure(f"{failure} (windows of that name not shown: {hidden}); the game says: {self.log()}")
+
+    def focus(self, window):
+        # A window that is still being mapped refuses the focus for a moment.
+        for _ in range(50):
+            if subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.env(),
+                              capture_output=True, timeout=30).returncode == 0:
+                return
+            time.sleep(0.1)
+        raise Failure("the window would not take the focus")
+
+    def size(self, window):
+        text = self.xdotool("getwindowgeometry", window)
+        match = re.search(r"Geometry: (\d+)x(\d+)", text)
+        check(match, f"no geometry in {text!r}")
+        return int(match.group(1)), int(match.group(2))
+
+    def stop_game(self):
+        """SIGTERM, which leaves as the menu's Exit does; returns the status."""
+        if self.game.poll() is None:
+            self.game.send_signal(signal.SIGTERM)
+        return self.game.wait(timeout=30)
+
+    def log(self):
+        with open(self.log_path) as f:
+            return f.read()
+
+    def close(self):
+        if self.game and self.game.poll() is None:
+            self.game.kill()
+            self.game.wait()
+        self.xvfb.terminate()
+        self.xvfb.wait()
+
+
+def settings_text(folder):
+    path = os.path.join(folder, "config", "tumbrill", "tumbrill.toml")
+    if not os.path.exists(path):
+        return ""
+    with open(path) as f:
+        return f.read()
+
+
+def window_size_fits_the_screen(binary, folder):
+    """The largest whole scale that fits, on a small and on a large screen;
+    a --scale too large for the screen is reduced with a note."""
+    for (width, height), args, expected, note in [
+        ((800, 600), [], (640, 480), False),
+        ((800, 600), ["--scale", "3"], (640, 480), True),
+        ((2560, 1600), [], (1920, 1440), False),
+        ((2560, 1600), ["--scale", "2", "--square-pixels"], (640, 400), False),
+    ]:
+        desktop = Desktop(folder, width, height)
+        try:
+            desktop.start(binary, *args)
+            window = desktop.find_window("^Tumbrill$")
+            size = wait_until(lambda: desktop.size(window) == expected and expected, f"the window at {expected}", 10)
+            check(size == expected, f"{args} on {width} x {height}: the window is {desktop.size(window)}")
+            icon = subprocess.run(["xprop", "-id", window, "_NET_WM_ICON"], env=desktop.env(), capture_output=True,
+                                  text=True, timeout=30).stdout
+            check("Icon (64 x 64)" in icon, f"the window has no 64 x 64 icon: {icon[:80]!r}")
+            check(desktop.stop_game() == 0, f"the game ended badly: {desktop.log()}")
+            told = "does not fit the desktop's" in desktop.log()
+            check(told == note, f"{args} on {width} x {height}: the note is {'missing' if note else 'there'}: "
+                                f"{desktop.log()}")
+            check(settings_text(folder) == "", "a window the player left alone was remembered")
+        finally:
+            desktop.close()
+
+
+def window_state_is_remembered(binary, folder):
+    """The size the player gives the window and fullscreen are written into
+    the settings file at the end, and the next start opens with them."""
+    desktop = Desktop(folder, 1920, 1080)
+    try:
+        desktop.start(binary)
+        window = desktop.find_window("^Tumbrill$")
+        desktop.xdotool("windowsize", window, "700", "500")
+        wait_until(lambda: desktop.size(window) == (700, 500), "the window at 700 x 500", 10)
+        time.sleep(0.3)  # the game takes in the resize at its next poll
+        check(desktop.stop_game() == 0, f"the game ended badly: {desktop.log()}")
+        text = settings_text(folder)
+        for line in ("fullscreen = false", "width = 700", "height = 500"):
+            check(line in text, f"the settings file lacks {line!r}: {text!r}")
+
+        desktop.start(binary)
+        window = desktop.find_window("^Tumbrill$")
+        check(desktop.size(window) == (700, 500), f"the window opened at {desktop.size(window)}, not 700 x 500")
+        desktop.focus(window)
+        desktop.xdotool("key", "--window", window, "alt+Return")
+        time.sleep(0.5)
+        check(desktop.stop_game() == 0, f"the game ended badly: {desktop.log()}")
+        text = settings_text(folder)
+        for line in ("fullscreen = true", "width = 700", "height = 500"):
+            check(line in text, f"the settings file lacks {line!r} after Alt+Enter: {text!r}")
+
+        # Started in fullscreen: Alt+Enter leaves it, and that is written.
+        # (Without a window manager fullscreen changes nothing on the
+        # screen, and SDL's idea of the window's size is the screen's; a
+        # window manager sets it back as the window leaves fullscreen.)
+        desktop.start(binary)
+        window = desktop.find_window("^Tumbrill$")
+        desktop.focus(window)
+        desktop.xdotool("key", "--window", window, "alt+Return")
+        time.sleep(0.5)
+        check(desktop.stop_game() == 0, f"the game ended badly: {desktop.log()}")
+        text = settings_text(folder)
+        check("fullscreen = false" in text, f"leaving fullscreen was not remembered: {text!r}")
+    finally:
+        desktop.close()
+
+
+def fatal_error_shows_a_message_box(binary, folder):
+    """A damaged score file stops the game with a message box that the
+    player closes with Enter; stderr has the same words."""
+    desktop = Desktop(folder, 1280, 1024)
+    try:
+        work = os.path.join(folder, "work")
+        os.makedirs(work, exist_ok=True)
+        with open(os.path.join(work, "hiscore.hi"), "wb") as f:
+            f.write(b"\xfd\x00")
+        desktop.start(binary, cwd=work)
+        box = desktop.find_window("^Tumbrill: error$")
+        check(desktop.game.poll() is None, "the game did not wait for the box to be closed")
+        desktop.focus(box)
+        desktop.xdotool("key", "--window", box, "Return")
+        status = desktop.game.wait(timeout=30)
+        log = desktop.log()
+        check(status == 1, f"the game ended with status {status}: {log}")
+        check(os.path.join(work, "hiscore.hi") + ": Bad file mode" in log, f"stderr lacks the file's path: {log}")
+        check("The file is damaged" in log, f"stderr lacks what to do: {log}")
+    finally:
+        desktop.close()
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    # SDL shows its message boxes through zenity.
+    if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "xprop", "zenity")):
+        print("SKIPPED: Xvfb, xdotool, xprop or zenity is not installed")
+        return SKIP
+    status = 0
+    for test in (window_size_fits_the_screen, window_state_is_remembered, fatal_error_shows_a_message_box):
+        folder = tempfile.mkdtemp(prefix="tumbrill-desktop-")
+        try:
+            test(binary, folder)
+            print(f"passed: {test.__name__}")
+        except Skip as skip:
+            print(f"SKIPPED: {skip}")
+            return SKIP
+        except Failure as failure:
+            print(f"FAILED: {test.__name__}: {failure}")
+            status = 1
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
