@@ -6,7 +6,11 @@
 namespace tumbrill {
 
 void OutputReport::failed(const std::string& message) {
-    std::fprintf(stderr, "tumbrill: %s\n", message.c_str());
+    if (tell_) {
+        tell_(message);
+    } else {
+        std::fprintf(stderr, "tumbrill: %s\n", message.c_str());
+    }
     failures_.push_back(message);
     if (endRunAtOnce_) throw OutputFailed{};
 }

@@ -3,6 +3,7 @@
 // the sound, screenshots, state dumps) report that they failed.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,12 +22,17 @@ struct OutputFailed {};
 
 class OutputReport {
 public:
+    // `tell` tells the player of a failure as it happens; by default it
+    // goes to stderr.
+    OutputReport() = default;
+    explicit OutputReport(std::function<void(const std::string&)> tell) : tell_(std::move(tell)) {}
+
     // A headless run ends at the first failure; in a window the player
     // keeps playing and hears of it again when the program ends.
     void endRunAtOnce() { endRunAtOnce_ = true; }
 
-    // Reports the failure on stderr at once and keeps it for the end of the
-    // run; in a headless run, throws OutputFailed.
+    // Tells of the failure at once and keeps it for the end of the run; in
+    // a headless run, throws OutputFailed.
     void failed(const std::string& message);
 
     bool anyFailed() const { return !failures_.empty(); }
@@ -34,6 +40,7 @@ public:
     void repeat() const;
 
 private:
+    std::function<void(const std::string&)> tell_;
     bool endRunAtOnce_ = false;
     std::vector<std::string> failures_;
 };

@@ -124,7 +124,9 @@ public:
     virtual ~Platform() = default;
 
     VideoMemory video;
-    OutputReport outputs;  // how the files written as the program runs fare
+    // How the files written as the program runs fare; a failure is told as
+    // a warning is.
+    OutputReport outputs{[this](const std::string& message) { warn(message); }};
 
     // Enters the 320 x 200 picture (opens the window) and leaves it again.
     virtual void enterGraphicsMode() = 0;

@@ -399,7 +399,6 @@ void SdlPlatform::saveScreenshot() {
         }
         break;
     }
-    screen_.showNote("screenshot: " + error, Clock::now());
     outputs.failed("screenshot: " + error);
 }
 
