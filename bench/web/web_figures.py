@@ -32,13 +32,15 @@ def first_whole_title(browser, expected_sums):
 
 
 def cpu_share(browser, seconds):
-    """Share of one core the page's main thread took over `seconds`."""
-    def task():
-        metrics = browser.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
-        return next(m["value"] for m in metrics if m["name"] == "TaskDuration")
-    before, start = task(), time.monotonic()
+    """Shares of one core the page's main thread took over `seconds`: all
+    of its tasks, and the script alone (the game and its back end)."""
+    def metrics():
+        values = browser.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+        return {m["name"]: m["value"] for m in values}
+    before, start = metrics(), time.monotonic()
     time.sleep(seconds)
-    return (task() - before) / (time.monotonic() - start)
+    after, elapsed = metrics(), time.monotonic() - start
+    return tuple((after[k] - before[k]) / elapsed * 100 for k in ("TaskDuration", "ScriptDuration"))
 
 
 def main():
@@ -59,20 +61,25 @@ def main():
         print(f"page load to the first whole title screen: median {median * 1000:.0f} ms of {LOADS} "
               f"(from {min(times) * 1000:.0f} to {max(times) * 1000:.0f}); budget 1 s, ratio {median:.2f}")
         time.sleep(3)
-        print(f"CPU at rest on the title screen (10 s): {cpu_share(browser, 10) * 100:.2f} % of one core")
+        print("CPU at rest on the title screen (10 s): %.2f %% of one core, script %.2f %%" % cpu_share(browser, 10))
         browser.wait_for(lambda: any(c != 176 for row in browser.state()["board"] for c in row), "the demo",
                          timeout=30, every=0.5)
-        print(f"CPU in the demo (10 s): {cpu_share(browser, 10) * 100:.2f} % of one core")
+        print("CPU in the demo (10 s): %.2f %% of one core, script %.2f %%" % cpu_share(browser, 10))
     finally:
         browser.quit()
         server.stop()
 
+    # Seven runs of each, taken in turn, against a busy machine's noise; the medians.
+    samples = {"with": [], "without": []}
+    for _ in range(7):
+        for variant in samples:
+            out = subprocess.run(["node", "--no-experimental-fetch", os.path.join(bench, f"asyncify_cost_{variant}.js")],
+                                 capture_output=True, text=True, check=True).stdout
+            samples[variant].append(json.loads(out.strip().splitlines()[-1]))
     runs = {}
-    for variant in ("with", "without"):
-        out = subprocess.run(["node", "--no-experimental-fetch", os.path.join(bench, f"asyncify_cost_{variant}.js")],
-                             capture_output=True, text=True, check=True).stdout
+    for variant, results in samples.items():
         sizes = sum(os.path.getsize(os.path.join(bench, f"asyncify_cost_{variant}{ext}")) for ext in (".js", ".wasm"))
-        runs[variant] = (json.loads(out.strip().splitlines()[-1]), sizes)
+        runs[variant] = ({k: statistics.median(r[k] for r in results) for k in results[0]}, sizes)
     (with_times, with_size), (without_times, without_size) = runs["with"], runs["without"]
     print(f"Asyncify, the game's code alone: {with_size / 1024:.1f} KiB against {without_size / 1024:.1f} KiB "
           f"(x {with_size / without_size:.2f})")
