@@ -112,8 +112,9 @@ TEST(WebKeyboard, EveryKeyOfTheTableHasACode) {
     for (char c = '0'; c <= '9'; ++c) usages.push_back(hidUsageOfCode(std::string("Digit") + c));
     for (int n = 1; n <= 12; ++n) usages.push_back(hidUsageOfCode("F" + std::to_string(n)));
     for (int usage = 0; usage < 256; ++usage) {
-        if (const KeyInfo* key = findKeyByHidUsage(usage))
+        if (const KeyInfo* key = findKeyByHidUsage(usage)) {
             EXPECT_NE(std::find(usages.begin(), usages.end(), usage), usages.end()) << key->name;
+        }
     }
     for (const char* unknown : {"", "Key", "KeyAB", "Digit", "F0", "F13", "F1x", "MediaPlayPause", "Fn"})
         EXPECT_EQ(hidUsageOfCode(unknown), 0) << unknown;
