@@ -134,6 +134,12 @@ def goal_rows(folder):
         kib = values.get("vmhwm_kib", values["maxrss_kib"])
         add(f"peak memory: {what}", f"{kib / MIB:.1f} MiB", "< 40 MiB", kib / MIB / 40, "process_probe")
 
+    recording_mib = os.path.getsize(os.path.join(folder, "large.rec")) / MIB / MIB
+    kib = probe(folder, "large-recording")["maxrss_kib"]
+    times = kib / MIB / recording_mib
+    add(f"peak memory: --demo of a {recording_mib:.0f} MiB recording", f"{kib / MIB:.0f} MiB = {times:.1f} x the file",
+        "< 4 x the file", times / 4, "process_probe run, large_inputs.py")
+
     rest = probe(folder, "window-title")["cpu_share"]
     add("CPU at rest: title screen in a window (Xvfb, 10 s)", f"{rest:.2%} of a core", "< 2%", rest / 0.02,
         "process_probe watch")
@@ -144,7 +150,11 @@ def goal_rows(folder):
 def game_note(folder):
     played = [name for name, _ in screens(trace(folder, "window-game"))]
     cpu = probe(folder, "window-game")["cpu_share"]
-    return f"A game in the window, keys from xdotool ({' -> '.join(played)}): {cpu:.2%} of a core.\n"
+    script_mib = os.path.getsize(os.path.join(folder, "large.script")) / MIB / MIB
+    kib = probe(folder, "large-script")["maxrss_kib"]
+    return (f"A game in the window, keys from xdotool ({' -> '.join(played)}): {cpu:.2%} of a core.\n\n"
+            f"A {script_mib:.0f} MiB script read whole: {kib / MIB:.0f} MiB at most "
+            f"({kib / MIB / script_mib:.1f} x the file; scripts and recordings above 64 MiB are refused).\n")
 
 
 def benchmark_rows(folder):
