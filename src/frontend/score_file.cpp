@@ -325,6 +325,7 @@ struct NewCopy {
     }
 };
 
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
 std::string uniqueName(const std::string& target) {
     static std::mt19937 random(std::random_device{}());
     static constexpr char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -332,13 +333,15 @@ std::string uniqueName(const std::string& target) {
     for (int i = 0; i < 6; ++i) name += LETTERS[random() % (sizeof LETTERS - 1)];
     return name;
 }
+#endif
 
 // On Linux the copy is made without a name and given one only once it is
 // whole and on the disk, so that a save killed while it writes leaves
 // nothing behind. False where the system or the folder's file system
-// cannot make such a file.
+// cannot make such a file (the browser's file system knows no such files
+// and is not asked).
 bool makeUnnamed(NewCopy& copy, const std::string& target) {
-#ifdef O_TMPFILE
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
     copy.file = FileDescriptor(open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     copy.path = uniqueName(target);
     return static_cast<bool>(copy.file);
@@ -351,7 +354,7 @@ bool makeUnnamed(NewCopy& copy, const std::string& target) {
 
 // False where the unnamed copy cannot be given a name (no /proc, say).
 bool giveName(NewCopy& copy, const std::string& target) {
-#ifdef O_TMPFILE
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
     const std::string self = "/proc/self/fd/" + std::to_string(copy.file.get());
     for (int tries = 0; tries < 100; ++tries) {
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, copy.path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
