@@ -513,6 +513,21 @@ TEST(CarefulSave, AVanishedFolderIsReported) {
         EXPECT_STREQ(e.what(), "sub: No such file or directory");
     }
     EXPECT_FALSE(fs::exists("sub"));
+
+    // The current folder itself, which has no name left to tell.
+    fs::create_directory("here");
+    fs::current_path("here");
+    writeFile("hiscore.hi", OLD_FILE);
+    Machine here;
+    loadHighScores(here.game);
+    fs::remove_all(folder / "here");
+    try {
+        saveHighScores(here.game);
+        ADD_FAILURE() << "no error";
+    } catch (const FatalError& e) {
+        EXPECT_STREQ(e.what(), "the current folder: No such file or directory");
+    }
+    fs::current_path(folder.path());
 }
 
 // The program run under another user's id where the test runs as root, so

@@ -152,11 +152,13 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// The folder as a message names it: the current one by its full name.
+// The folder as a message names it: the current one by its full name, or
+// as the current folder where it has none any more (removed while the game
+// ran).
 std::string folderName(const std::string& folder) {
     if (folder != ".") return folder;
     std::vector<char> name(4096);
-    return getcwd(name.data(), name.size()) ? std::string(name.data()) : folder;
+    return getcwd(name.data(), name.size()) ? std::string(name.data()) : "the current folder";
 }
 
 // The file a path stands for: symbolic links are followed to their end, so
