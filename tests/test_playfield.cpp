@@ -73,6 +73,46 @@ TEST_F(PlayfieldTest, FlashColoursAreFlatAndEveryOtherValueIsABevelledTile) {
     }
 }
 
+// drawBoard leaves cells that kept their value alone while nothing else
+// has drawn: after every step of a game-like sequence (pieces landing,
+// flashing rows, a prompt drawn over the well, the screen cleared) the
+// picture is the one a fresh machine draws of the same board.
+TEST_F(PlayfieldTest, RedrawingTheBoardGivesThePictureOfAWholeDrawing) {
+    auto expectAsDrawnAfresh = [&](const char* step) {
+        SCOPED_TRACE(step);
+        test::Machine fresh;
+        setGraphicsMode(fresh.game);
+        test::paintScreen(fresh.platform.video, BACKGROUND);
+        fresh.game.board = game.board;
+        drawBoard(fresh.game);
+        for (int y = WELL.y1; y <= WELL.y2; ++y)
+            for (int x = WELL.x1; x <= WELL.x2; ++x)
+                ASSERT_EQ(pixelAt(video, x, y), pixelAt(fresh.platform.video, x, y)) << x << ", " << y;
+    };
+    drawBoard(game);
+    expectAsDrawnAfresh("an empty well");
+    game.board(4, 14) = 40;
+    game.board(5, 14) = 40;
+    drawBoard(game);
+    expectAsDrawnAfresh("two cells filled");
+    drawBoard(game);
+    expectAsDrawnAfresh("nothing changed");
+    for (int col = 1; col <= BOARD_COLUMNS; ++col) game.board(col, 13) = FLASH_LIT;
+    drawBoard(game);
+    expectAsDrawnAfresh("a row lit");
+    fillBox(game, 120, 100, to(200, 110), 3);  // a prompt over the well
+    drawBoard(game);
+    expectAsDrawnAfresh("after a box over the well");
+    game.board(4, 14) = EMPTY_CELL;
+    clearScreen(game);
+    drawBoard(game);
+    expectAsDrawnAfresh("after the screen was cleared");
+    printAt(game, 10, 12, "PAUSED", 15, false);
+    game.board(1, 1) = 127;
+    drawBoard(game);
+    expectAsDrawnAfresh("after text over the well");
+}
+
 TEST_F(PlayfieldTest, WellFrameShadesFromTheOuterEdgeTowardsTheWell) {
     drawWellFrame(game);
     struct Point {

@@ -28,20 +28,29 @@ void drawValueBox(Game& game, int top, int32_t value) {
 
 }  // namespace
 
+// Each cell's picture covers its own rectangle and depends on its value
+// alone, so while nothing else has drawn since the last time, the cells
+// that kept their value are on the screen as they would be drawn.
 void drawBoard(Game& game) {
+    DrawnBoard& drawn = game.drawnBoard;
+    const bool intact = drawn.valid && drawn.writesAfter == game.platform.video.writes;
     for (int row = 1; row <= BOARD_ROWS; ++row) {
         for (int col = 1; col <= BOARD_COLUMNS; ++col) {
+            const int16_t v = game.board(col, row);
+            if (intact && drawn.cells(col, row) == v) continue;
             const int x = BOARD_LEFT + CELL_WIDTH * (col - 1);
             const int y = BOARD_TOP + CELL_HEIGHT * (row - 1);
-            const int16_t v = game.board(col, row);
             if (v == EMPTY_CELL || v == FLASH_LIT || v == FLASH_DARK) {
                 fillBox(game, x, y, by(CELL_WIDTH - 1, CELL_HEIGHT - 1), v);
             } else {
                 drawPenPath(game, x, y, BEVELLED_TILE);
                 fillBox(game, x + 1, y + 1, by(CELL_WIDTH - 3, CELL_HEIGHT - 3), v);
             }
+            drawn.cells(col, row) = v;
         }
     }
+    drawn.valid = true;
+    drawn.writesAfter = game.platform.video.writes;
 }
 
 void drawWellFrame(Game& game) {

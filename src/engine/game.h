@@ -45,6 +45,15 @@ struct RecordedGame {
     std::vector<int16_t> stream;
 };
 
+// The well as drawBoard last drew it: each cell's value, and the count of
+// drawing operations right after, which tells whether anything has drawn
+// over it since.
+struct DrawnBoard {
+    Board cells{};
+    uint64_t writesAfter = 0;
+    bool valid = false;
+};
+
 struct Game {
     explicit Game(Platform& machine) : platform(machine) {}
     Game(const Game&) = delete;
@@ -53,6 +62,7 @@ struct Game {
     Platform& platform;
     GameState state{};
     Board board{};
+    DrawnBoard drawnBoard;
     ShapeTable shapes{};
     ClearedRows clearedRows{};
     DemoStream demoStream{};

@@ -21,7 +21,11 @@ inline uint8_t pixelAt(const VideoMemory& video, int x, int y) {
     return video.pixels[static_cast<size_t>(y * SCREEN_WIDTH + x)];
 }
 
-inline void paintScreen(VideoMemory& video, uint8_t colour) { video.pixels.fill(colour); }
+// Paints the whole screen, counted as a drawing operation as the game's own are.
+inline void paintScreen(VideoMemory& video, uint8_t colour) {
+    video.pixels.fill(colour);
+    ++video.writes;
+}
 
 inline int countColour(const VideoMemory& video, const Area& area, uint8_t colour) {
     int count = 0;
