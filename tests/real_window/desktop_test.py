@@ -145,13 +145,21 @@ def settings_text(folder):
 
 def window_size_fits_the_screen(binary, folder):
     """The largest whole scale that fits, on a small and on a large screen;
-    a --scale too large for the screen is reduced with a note."""
-    for (width, height), args, expected, note in [
-        ((800, 600), [], (640, 480), False),
-        ((800, 600), ["--scale", "3"], (640, 480), True),
-        ((2560, 1600), [], (1920, 1440), False),
-        ((2560, 1600), ["--scale", "2", "--square-pixels"], (640, 400), False),
+    a --scale too large for the screen is reduced with a note; the settings
+    file's window options apply, and the command line wins over them."""
+    for (width, height), args, settings, expected, note in [
+        ((800, 600), [], "", (640, 480), False),
+        ((800, 600), ["--scale", "3"], "", (640, 480), True),
+        ((2560, 1600), [], "", (1920, 1440), False),
+        ((2560, 1600), ["--scale", "2", "--square-pixels"], "", (640, 400), False),
+        # The settings file's scale and square pixels, and the command line over them.
+        ((2560, 1600), [], "[window]\nscale = 1\nsquare_pixels = true\n", (320, 200), False),
+        ((2560, 1600), ["--scale", "3"], "[window]\nscale = 1\n", (960, 720), False),
     ]:
+        config = os.path.join(folder, "config", "tumbrill")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "tumbrill.toml"), "w") as f:
+            f.write(settings)
         desktop = Desktop(folder, width, height)
         try:
             desktop.start(binary, *args)
@@ -165,7 +173,7 @@ def window_size_fits_the_screen(binary, folder):
             told = "does not fit the desktop's" in desktop.log()
             check(told == note, f"{args} on {width} x {height}: the note is {'missing' if note else 'there'}: "
                                 f"{desktop.log()}")
-            check(settings_text(folder) == "", "a window the player left alone was remembered")
+            check(settings_text(folder) == settings, "a window the player left alone was remembered")
         finally:
             desktop.close()
 
@@ -177,6 +185,7 @@ def window_state_is_remembered(binary, folder):
     try:
         desktop.start(binary)
         window = desktop.find_window("^Tumbrill$")
+        check(desktop.size(window) == (1280, 960), f"the window opened at {desktop.size(window)}, not 1280 x 960")
         desktop.xdotool("windowsize", window, "700", "500")
         wait_until(lambda: desktop.size(window) == (700, 500), "the window at 700 x 500", 10)
         time.sleep(0.3)  # the game takes in the resize at its next poll
