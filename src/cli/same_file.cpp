@@ -36,7 +36,7 @@ std::optional<Identity> identify(const std::string& path) {
     }
     std::error_code error;
     id.resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error).string();
-    if (error) id.resolved = std::filesystem::absolute(path).lexically_normal().string();
+    if (error) id.resolved = std::filesystem::path(path).lexically_normal().string();
     return id;
 }
 
