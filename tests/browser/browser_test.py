@@ -194,7 +194,11 @@ class Browser:
 
     def load(self):
         self.driver.get(self.url)
-        self.wait_for(lambda: self.js("return !!(window.tumbrill && window.tumbrill.state())"), "the game to start")
+        # Until the WebAssembly module is compiled, which on a busy machine
+        # can come well after the page has loaded, the state cannot be read
+        # yet and asking for it throws.
+        self.wait_for(lambda: self.js("try { return !!window.tumbrill.state(); } catch (error) { return false; }"),
+                      "the game to start")
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -248,9 +252,13 @@ class Browser:
     def press(self, name, after=0.25):
         make = MAKE_CODES[name]
         self.key(name, "keyDown")
+        def seen():
+            state = self.state()
+            # No state: the game has left, on this very key (Exit), and may
+            # have done so before a look at the port could catch it.
+            return state is None or state["lastScanCode"] == make
         try:
-            self.wait_for(lambda: self.state()["lastScanCode"] == make, f"the game to see {name}", timeout=5,
-                          every=0.005)
+            self.wait_for(seen, f"the game to see {name}", timeout=5, every=0.005)
         finally:
             self.key(name, "keyUp")
         time.sleep(after)
