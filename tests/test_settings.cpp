@@ -154,6 +154,12 @@ TEST(Settings, BadBindingsAreNamedByLine) {
     }
 }
 
+TEST(Settings, TheInstalledExampleIsReadWithoutAProblem) {
+    SettingsFile file = loadSettings(std::string(TUMBRILL_SOURCE_DIR) + "/desktop/tumbrill.toml");
+    EXPECT_TRUE(file.problems.empty()) << joined(file.problems);
+    EXPECT_TRUE(file.editable);
+}
+
 TEST(Settings, VolumeRangeIsZeroToAHundred) {
     const std::pair<std::string, std::optional<int>> cases[] = {
         {"0", 0}, {"100", 100}, {"-1", std::nullopt}, {"101", std::nullopt}, {"true", std::nullopt}};
