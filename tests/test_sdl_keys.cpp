@@ -325,7 +325,8 @@ TEST(SdlKeysBound, ABoundKeyIsTheCommandsKeyWhereTheCommandActs) {
     Bindings bindings = bindingsOf({{"left", {"Left", "A"}, 1},
                                     {"rotate", {"Up", "W"}, 2},
                                     {"pause", {"P", "Space"}, 3},
-                                    {"select", {"Return", "Space"}, 4}});
+                                    {"select", {"Return", "Space"}, 4},
+                                    {"yes", {"Return"}, 5}});
     struct {
         const char* what;
         Controls controls;
@@ -343,6 +344,7 @@ TEST(SdlKeysBound, ABoundKeyIsTheCommandsKeyWhereTheCommandActs) {
          {'p', 25}},
         {"Space selects in the menu", Controls::Menu, SDL_SCANCODE_SPACE, " ", 28, {13, 28}},
         {"Space is a space in a name", Controls::NameEntry, SDL_SCANCODE_SPACE, " ", 57, {' ', 57}},
+        {"Enter answers Y to Play Again", Controls::YesNo, SDL_SCANCODE_RETURN, nullptr, 21, {'y', 21}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

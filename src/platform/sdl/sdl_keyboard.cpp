@@ -13,10 +13,12 @@ const KeyInfo* SdlKeyboard::pcKey(const SDL_Keysym& sym) {
     return findKeyByHidUsage(sym.scancode);
 }
 
-const KeyInfo* SdlKeyboard::boundKey(const SDL_Keysym& sym) const {
-    for (const GameKey* command : bindings_.forKey(sym.sym, controls_))
-        if (!command->answer) return command->key;
-    return nullptr;
+std::vector<const KeyInfo*> SdlKeyboard::boundKeys(const SDL_Keysym& sym, const KeyInfo* itself) const {
+    std::vector<const KeyInfo*> keys;
+    for (const GameKey* command : bindings_.forKey(sym.sym, controls_)) keys.push_back(command->key);
+    // Bound to its own command only: the key as it is, modifiers and all.
+    if (keys.size() == 1 && keys[0] == itself) keys.clear();
+    return keys;
 }
 
 void SdlKeyboard::hold(SDL_Scancode scancode, uint8_t makeCode) {
@@ -26,15 +28,14 @@ void SdlKeyboard::hold(SDL_Scancode scancode, uint8_t makeCode) {
 
 WindowKey SdlKeyboard::keyDown(const SDL_Keysym& sym, bool repeat) {
     const KeyInfo* key = pcKey(sym);
-    const KeyInfo* bound = boundKey(sym);
-    if (bound == key) bound = nullptr;  // bound to its own command: the key as it is
-    if (!key && !bound) {
+    std::vector<const KeyInfo*> bound = boundKeys(sym, key);
+    if (!key && bound.empty()) {
         // A key the PC keyboard lacks: whatever it types still counts.
         textExpected_ = true;
         textScanCode_ = 0;
         return WindowKey::None;
     }
-    if (key && isModifier(*key) && !bound) {
+    if (key && isModifier(*key) && bound.empty()) {
         hold(sym.scancode, key->makeCode);
         return WindowKey::None;
     }
@@ -47,11 +48,13 @@ WindowKey SdlKeyboard::keyDown(const SDL_Keysym& sym, bool repeat) {
         hold(sym.scancode, static_cast<uint8_t>(SCAN_F12));
         return repeat ? WindowKey::None : WindowKey::Screenshot;
     }
-    if (bound) {
-        // What the command's own key gives, so that the game cannot tell
-        // the two apart.
-        hold(sym.scancode, bound->makeCode);
-        if (auto stroke = plainKeyStroke(*bound)) port_.type(*stroke);
+    if (!bound.empty()) {
+        // What the commands' own keys give, so that the game cannot tell
+        // them apart: every command types its entry, and the last one's
+        // code stands on the port (an answer comes before a command of play).
+        for (const KeyInfo* command : bound)
+            if (auto stroke = plainKeyStroke(*command)) port_.type(*stroke);
+        hold(sym.scancode, bound.back()->makeCode);
         return WindowKey::None;
     }
     hold(sym.scancode, key->makeCode);

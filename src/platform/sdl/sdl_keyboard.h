@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/key_port.h"
 #include "platform/keys.h"
@@ -36,8 +37,9 @@ private:
     // The PC key that an event's key is: the letter keys by their labels in
     // the current layout, every other key by its place.
     static const KeyInfo* pcKey(const SDL_Keysym& key);
-    // The command's key that a bound key stands for, or none.
-    const KeyInfo* boundKey(const SDL_Keysym& key) const;
+    // The keys of the commands a bound key stands for where the controls
+    // are now; none where the key is simply itself.
+    std::vector<const KeyInfo*> boundKeys(const SDL_Keysym& key, const KeyInfo* itself) const;
     void hold(SDL_Scancode scancode, uint8_t makeCode);
 
     KeyPort& port_;
