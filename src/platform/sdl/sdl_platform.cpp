@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "platform/close_signals.h"
 #include "platform/key_port.h"
+#include "platform/local_clock.h"
 #include "platform/png_image.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/focus_pause.h"
@@ -26,9 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
-
-constexpr int64_t MICROS_PER_CENTISECOND = 10000;
-constexpr int64_t MICROS_PER_DAY = CENTISECONDS_PER_DAY * MICROS_PER_CENTISECOND;
 
 // Window events are taken in at most this often, so that a loop that
 // spins on the keyboard stays cheap.
@@ -46,25 +43,6 @@ constexpr int PAUSED_WAIT_MS = 250;
 // A loop that has asked this many times and got the same answers is
 // spinning until the clock steps or a key comes, and may rest until then.
 constexpr int QUIET_POLLS_BEFORE_REST = 8;
-
-// The local time of day in microseconds.
-int64_t microsOfDay() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    time_t seconds = now.tv_sec;
-    localtime_r(&seconds, &local);
-    int64_t whole = (local.tm_hour * 60 + local.tm_min) * 60 + std::min(local.tm_sec, 59);
-    return whole * 1000000 + now.tv_nsec / 1000;
-}
-
-int64_t stepAt(int64_t micros) { return clockStepAt(micros / MICROS_PER_CENTISECOND); }
-
-// Time from `micros` until the clock's next step (or midnight).
-microseconds untilNextStep(int64_t micros) {
-    int64_t next = std::min(firstCentisecondOfStep(stepAt(micros) + 1) * MICROS_PER_CENTISECOND, MICROS_PER_DAY);
-    return microseconds(std::max<int64_t>(next - micros, 1));
-}
 
 // Milliseconds to wait for `span`, rounded up so that the wait reaches its end.
 int waitMillis(Clock::duration span) {
@@ -115,9 +93,7 @@ public:
 
     TimeOfDay timeOfDay() override {
         poll();
-        int64_t centis = micros_ / MICROS_PER_CENTISECOND;
-        return TimeOfDay{static_cast<int>(centis / 360000), static_cast<int>(centis / 6000 % 60),
-                         static_cast<int>(centis / 100 % 60), static_cast<int>(centis % 100)};
+        return timeOfDayAt(micros_);
     }
 
     bool queueNote(const Note& note) override { return sound_.queue(note); }

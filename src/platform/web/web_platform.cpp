@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <ctime>
 #include <optional>
 #include <string>
 
+#include "platform/local_clock.h"
 #include "platform/png_image.h"
 #include "platform/web/web_keyboard.h"
 #include "platform/web/web_page.h"
@@ -23,9 +23,6 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-constexpr int64_t MICROS_PER_CENTISECOND = 10000;
-constexpr int64_t MICROS_PER_DAY = CENTISECONDS_PER_DAY * MICROS_PER_CENTISECOND;
-
 // The picture is shown at most once a display frame.
 constexpr auto FRAME = microseconds(16667);
 // A loop that keeps drawing or computing hands the browser its turn at
@@ -35,25 +32,6 @@ constexpr auto LONGEST_TURN = milliseconds(30);
 // asked this many times and got the same answers is spinning until the
 // clock steps or a key comes, and rests until then.
 constexpr int QUIET_POLLS_BEFORE_REST = 8;
-
-// The local time of day in microseconds.
-int64_t microsOfDay() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    time_t seconds = now.tv_sec;
-    localtime_r(&seconds, &local);
-    int64_t whole = (local.tm_hour * 60 + local.tm_min) * 60 + std::min(local.tm_sec, 59);
-    return whole * 1000000 + now.tv_nsec / 1000;
-}
-
-int64_t stepAt(int64_t micros) { return clockStepAt(micros / MICROS_PER_CENTISECOND); }
-
-// Time from `micros` until the clock's next step (or midnight).
-microseconds untilNextStep(int64_t micros) {
-    int64_t next = std::min(firstCentisecondOfStep(stepAt(micros) + 1) * MICROS_PER_CENTISECOND, MICROS_PER_DAY);
-    return microseconds(std::max<int64_t>(next - micros, 1));
-}
 
 double millisOf(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
 
@@ -106,9 +84,7 @@ public:
 
     TimeOfDay timeOfDay() override {
         poll();
-        int64_t centis = micros_ / MICROS_PER_CENTISECOND;
-        return TimeOfDay{static_cast<int>(centis / 360000), static_cast<int>(centis / 6000 % 60),
-                         static_cast<int>(centis / 100 % 60), static_cast<int>(centis % 100)};
+        return timeOfDayAt(micros_);
     }
 
     bool queueNote(const Note& note) override { return sound_.queue(note); }
