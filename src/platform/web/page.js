@@ -78,7 +78,7 @@ var tumbrillPage = (function () {
       const node = audio.createScriptProcessor(1024, 0, 1);
       node.onaudioprocess = (event) => {
         const out = event.outputBuffer.getChannelData(0);
-        const at = Module['_tumbrill_fill_audio'](out.length);
+        const at = running ? Module['_tumbrill_fill_audio'](out.length) : 0;
         if (!at || muted) {
           out.fill(0);
         } else {
@@ -106,6 +106,11 @@ var tumbrillPage = (function () {
     if (text) notes.add(text);
     noteLine.textContent = Array.from(notes).join(' ');
   }
+  // The game's exports can be called once the WebAssembly runs.
+  let running = false;
+  Module['onRuntimeInitialized'] = () => {
+    running = true;
+  };
   const errors = [];
   Module['printErr'] = (line) => {
     errors.push(line);
@@ -152,7 +157,7 @@ var tumbrillPage = (function () {
     const file = input.files[0];
     input.value = '';
     input.blur();
-    if (!file) return;
+    if (!file || !running) return;
     const loading = SCORE_FILE + '.loading';  // ScoreStore::LOADED
     FS.writeFile(loading, new Uint8Array(await file.arrayBuffer()));
     const problem = UTF8ToString(Module['_tumbrill_check_loaded_file']());
@@ -259,6 +264,7 @@ var tumbrillPage = (function () {
   window.tumbrill = Object.freeze({
     // GameState, board and score table as the headless back end writes them.
     state() {
+      if (!running) return null;
       const json = UTF8ToString(Module['_tumbrill_state_json']());
       return json ? JSON.parse(json) : null;
     },
