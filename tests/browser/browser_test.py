@@ -514,6 +514,9 @@ def main():
             except Failure as failure:
                 failed = True
                 print(f"FAILED: {name}: {failure}")
+            except Exception as error:  # a page that did not answer as it should
+                failed = True
+                print(f"FAILED: {name}: {type(error).__name__}: {error}")
             finally:
                 if browser:
                     browser.quit()
