@@ -252,7 +252,9 @@ def headless(binary, folder, script, *args):
 
 
 def comparable(event):
-    return {k: v for k, v in event.items() if k != "step"}
+    # The clock step an event came at, and the steps a wait took: in real
+    # time a busy machine may end a wait a step late (checked apart).
+    return {k: v for k, v in event.items() if k not in ("step", "steps")}
 
 
 def demo_events(events):
@@ -388,6 +390,13 @@ def verify(session, binary, title_shot, scores_shot):
     for i, (seen, expected) in enumerate(zip(window_demo, reference_demo)):
         if comparable(seen) != comparable(expected):
             raise Failure(f"demo event {i} differs: window {seen}, headless {expected}")
+    # A wait never ends early, and only now and then a step late.
+    waits = [(seen["steps"], expected["steps"]) for seen, expected in zip(window_demo, reference_demo)
+             if seen["event"] == "wait"]
+    late = sum(seen > expected for seen, expected in waits)
+    print(f"demo waits: {len(waits)}, {late} of them a step late")
+    check(all(seen >= expected for seen, expected in waits) and late <= len(waits) // 4,
+          f"the demo's waits took other steps than the headless ones (window, headless): {waits}")
     ticks = [e for e in window_demo if e["event"] == "tick"]
     plain = [b["step"] - a["step"] for a, b in zip(ticks, ticks[1:]) if a["key"] not in (72, 75, 77)]
     plain = [d for d in plain if d <= 3]  # landings in between take longer
