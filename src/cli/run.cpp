@@ -25,8 +25,7 @@
 #include "platform/close_signals.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/line_file.h"
-#include "platform/sdl/message_box.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/window_module.h"
 
 namespace tumbrill {
 namespace {
@@ -140,8 +139,16 @@ std::string fatalAdvice(const std::string& message) {
 // A fatal error before the game starts: on stderr, and in a window session
 // in a message box too.
 int fail(const Options& options, int status, const std::string& message) {
-    if (options.headless) std::fprintf(stderr, "tumbrill: %s\n", message.c_str());
-    else showFatalError(message, fatalAdvice(message));
+    std::string advice = options.headless ? "" : fatalAdvice(message);
+    try {
+        if (!options.headless) {
+            windowModule().showFatalError(message, advice);
+            return status;
+        }
+    } catch (const WindowModuleMissing&) {  // no message box then: stderr has it all
+    }
+    std::fprintf(stderr, "tumbrill: %s\n", message.c_str());
+    if (!advice.empty()) std::fprintf(stderr, "tumbrill: %s\n", advice.c_str());
     return status;
 }
 
@@ -247,7 +254,7 @@ int run(const Options& options) {
             window.screenshotFolder = places.screenshotFolder;
             window.icon = windowIcon();
             window.iconSize = WINDOW_ICON_SIZE;
-            platform = makeSdlPlatform(window);
+            platform = windowModule().makePlatform(window);
         }
         // The data folder is made once the window is open: a run that
         // cannot open one leaves no trace.

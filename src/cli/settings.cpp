@@ -14,6 +14,7 @@
 #include <toml++/toml.h>
 
 #include "cli/user_folders.h"
+#include "platform/sdl/window_module.h"
 
 namespace tumbrill {
 namespace {
@@ -104,7 +105,13 @@ void bind(SettingsFile& file) {
     Settings& s = file.settings;
     for (auto [device, table, name] : {std::tuple{Device::Keyboard, &s.keyTable, "keys"},
                                        std::tuple{Device::Gamepad, &s.buttonTable, "gamepad"}}) {
-        for (const BindingProblem& problem : s.bindings.apply(device, *table))
+        std::vector<BindingProblem> problems;
+        try {
+            problems = s.bindings.apply(device, *table);
+        } catch (const WindowModuleMissing& missing) {  // SDL's names for keys and buttons are the module's
+            problems.push_back({table->front().line, std::string("not bound: ") + missing.what()});
+        }
+        for (const BindingProblem& problem : problems)
             file.problems.push_back(file.path + ":" + std::to_string(problem.line) + ": " + name + ": " +
                                     problem.message);
     }

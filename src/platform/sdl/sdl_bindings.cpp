@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "platform/sdl/sdl_bindings.h"
 
-#include <SDL.h>
+#include <SDL_gamecontroller.h>
+#include <SDL_keycode.h>
 
 #include <algorithm>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "platform/sdl/window_module.h"
 
 namespace tumbrill {
 namespace {
@@ -28,16 +34,26 @@ const std::vector<DefaultBinding> DEFAULTS = {
 
 const char* tableName(Device device) { return device == Device::Keyboard ? "[keys]" : "[gamepad]"; }
 
-int codeOf(Device device, const std::string& name) {
-    if (device == Device::Keyboard) return SDL_GetKeyFromName(name.c_str());
-    SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(name.c_str());
-    return button == SDL_CONTROLLER_BUTTON_INVALID ? 0 : button + 1;  // 0 stays "unknown"
-}
+int codeOf(Device device, const std::string& name) { return windowModule().codeOf(device, name); }
 
-std::string nameOf(Device device, int code) {
-    if (device == Device::Keyboard) return SDL_GetKeyName(code);
-    const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(code - 1));
-    return name ? name : "?";
+std::string nameOf(Device device, int code) { return windowModule().nameOf(device, code); }
+
+// The codes of the names the defaults use, from SDL's headers: the defaults
+// then need neither SDL's library nor the window module, which a headless
+// run never opens.
+int defaultCode(Device device, std::string_view name) {
+    using Codes = std::span<const std::pair<std::string_view, int>>;
+    static const std::pair<std::string_view, int> KEYS[] = {
+        {"Left", SDLK_LEFT}, {"Right", SDLK_RIGHT}, {"Up", SDLK_UP}, {"Down", SDLK_DOWN},
+        {"P", SDLK_p},       {"Q", SDLK_q},         {"Return", SDLK_RETURN}};
+    static const std::pair<std::string_view, int> BUTTONS[] = {
+        {"dpleft", SDL_CONTROLLER_BUTTON_DPAD_LEFT + 1}, {"dpright", SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1},
+        {"dpup", SDL_CONTROLLER_BUTTON_DPAD_UP + 1},     {"dpdown", SDL_CONTROLLER_BUTTON_DPAD_DOWN + 1},
+        {"a", SDL_CONTROLLER_BUTTON_A + 1},              {"b", SDL_CONTROLLER_BUTTON_B + 1},
+        {"start", SDL_CONTROLLER_BUTTON_START + 1},      {"back", SDL_CONTROLLER_BUTTON_BACK + 1}};
+    for (const auto& [known, code] : device == Device::Keyboard ? Codes(KEYS) : Codes(BUTTONS))
+        if (known == name) return code;
+    return codeOf(device, std::string(name));
 }
 
 std::string commandList() {
@@ -55,9 +71,9 @@ const std::vector<DefaultBinding>& defaultBindings() { return DEFAULTS; }
 Bindings::Bindings() {
     for (const DefaultBinding& d : DEFAULTS) {
         const GameKey* command = findGameKey(d.command);
-        for (std::string_view key : d.keys) keys_.push_back({codeOf(Device::Keyboard, std::string(key)), command});
+        for (std::string_view key : d.keys) keys_.push_back({defaultCode(Device::Keyboard, key), command});
         for (std::string_view button : d.buttons)
-            buttons_.push_back({codeOf(Device::Gamepad, std::string(button)), command});
+            buttons_.push_back({defaultCode(Device::Gamepad, button), command});
     }
 }
 

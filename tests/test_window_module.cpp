@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+// The window back end is a module the program opens only for a window: a
+// copy of the program without the module beside it still does all its
+// headless work, and a window session without a module that opens tells
+// which file and why.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace tumbrill {
+namespace {
+
+namespace fs = std::filesystem;
+using test::contains;
+using test::ScratchFolder;
+using test::writeFile;
+
+// The program copied into a folder of its own: no module beside it, none
+// where an installed one would be.
+fs::path lonelyCopy(const ScratchFolder& folder) {
+    fs::path binary = folder / "bin" / "tumbrill";
+    fs::create_directories(binary.parent_path());
+    fs::copy_file(TUMBRILL_BINARY, binary);
+    return binary;
+}
+
+// No display: the module, were it opened, would end the session for want of one.
+const test::Environment NO_DISPLAY = {
+    {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "x11"}};
+
+TEST(WindowModule, HeadlessWorkNeedsNoModule) {
+    ScratchFolder folder;
+    fs::path binary = lonelyCopy(folder);
+    fs::copy_file(TUMBRILL_SOURCE_DIR "/tests/runs/game/games.rec", folder / "games.rec");
+    writeFile(folder / "s.txt", "at 2 tap Enter\nat 4 close\n");
+    writeFile(folder / "keys.toml", "[keys]\nleft = [\"A\"]\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* out;  // a part of stdout
+        const char* err;  // a part of stderr
+    };
+    const Case cases[] = {
+        {{"--version"}, 0, "tumbrill ", ""},
+        {{"--help"}, 0, "Usage: tumbrill", ""},
+        {{"--verify", "games.rec"}, 0, "\"consistent\": true", ""},
+        {{"--headless", "--script", "s.txt", "--score-file", "a.hi"}, 0, "", ""},
+        // SDL's key names are the module's: a [keys] table is told as not bound.
+        {{"--headless", "--script", "s.txt", "--score-file", "b.hi", "--config", "keys.toml"}, 0, "",
+         "keys.toml:2: keys: not bound: the window's module"},
+    };
+    for (const Case& c : cases) {
+        test::RunResult r = test::runBinary(binary.string(), c.args, folder.path(), NO_DISPLAY);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << ": " << r.err;
+        EXPECT_TRUE(contains(r.out, c.out)) << c.args[0] << ": " << r.out;
+        EXPECT_TRUE(contains(r.err, c.err)) << c.args[0] << ": " << r.err;
+        EXPECT_FALSE(c.err[0] == '\0' && contains(r.err, "module")) << c.args[0] << ": " << r.err;
+    }
+}
+
+// A window session names the module's file and the loader's reason, and
+// ends with status 1 as it does without a display.
+TEST(WindowModule, AWindowWithoutAModuleThatOpensTellsWhichFileAndWhy) {
+    ScratchFolder folder;
+    fs::path binary = lonelyCopy(folder);
+    struct Case {
+        const char* module;  // what lies beside the program, nothing when null
+        std::string file;    // the file named
+        const char* why;     // the loader's reason
+    };
+    const Case cases[] = {
+        {nullptr, (folder / "lib" / "tumbrill" / "tumbrill-sdl.so").string(), "No such file or directory"},
+        {"not a library", (folder / "bin" / "tumbrill-sdl.so").string(), "tumbrill-sdl.so: "},
+    };
+    for (const Case& c : cases) {
+        if (c.module) writeFile(binary.parent_path() / "tumbrill-sdl.so", c.module);
+        test::RunResult r = test::runBinary(binary.string(), {"--score-file", "x.hi"}, folder.path(), NO_DISPLAY);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(contains(r.err, "tumbrill: the window's module " + c.file + " cannot be opened: ")) << r.err;
+        EXPECT_TRUE(contains(r.err, c.why)) << r.err;
+        EXPECT_FALSE(fs::exists(folder / "x.hi")) << "the run left a trace";
+    }
+}
+
+}  // namespace
+}  // namespace tumbrill
