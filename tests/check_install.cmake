@@ -7,7 +7,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${pr
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-set(expected bin/tumbrill share/applications/tumbrill.desktop share/man/man6/tumbrill.6
+set(expected bin/tumbrill ${MODULE_DIR}/tumbrill-sdl.so share/applications/tumbrill.desktop share/man/man6/tumbrill.6
     share/doc/tumbrill/examples/tumbrill.toml share/doc/tumbrill/LICENSE share/metainfo/tumbrill.metainfo.xml)
 foreach(size 16 22 24 32 48 64 128 256)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/tumbrill.png)
@@ -24,5 +24,14 @@ foreach(line "Exec=tumbrill" "Icon=tumbrill" "Type=Application")
     message(FATAL_ERROR "the desktop entry lacks ${line}")
   endif()
 endforeach()
+# The installed program finds its window module: without a display it then
+# says so, as it does in the build folder.
+execute_process(COMMAND env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "${prefix}/bin/tumbrill"
+                        --score-file "${prefix}/scores.hi"
+                RESULT_VARIABLE result ERROR_VARIABLE err OUTPUT_QUIET)
+string(FIND "${err}" "--headless" at)
+if(NOT result EQUAL 1 OR at EQUAL -1)
+  message(FATAL_ERROR "the installed program, without a display, ended with ${result}:\n${err}")
+endif()
 file(REMOVE_RECURSE "${prefix}")
 message(STATUS "installed: ${expected}")

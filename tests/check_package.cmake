@@ -32,6 +32,7 @@ endif()
 
 set(expected
   usr/bin/tumbrill
+  usr/${MODULE_DIR}/tumbrill-sdl.so
   usr/share/applications/tumbrill.desktop
   usr/share/doc/tumbrill/LICENSE
   usr/share/doc/tumbrill/examples/tumbrill.toml
@@ -47,12 +48,14 @@ if(NOT found STREQUAL expected)
   message(FATAL_ERROR "the package holds\n  ${found}\nnot\n  ${expected}")
 endif()
 
-execute_process(COMMAND ${READELF} --sections "${scratch}/root/usr/bin/tumbrill" OUTPUT_VARIABLE sections)
-string(FIND "${sections}" ".debug_info" debug)
-string(FIND "${sections}" ".symtab" symbols)
-if(NOT debug EQUAL -1 OR NOT symbols EQUAL -1)
-  message(FATAL_ERROR "the packaged binary is not stripped")
-endif()
+foreach(binary usr/bin/tumbrill usr/${MODULE_DIR}/tumbrill-sdl.so)
+  execute_process(COMMAND ${READELF} --sections "${scratch}/root/${binary}" OUTPUT_VARIABLE sections)
+  string(FIND "${sections}" ".debug_info" debug)
+  string(FIND "${sections}" ".symtab" symbols)
+  if(NOT debug EQUAL -1 OR NOT symbols EQUAL -1)
+    message(FATAL_ERROR "the packaged ${binary} is not stripped")
+  endif()
+endforeach()
 
 execute_process(COMMAND ${DPKG_DEB} -f ${packages} Package Depends Recommends Section OUTPUT_VARIABLE fields)
 foreach(field "Package: tumbrill" "libsdl2-2.0-0" "libpng16-16" "libtomlplusplus3" "Section: games" "Recommends: zenity")
