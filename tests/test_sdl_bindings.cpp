@@ -44,6 +44,39 @@ TEST(Bindings, TheDefaultsAreTheGamesKeysAndTheGamepadOfTheDay) {
     EXPECT_TRUE(b.forButton(SDL_CONTROLLER_BUTTON_X, Controls::Play).empty());
 }
 
+// The defaults know their codes without asking SDL; they must be the codes
+// SDL gives their names, as a table naming them all binds them.
+TEST(Bindings, TheDefaultsBindWhatSdlNamesThem) {
+    Bindings defaults;
+    Bindings named;
+    std::vector<BindingEntry> keys, buttons;
+    for (const DefaultBinding& d : defaultBindings()) {
+        BindingEntry key{std::string(d.command), {}, 1}, button{std::string(d.command), {}, 1};
+        for (std::string_view name : d.keys) key.names.emplace_back(name);
+        for (std::string_view name : d.buttons) button.names.emplace_back(name);
+        if (!key.names.empty()) keys.push_back(key);
+        if (!button.names.empty()) buttons.push_back(button);
+    }
+    ASSERT_TRUE(named.apply(Device::Keyboard, keys).empty());
+    ASSERT_TRUE(named.apply(Device::Gamepad, buttons).empty());
+    for (Controls controls : {Controls::Menu, Controls::Play, Controls::Demo, Controls::NameEntry, Controls::YesNo, Controls::AnyKey}) {
+        for (const BindingEntry& entry : keys) {
+            for (const std::string& name : entry.names) {
+                SDL_Keycode code = SDL_GetKeyFromName(name.c_str());
+                EXPECT_EQ(commandsOf(defaults.forKey(code, controls)), commandsOf(named.forKey(code, controls))) << name;
+            }
+        }
+        for (const BindingEntry& entry : buttons) {
+            for (const std::string& name : entry.names) {
+                int button = SDL_GameControllerGetButtonFromString(name.c_str());
+                ASSERT_NE(button, SDL_CONTROLLER_BUTTON_INVALID) << name;
+                EXPECT_EQ(commandsOf(defaults.forButton(button, controls)), commandsOf(named.forButton(button, controls)))
+                    << name;
+            }
+        }
+    }
+}
+
 TEST(Bindings, ATableReplacesTheDefaultsOfTheCommandsItNames) {
     Bindings b;
     auto problems = b.apply(Device::Keyboard, {{"left", {"Left", "A"}, 3}, {"drop", {"S", "Keypad 2"}, 4}});

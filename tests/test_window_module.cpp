@@ -62,6 +62,18 @@ TEST(WindowModule, HeadlessWorkNeedsNoModule) {
     }
 }
 
+// Every symbol the module takes from the program is there, bound at once:
+// the session gets as far as finding no display.
+TEST(WindowModule, TheModuleOpensWithEverySymbolBound) {
+    ScratchFolder folder;
+    test::Environment environment = NO_DISPLAY;
+    environment.emplace_back("LD_BIND_NOW", "1");
+    test::RunResult r = test::runProgram({"--score-file", "x.hi"}, folder.path(), environment);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, "--headless")) << r.err;
+    EXPECT_FALSE(contains(r.err, "module")) << r.err;
+}
+
 // A window session names the module's file and the loader's reason, and
 // ends with status 1 as it does without a display.
 TEST(WindowModule, AWindowWithoutAModuleThatOpensTellsWhichFileAndWhy) {

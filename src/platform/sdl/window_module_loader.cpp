@@ -34,7 +34,7 @@ std::string lastError() {
 
 const WindowModule& open() {
     std::filesystem::path file = moduleFile();
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) throw WindowModuleMissing("the window's module " + file.string() + " cannot be opened: " + lastError());
     auto entry = reinterpret_cast<const WindowModule* (*)()>(dlsym(handle, "tumbrill_window_module"));
     if (!entry) throw WindowModuleMissing("the window's module " + file.string() + " is not one: " + lastError());
