@@ -23,17 +23,12 @@ import time
 SKIP = 77
 
 
-class Failure(Exception):
-    pass
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from script_checks import Failure, check  # noqa: E402
 
 
 class Skip(Exception):
     pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def wait_until(condition, what, timeout=30):
