@@ -13,6 +13,7 @@
 #include "platform/key_port.h"
 #include "platform/local_clock.h"
 #include "platform/png_image.h"
+#include "platform/quiet_polls.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/focus_pause.h"
 #include "platform/sdl/sdl_gamepad.h"
@@ -37,12 +38,6 @@ constexpr auto VOICE_WAIT = milliseconds(10);
 // While paused the process only waits for events, and looks this often at
 // the signals that end it.
 constexpr int PAUSED_WAIT_MS = 250;
-
-// A few polls in a row that see nothing new are ordinary: the menu reads the
-// clock twice before it draws, a turn reads the port before its wait starts.
-// A loop that has asked this many times and got the same answers is
-// spinning until the clock steps or a key comes, and may rest until then.
-constexpr int QUIET_POLLS_BEFORE_REST = 8;
 
 // Milliseconds to wait for `span`, rounded up so that the wait reaches its end.
 int waitMillis(Clock::duration span) {
@@ -87,7 +82,7 @@ public:
     bool takeKey(KeyStroke& key) override {
         poll();
         if (!port_.take(key)) return false;
-        quietPolls_ = 0;
+        quietPolls_.reset();
         return true;
     }
 
@@ -149,10 +144,8 @@ private:
     std::optional<Clock::time_point> unshownSince_;  // the picture changed and is not yet shown
 
     // What the previous poll saw, to tell whether anything changed since.
-    int quietPolls_ = 0;
+    QuietPolls quietPolls_;
     PictureSeen seenPicture_;
-    uint64_t seenTicks_ = 0;
-    int64_t seenStep_ = -1;
 };
 
 // Takes in the time, events and the voice, and counts the polls in a row
@@ -167,24 +160,13 @@ void SdlPlatform::look() {
     screen_.passTime(now_);
     micros_ = gameMicrosOfDay();
 
-    int64_t step = stepAt(micros_);
-    uint64_t ticks = sound_.ticksPlayed();
-    changed = changed || seenPicture_.changedIn(video) || ticks != seenTicks_ || step != seenStep_;
+    changed = changed || seenPicture_.changedIn(video);
     seenPicture_.look(video);
-    seenTicks_ = ticks;
-    seenStep_ = step;
-    quietPolls_ = changed ? 0 : quietPolls_ + 1;
+    quietPolls_.look(changed, stepAt(micros_), sound_.ticksPlayed());
 }
 
 void SdlPlatform::poll() {
-    look();
-    if (quietPolls_ < QUIET_POLLS_BEFORE_REST) {
-        presentIfDue(false);
-        return;
-    }
-    rest();
-    look();
-    quietPolls_ = 0;
+    quietPolls_.poll([this] { look(); }, [this] { rest(); }, [this] { presentIfDue(false); });
 }
 
 bool SdlPlatform::takeInEvents() {

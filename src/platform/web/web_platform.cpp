@@ -12,6 +12,7 @@
 
 #include "platform/local_clock.h"
 #include "platform/png_image.h"
+#include "platform/quiet_polls.h"
 #include "platform/web/web_keyboard.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_sound.h"
@@ -28,10 +29,6 @@ constexpr auto FRAME = microseconds(16667);
 // A loop that keeps drawing or computing hands the browser its turn at
 // least this often, so that the page stays alive.
 constexpr auto LONGEST_TURN = milliseconds(30);
-// A few polls in a row that see nothing new are ordinary; a loop that has
-// asked this many times and got the same answers is spinning until the
-// clock steps or a key comes, and rests until then.
-constexpr int QUIET_POLLS_BEFORE_REST = 8;
 
 double millisOf(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
 
@@ -78,7 +75,7 @@ public:
     bool takeKey(KeyStroke& key) override {
         poll();
         if (!keyboard_.take(key)) return false;
-        quietPolls_ = 0;
+        quietPolls_.reset();
         return true;
     }
 
@@ -143,11 +140,9 @@ private:
     Clock::time_point lastPresent_{};
     std::optional<Clock::time_point> unshownSince_;
 
-    int quietPolls_ = 0;
+    QuietPolls quietPolls_;
     uint64_t seenWrites_ = 0;
     uint64_t seenPalette_ = 0;
-    uint64_t seenTicks_ = 0;
-    int64_t seenStep_ = -1;
 };
 
 // Hands the browser its turn: the key events, the sound node and the page's
@@ -173,27 +168,15 @@ void WebPlatform::look() {
     sound_.catchUp(now_);
     micros_ = microsOfDay();
 
-    int64_t step = stepAt(micros_);
-    uint64_t ticks = sound_.ticksPlayed();
-    bool changed = eventSeen_ || video.writes != seenWrites_ || video.paletteVersion != seenPalette_ ||
-                   ticks != seenTicks_ || step != seenStep_;
+    bool changed = eventSeen_ || video.writes != seenWrites_ || video.paletteVersion != seenPalette_;
     eventSeen_ = false;
     seenWrites_ = video.writes;
     seenPalette_ = video.paletteVersion;
-    seenTicks_ = ticks;
-    seenStep_ = step;
-    quietPolls_ = changed ? 0 : quietPolls_ + 1;
+    quietPolls_.look(changed, stepAt(micros_), sound_.ticksPlayed());
 }
 
 void WebPlatform::poll() {
-    look();
-    if (quietPolls_ < QUIET_POLLS_BEFORE_REST) {
-        presentIfDue(false);
-        return;
-    }
-    rest();
-    look();
-    quietPolls_ = 0;
+    quietPolls_.poll([this] { look(); }, [this] { rest(); }, [this] { presentIfDue(false); });
 }
 
 void WebPlatform::present() {
