@@ -49,7 +49,7 @@ class Desktop:
         self.width, self.height = width, height
         read, write = os.pipe()
         log = open(os.path.join(folder, f"xvfb-{width}x{height}.log"), "w")
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24", "-noreset",
                                       "-nolisten", "tcp"], pass_fds=(write,), stdout=log, stderr=log)
         os.close(write)
         number = b""

@@ -56,11 +56,13 @@ class Session:
             return "Xvfb or xdotool is not installed"
         # Xvfb picks a free display itself and writes its number into the
         # pipe once it listens, so that test runs side by side never meet.
-        # Only its own socket, not a TCP port.
+        # Only its own socket, not a TCP port; and no reset of the server
+        # when the game, its last client, leaves, since an xdotool call that
+        # meets the reset cannot open the display.
         log = open(os.path.join(self.folder, "xvfb.log"), "w")
         reading, writing = os.pipe()
         try:
-            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(writing), "-screen", "0", "1280x1024x24",
+            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(writing), "-screen", "0", "1280x1024x24", "-noreset",
                                      "-nolisten", "tcp"], stdout=log, stderr=log, pass_fds=(writing,))
         finally:
             os.close(writing)
