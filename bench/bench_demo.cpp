@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole attract-mode demo replayed on the headless machine, from a
 // fresh machine to the end of the recording, and how much faster than real
 // time that is: the replay's virtual seconds per real second.

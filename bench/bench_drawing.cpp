@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pictures the game draws most, each drawn whole as the game draws it,
 // into the headless machine's screen.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One frame from the framebuffer to the window: the colour conversion
 // through the palette, the scaling and the upload. Every iteration shows
 // the other of two pictures, so that every frame has changed: in most

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // playMusic of each cue into the headless voice. Only the call itself is
 // timed, and no call finds the queue full and waits for room: before the
 // queue runs short, the next call gets a fresh machine. The landing cue is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into tumbrill (LD_PRELOAD) by process_probe: at every picture
 // the game sends to its window it looks whether the picture is the whole
 // title screen, and the first time it is, writes the time at which the

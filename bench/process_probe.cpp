@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts a program and measures it from outside, for ./bench. Prints one
 // "name value" line per figure.
 //

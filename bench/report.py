@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Prints the figures of one run of ./benchmark against their goals.
 
 Reads the folder ./benchmark fills: Google Benchmark JSON files (medians of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The high-score loader on any file contents. A file that holds its 7-byte
 // header and all the data its length word promises fills the table from
 // that data, at most 140 bytes of it; any shorter file is reported as

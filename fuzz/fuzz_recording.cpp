@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader of recorded games (--demo FILE) on any text. A damaged
 // recording is reported as a RecordingError that names the file and the
 // line; nothing else may come out. What it reads is what the demo can

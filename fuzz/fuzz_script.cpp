@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script parser on any text. A malformed script is reported as a
 // ScriptError that names the script and the line; nothing else may come out.
 // A script that parses gives events in firing order, each from a line of

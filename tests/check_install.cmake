@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch prefix and checks that every file lands
 # where desktops and man look for it. Run as: cmake -DBUILD_DIR=... -P this
 set(prefix "${BUILD_DIR}/install-check")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program when things go wrong around it: a score file that
 // cannot be saved, the process killed while it saves, a flood of keys, a
 // script that never ends. Through all of it the scores on the disk stay

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The music-string player: the entries it queues for a string, the settings
 // it keeps between strings, and its waits on a full queue.
 #include <gtest/gtest.h>

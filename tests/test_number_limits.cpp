@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers at the ends of their ranges: the line count is a 16-bit counter
 // that a long enough game takes past 32767, and the scores in a score file
 // may be any 32-bit values. Under the sanitizer build these tests also show

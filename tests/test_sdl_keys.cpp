@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's keys as the game sees them: port bytes, key-buffer entries
 // and the typed characters in the PC's character set.
 #include <gtest/gtest.h>

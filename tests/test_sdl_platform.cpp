@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL back end through the seam, on SDL's dummy video and sound
 // drivers: key events pushed into SDL's queue come out of the port and the
 // key buffer, the window's keys and close button work, and the voice plays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sharp, even scaling of the picture in software.
 #include <gtest/gtest.h>
 

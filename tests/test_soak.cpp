@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long headless run of the whole program in one process: first the menu
 // waits, the demo plays and the menu comes back, over fifty times; then one
 // game after another, each to its end, with a name typed into the table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker voice: tick timing against the sample clock, the waveform it
 // renders, the waits of the music player on the headless machine, and the
 // WAV recording of a headless run.

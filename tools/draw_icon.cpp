@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the desktop icon with the game's own drawing code: a corner of the
 // well with a falling piece over settled cells, at the sizes desktops ask
 // for. Usage: draw_icon OUTPUT_FOLDER (writes tumbrill-N.png).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns a PSF1 console font with a Unicode table into the game's 8 x 8 font
 // table, indexed by code page 437 character code.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/builtin_data.h"
 
 #include <array>

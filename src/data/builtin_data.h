@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's built-in data: the shape table, then the recorded demo game.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display/big_text.h"
 
 #include "display/screen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Magnified text with a drop shadow, sampled from the 8 x 8 font.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8 x 8 character font, one byte a row, bit 7 the leftmost pixel,
 // indexed by code page 437 character code. Built from the console font at
 // build time.

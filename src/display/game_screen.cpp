@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display/game_screen.h"
 
 #include "display/big_text.h"

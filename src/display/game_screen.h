@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen a game is played on, and the brick wall and bevelled tile that
 // the other screens are built from too.
 #pragma once

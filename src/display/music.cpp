@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display/music.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker cues, written as music strings.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VGA adapter's default 256-colour palette.
 #pragma once
 

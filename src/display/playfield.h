@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of the game screen that change during play.
 #pragma once
 

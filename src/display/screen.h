@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Display services: the screen operations every picture is made of.
 //
 // Coordinates are real numbers, turned into pixels by rounding to the

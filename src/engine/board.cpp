@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/board.h"
 
 #include "data/builtin_data.h"

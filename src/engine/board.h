@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The well, the shape table and the falling piece.
 #pragma once
 

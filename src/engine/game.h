@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything the program keeps for the whole run, in one place.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The play state and the tables the whole program shares.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/line_clear.h"
 
 #include "display/music.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Full rows, the score and the level.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/state_json.h"
 
 #include <cerrno>

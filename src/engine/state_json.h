@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's state as JSON, for scripted checks.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The event trace: one JSON line per game event, each with the clock step
 // of the latest clock reading. Nothing is written unless a trace file is set.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One game, piece by piece and tick by tick.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frontend/demo.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attract-mode demo.
 #pragma once
 

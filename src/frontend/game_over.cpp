@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frontend/game_over.h"
 
 #include <algorithm>

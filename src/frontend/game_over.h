@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Game over, name entry and the play-again prompt.
 #pragma once
 

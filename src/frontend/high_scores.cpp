@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frontend/high_scores.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The high-score screen (the file is score_file.h).
 #pragma once
 

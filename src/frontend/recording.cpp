@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frontend/recording.h"
 
 #include "frontend/recording_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording the games of a run as they are played (--record): the two
 // calls the game makes, which write nothing unless a recording is kept. The
 // file's format is in frontend/recording_file.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frontend/title_menu.h"
 
 #include <string>

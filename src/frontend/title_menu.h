@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title screen and its menu.
 #pragma once
 

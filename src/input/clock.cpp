@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/clock.h"
 
 #include "engine/trace.h"

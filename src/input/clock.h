@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The time of day in whole timer ticks, and the one waiting routine.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two keyboard channels: the newest scan code and the key buffer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ctrl+C, SIGTERM and SIGHUP ask the program to leave as the menu's Exit does.
 #pragma once
 

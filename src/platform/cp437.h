@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437, the PC's own character set: the Unicode character of each
 // code, with the graphic forms the PC shows for codes 1 to 31 and 127.
 // Code 0 has none.

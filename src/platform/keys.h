@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC keyboard as the game sees it: every key the back ends know, with
 // its set-1 make code and the characters the BIOS puts in the key buffer.
 // This is the one table both back ends translate keys through: the SDL back

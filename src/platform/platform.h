@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seam between the game and the machine it runs on.
 //
 // The game was written for a PC with a VGA adapter, a speaker, a keyboard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/png_image.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen as an 8-bit indexed PNG, through the palette as it is set.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The make codes of the keys the game and the back ends act on (PC keyboard
 // set 1; a key's release is its make code + 128).
 #pragma once

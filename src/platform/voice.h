@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker voice: plays the note queue as a square wave.
 //
 // The voice counts music-player ticks (1193180 / 2048 per second) against a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 16-bit mono PCM WAV files of what the speaker voice played.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Measures the pace of a game in a real window: a minute of play without
 keys, counted from the event trace. Prints the ticks, the clock steps they
 took and the CPU share. Usage: measure_pace.py PATH_TO_TUMBRILL [SECONDS]"""

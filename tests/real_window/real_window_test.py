@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The game in a real X window, played with real key events.
 
 Starts its own Xvfb, runs tumbrill on SDL's x11 video driver with SDL's disk

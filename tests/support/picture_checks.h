@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks of whole pictures: an expected picture is built up as a layer of
 // known pixels (the rest unknown) and compared with the screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pixel checks on the 320 x 200 picture: areas, colour counts, the glyph
 // samples of the 8 x 8 font.
 #pragma once

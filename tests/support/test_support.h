@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared helpers of the tests: a fresh game on the headless machine, a
 // scratch folder, running the program, reading back files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading back the event trace that a test had the game write.
 #pragma once
 

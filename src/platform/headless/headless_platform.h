@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine without a window or a sound device, on a virtual clock.
 //
 // Virtual time starts at 0 and advances by a fixed quantum at every poll, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scripts for headless runs: one timed action a line.
 //
 //   at 1.0 down Down        key goes down

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/colour_table.h"
 
 #include "platform/png_image.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colour registers as pixels of the window's format, rebuilt only when
 // the palette changes.
 #pragma once

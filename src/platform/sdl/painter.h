@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the picture gets into the window.
 #pragma once
 

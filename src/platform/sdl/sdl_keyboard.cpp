@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/sdl_keyboard.h"
 
 #include "platform/scan_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's key and text events as the keyboard controller's data port
 // and the BIOS key buffer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine as a desktop window with a sound card. Only this folder
 // includes SDL.
 #pragma once

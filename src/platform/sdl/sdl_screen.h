@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VGA picture in a desktop window, at the 4:3 shape of the monitors of
 // the day (or with square pixels), scaled sharply and evenly.
 #pragma once

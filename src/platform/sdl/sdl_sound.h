@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker voice on the sound card. Without one (or muted) the voice
 // plays silently on the real-time clock, so the game keeps its pace.
 #pragma once

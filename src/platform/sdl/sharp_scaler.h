@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture enlarged sharply and evenly, in software: as if enlarged by
 // the largest whole factor that fits (nearest neighbour) and then scaled
 // smoothly (linear) to the area that fits the output, so that every

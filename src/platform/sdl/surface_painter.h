@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture straight into the window's own pixels, scaled in software
 // (sharp_scaler.h), sending the window only the rows that changed. Where
 // drawing happens on the CPU anyway this costs a small part of what a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/texture_painter.h"
 
 #include "platform/sdl/sharp_scaler.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture through an SDL renderer: a streaming texture of 320 x 200,
 // enlarged by a whole factor into a target texture (nearest neighbour),
 // which the renderer scales smoothly into the letterboxed window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/utf8_to_cp437.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Typed text as the PC's character set (code page 437).
 #pragma once
 
