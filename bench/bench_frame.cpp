@@ -109,12 +109,16 @@ void presentFrame(benchmark::State& state, Change change) {
 }
 BENCHMARK_CAPTURE(presentFrame, wholePicture, WHOLE_PICTURE)
     ->ArgName("scale")
-    ->Arg(1)->Arg(3)->Arg(6)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(6)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(presentFrame, fallingPiece, FALLING_PIECE)
     ->ArgName("scale")
-    ->Arg(1)->Arg(3)->Arg(6)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(6)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

@@ -42,8 +42,8 @@ void playCue(benchmark::State& state, std::string_view cue) {
         virtualMicros += m->platform.virtualMicros() - before;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    state.counters["virtual_ms"] = benchmark::Counter(static_cast<double>(virtualMicros) / 1000.0,
-                                                      benchmark::Counter::kAvgIterations);
+    state.counters["virtual_ms"] =
+        benchmark::Counter(static_cast<double>(virtualMicros) / 1000.0, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK_CAPTURE(playCue, rotate, TUNE_ROTATE)->UseManualTime();

@@ -46,8 +46,7 @@ double monotonicSeconds() {
 
 void sleepSeconds(double seconds) {
     timespec span{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
-    while (nanosleep(&span, &span) != 0) {
-    }
+    while (nanosleep(&span, &span) != 0) {}
 }
 
 // Forks and runs the command; `environment` holds extra NAME=VALUE pairs.

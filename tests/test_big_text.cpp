@@ -192,7 +192,7 @@ TEST_F(BigTextTest, EachTextBoxIsDrawnOverItsOwnShadow) {
 }
 
 TEST_F(BigTextTest, BoxSizeIsTheRoundedFactorLessAHalfPlusOne) {
-    const std::pair<float, int> factors[] = {{0.8f, 1}, {0.9f, 1}, {1, 1}, {1.2f, 2}, {1.3f, 2},
+    const std::pair<float, int> factors[] = {{0.8f, 1}, {0.9f, 1}, {1, 1},    {1.2f, 2}, {1.3f, 2},
                                              {2, 3},    {3, 3},    {4.4f, 5}, {7, 7}};
     // Font column 0 lit in one row only: column x - 1 shows that one text box.
     const std::string dash = glyphWhere([](const std::array<uint8_t, 8>& g) {

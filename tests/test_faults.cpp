@@ -32,19 +32,18 @@ namespace tumbrill {
 namespace {
 
 namespace fs = std::filesystem;
-using test::readFile;
-using test::startProgram;
 using test::folderContents;
 using test::NOON;
+using test::readFile;
 using test::ScratchFolder;
+using test::startProgram;
 using test::writeFile;
 
 // A score file as an older run might have left it: a segment word that
 // this build does not write, and a few names.
 std::string oldScoreFile() {
-    return test::scoreFileBytes(test::scoreEntry("ANNA", 10000) + test::scoreEntry("BO", 10000) +
-                                    test::scoreEntry("CARL", 10000),
-                                0x1A2B);
+    return test::scoreFileBytes(
+        test::scoreEntry("ANNA", 10000) + test::scoreEntry("BO", 10000) + test::scoreEntry("CARL", 10000), 0x1A2B);
 }
 
 // The same table as the program saves it.
@@ -177,8 +176,8 @@ TEST(RecordingFaults, ARecordingCutShortByAFullDiskIsKeptWholeAndReplays) {
     long ticks = std::count(recorded.begin(), recorded.end(), '\n') - 1;
 
     writeFile(folder / "idle.txt", "at 90 close\n");
-    Outcome replay =
-        runIn(folder.path(), {"--headless", "--script", "idle.txt", "--demo", "disk/game.rec", "--trace", "demo.jsonl"});
+    Outcome replay = runIn(folder.path(),
+                           {"--headless", "--script", "idle.txt", "--demo", "disk/game.rec", "--trace", "demo.jsonl"});
     EXPECT_EQ(replay.status, 0);
     EXPECT_EQ(replay.err, "") << "a whole recording, not a damaged one";
     long replayed = 0;

@@ -102,27 +102,40 @@ TEST(FilePlaces, TheScoreFileIsWhereTheRuleSays) {
     };
     const fs::path classic = "work/hiscore.hi";
     const Case cases[] = {
-        {"hiscore.hi in the current folder", [&](const fs::path& root) { writeFile(root / classic, emptyTable()); }, {},
-         folders, "work/hiscore.hi"},
+        {"hiscore.hi in the current folder",
+         [&](const fs::path& root) { writeFile(root / classic, emptyTable()); },
+         {},
+         folders,
+         "work/hiscore.hi"},
         {"none in the current folder", nullptr, {}, folders, "data/tumbrill/hiscore.hi"},
-        {"no XDG_DATA_HOME", nullptr, {},
+        {"no XDG_DATA_HOME",
+         nullptr,
+         {},
          [](const fs::path& root) {
              return Environment{{"HOME", (root / "home").string()}, {"XDG_DATA_HOME", std::nullopt}};
          },
          "home/.local/share/tumbrill/hiscore.hi"},
-        {"a relative XDG_DATA_HOME", nullptr, {},
+        {"a relative XDG_DATA_HOME",
+         nullptr,
+         {},
          [](const fs::path& root) {
              return Environment{{"HOME", (root / "home").string()}, {"XDG_DATA_HOME", "data"}};
          },
          "home/.local/share/tumbrill/hiscore.hi"},
-        {"HOME unset", nullptr, {},
+        {"HOME unset",
+         nullptr,
+         {},
          [](const fs::path& root) {
-             return Environment{{"HOME", std::nullopt}, {"XDG_DATA_HOME", (root / "data").string()},
+             return Environment{{"HOME", std::nullopt},
+                                {"XDG_DATA_HOME", (root / "data").string()},
                                 {"XDG_CONFIG_HOME", (root / "config").string()}};
          },
          "data/tumbrill/hiscore.hi"},
-        {"--score-file", [&](const fs::path& root) { writeFile(root / classic, emptyTable()); }, {"--score-file", "../mine.hi"},
-         folders, "mine.hi"},
+        {"--score-file",
+         [&](const fs::path& root) { writeFile(root / classic, emptyTable()); },
+         {"--score-file", "../mine.hi"},
+         folders,
+         "mine.hi"},
     };
     for (const Case& c : cases) {
         ScratchFolder scratch;
@@ -146,9 +159,9 @@ TEST(FilePlaces, AHeadlessRunKeepsTheClassicPlace) {
     ScratchFolder scratch;
     fs::create_directories(scratch / "work");
     writeFile(scratch / "script.txt", "at 0.5 close\n");
-    test::RunResult r = test::runProgram({"--headless", "--script", "../script.txt"}, scratch / "work",
-                                         {{"HOME", (scratch / "home").string()},
-                                          {"XDG_DATA_HOME", (scratch / "data").string()}});
+    test::RunResult r =
+        test::runProgram({"--headless", "--script", "../script.txt"}, scratch / "work",
+                         {{"HOME", (scratch / "home").string()}, {"XDG_DATA_HOME", (scratch / "data").string()}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(filesUnder(scratch.path()), (std::vector<std::string>{"script.txt", "work/hiscore.hi"}));
 }
@@ -169,15 +182,16 @@ TEST(FilePlaces, ADataFolderThatCannotBeMadeIsToldAndTheGameRuns) {
         ScratchFolder scratch;
         fs::path data = scratch / "data";
         setUp(data);
-        Session session = windowSession(scratch.path(), {}, {{"HOME", (scratch / "home").string()},
-                                                             {"XDG_DATA_HOME", data.string()}});
+        Session session = windowSession(scratch.path(), {},
+                                        {{"HOME", (scratch / "home").string()}, {"XDG_DATA_HOME", data.string()}});
         chmod(data.c_str(), 0700);
         EXPECT_TRUE(session.started) << name << "\n" << session.err;
         EXPECT_NE(session.err.find("cannot make the folder " + data.string() + "/tumbrill for the scores"),
                   std::string::npos)
-            << name << "\n" << session.err;
-        EXPECT_NE(session.err.find(data.string() + "/tumbrill/hiscore.hi"), std::string::npos)
-            << name << "\n" << session.err;
+            << name << "\n"
+            << session.err;
+        EXPECT_NE(session.err.find(data.string() + "/tumbrill/hiscore.hi"), std::string::npos) << name << "\n"
+                                                                                               << session.err;
         EXPECT_EQ(session.status, 1) << name;
     }
 }

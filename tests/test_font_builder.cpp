@@ -69,7 +69,8 @@ std::map<int, Glyph> readTable(const std::string& source) {
     for (auto it = std::sregex_iterator(source.begin(), source.end(), line); it != std::sregex_iterator(); ++it) {
         Glyph glyph{};
         const std::string rows = (*it)[1];
-        for (size_t row = 0; row < 8; ++row) glyph[row] = static_cast<uint8_t>(std::stoi(rows.substr(row * 6, 4), nullptr, 16));
+        for (size_t row = 0; row < 8; ++row)
+            glyph[row] = static_cast<uint8_t>(std::stoi(rows.substr(row * 6, 4), nullptr, 16));
         glyphs[std::stoi((*it)[2])] = glyph;
     }
     return glyphs;

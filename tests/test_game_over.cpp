@@ -42,7 +42,8 @@ void setTable(Game& game, const Ranking& ranking) {
 
 Ranking tableOf(const Game& game) {
     Ranking r;
-    for (const HighScoreEntry& e : game.highScores.entries) r.push_back({std::string(e.name.begin(), e.name.end()), entryScore(e)});
+    for (const HighScoreEntry& e : game.highScores.entries)
+        r.push_back({std::string(e.name.begin(), e.name.end()), entryScore(e)});
     return r;
 }
 
@@ -51,8 +52,10 @@ Ranking tableOf(const Game& game) {
 std::string qualifyingScript(const std::string& typed, const std::string& answer = "n") {
     std::string s;
     if (!typed.empty()) s += "at 0.5 type \"" + typed + "\"\n";
-    return s + "at 1.0 tap Enter\nat 1.2 screenshot table.png\nat 1.5 tap Space\n"
-               "at 2.2 screenshot question.png\nat 2.5 type \"" + answer + "\"\nat 30 close\n";
+    return s +
+           "at 1.0 tap Enter\nat 1.2 screenshot table.png\nat 1.5 tap Space\n"
+           "at 2.2 screenshot question.png\nat 2.5 type \"" +
+           answer + "\"\nat 30 close\n";
 }
 
 TEST(GameOver, AQualifyingScoreIsEnteredBeforeTheFirstScoreItReaches) {
@@ -119,7 +122,8 @@ TEST(GameOver, ALowScoreAsksOnlyThePlayAgainQuestion) {
     drawWellFrame(frame.game);
     Picture expected;
     for (int y = 0; y <= 9; ++y) {
-        for (int x = 0; x < 320; ++x) expected.at(x, y) = frame.platform.video.pixels[static_cast<size_t>(y * SCREEN_WIDTH + x)];
+        for (int x = 0; x < 320; ++x)
+            expected.at(x, y) = frame.platform.video.pixels[static_cast<size_t>(y * SCREEN_WIDTH + x)];
     }
     EXPECT_TRUE(test::screenMatches(m.platform.video.pixels, expected));
     for (int row = 1; row <= BOARD_ROWS; ++row) {

@@ -49,9 +49,9 @@ struct ScreenText {
     int x, y, scaleY, shadow, colour;
 };
 const ScreenText TEXTS[] = {
-    {"Tumbrill", 3, 45, 3, 76, 170}, {"   by   ", 0, 70, 1, 32, 26}, {"Orvel", 15, 80, 1, 32, 15},
+    {"Tumbrill", 3, 45, 3, 76, 170}, {"   by   ", 0, 70, 1, 32, 26},  {"Orvel", 15, 80, 1, 32, 15},
     {"Pelmark", 7, 90, 1, 32, 15},   {"vers 2.4", 3, 100, 1, 32, 26}, {"Next:", 244, 33, 1, 32, 15},
-    {"Score:", 244, 50, 1, 32, 15},  {"Lines:", 244, 73, 1, 32, 15}, {"Level:", 244, 95, 1, 32, 15},
+    {"Score:", 244, 50, 1, 32, 15},  {"Lines:", 244, 73, 1, 32, 15},  {"Level:", 244, 95, 1, 32, 15},
 };
 
 // A freshly drawn game screen, as a headless screenshot shows it.
@@ -97,16 +97,24 @@ TEST_F(GameScreenTest, ScreenshotShowsTheFramedWellEmpty) {
     struct Point {
         int x, y, colour;
     };
-    for (const Point& p : {Point{0, 0, 30}, {10, 9, 21}, {319, 9, 21}, {72, 100, 30}, {81, 100, 21},
-                           {232, 100, 21}, {241, 100, 30}, {0, 199, 28}, {319, 199, 28}, {160, 192, 21}}) {
+    for (const Point& p : {Point{0, 0, 30},
+                           {10, 9, 21},
+                           {319, 9, 21},
+                           {72, 100, 30},
+                           {81, 100, 21},
+                           {232, 100, 21},
+                           {241, 100, 30},
+                           {0, 199, 28},
+                           {319, 199, 28},
+                           {160, 192, 21}}) {
         EXPECT_EQ(at(p.x, p.y), p.colour) << p.x << ", " << p.y;
     }
 }
 
 TEST_F(GameScreenTest, BricksShowAroundTheTitleBlockAndThePanel) {
-    for (auto [x, y] : {std::pair{0, 10}, {5, 20}, {8, 14}, {9, 14}, {10, 14}, {18, 28}, {19, 24}, {5, 29},
-                        {70, 35}, {5, 115}, {60, 185}, {243, 10}, {250, 130}, {269, 134}, {270, 134}, {265, 125},
-                        {279, 125}, {300, 150}, {319, 191}, {319, 52}}) {
+    for (auto [x, y] : {std::pair{0, 10}, {5, 20},    {8, 14},    {9, 14},    {10, 14},   {18, 28},   {19, 24},
+                        {5, 29},          {70, 35},   {5, 115},   {60, 185},  {243, 10},  {250, 130}, {269, 134},
+                        {270, 134},       {265, 125}, {279, 125}, {300, 150}, {319, 191}, {319, 52}}) {
         EXPECT_EQ(at(x, y), brickWallColour(x, y)) << x << ", " << y;
     }
     // The black title block.

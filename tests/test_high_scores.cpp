@@ -49,8 +49,10 @@ TEST_F(HighScoreScreen, ShowsEveryRowTheHeadingAndTheBorder) {
         Machine shown("at 0.5 tap Space\nat 9 close\n");
         shown.game.highScores = table;
         showHighScores(shown.game, static_cast<int16_t>(highlight));
-        const std::string name = highlight >= 1 && highlight <= 10 ? "scores-rank-" + std::to_string(highlight) : "scores";
-        EXPECT_TRUE(test::screenMatches(shown.platform.video.pixels, test::expectedPicture(name, shown.platform.video)));
+        const std::string name =
+            highlight >= 1 && highlight <= 10 ? "scores-rank-" + std::to_string(highlight) : "scores";
+        EXPECT_TRUE(
+            test::screenMatches(shown.platform.video.pixels, test::expectedPicture(name, shown.platform.video)));
     }
 }
 

@@ -15,10 +15,8 @@ namespace {
 std::vector<int> play(KeyPort& port, const std::vector<std::string>& steps) {
     std::vector<int> reads;
     for (const std::string& step : steps) {
-        if (step == "r")
-            reads.push_back(port.read());
-        else
-            port.put(static_cast<uint8_t>(std::stoi(step.substr(1))));
+        if (step == "r") reads.push_back(port.read());
+        else port.put(static_cast<uint8_t>(std::stoi(step.substr(1))));
     }
     return reads;
 }

@@ -19,8 +19,9 @@ void runUntil(Machine& m, double seconds) {
 }
 
 TEST(ScanCode, PrefixAndReplyBytesNeverReplaceTheLastCode) {
-    Machine m("at 0 port 250\nat 0.1 port 72\nat 0.2 port 224\nat 0.3 port 72\n"
-              "at 0.4 port 215\nat 0.5 port 216\nat 0.6 port 255\n");
+    Machine m(
+        "at 0 port 250\nat 0.1 port 72\nat 0.2 port 224\nat 0.3 port 72\n"
+        "at 0.4 port 215\nat 0.5 port 216\nat 0.6 port 255\n");
     std::vector<int> seen;
     for (double t : {0.05, 0.15, 0.25, 0.35, 0.45, 0.55, 0.65}) {
         runUntil(m, t);
@@ -39,14 +40,14 @@ TEST(ScanCode, HeldKeyKeepsItsMakeCodeUntilReleased) {
 }
 
 TEST(KeyBuffer, EntriesHaveTheFormsTheGameReads) {
-    Machine m("at 0.1 tap A\nat 0.2 tap Up\nat 0.3 tap Enter\nat 0.4 tap Escape\nat 0.5 tap F1\n"
-              "at 0.6 type \"Zq!\"\nat 0.9 tap Backspace\nat 1.0 tap Tab\nat 1.1 tap Space\n");
+    Machine m(
+        "at 0.1 tap A\nat 0.2 tap Up\nat 0.3 tap Enter\nat 0.4 tap Escape\nat 0.5 tap F1\n"
+        "at 0.6 type \"Zq!\"\nat 0.9 tap Backspace\nat 1.0 tap Tab\nat 1.1 tap Space\n");
     runUntil(m, 1.2);
     std::vector<std::string> keys;
     for (std::string k = readKey(m.game); !k.empty(); k = readKey(m.game)) keys.push_back(k);
-    std::vector<std::string> expected = {"a",    std::string("\0H", 2), "\r", "\x1b", std::string("\0;", 2),
-                                         "Z",    "q",                   "!",  "\b",   "\t",
-                                         " "};
+    std::vector<std::string> expected = {
+        "a", std::string("\0H", 2), "\r", "\x1b", std::string("\0;", 2), "Z", "q", "!", "\b", "\t", " "};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(readKey(m.game), "");
 }

@@ -58,7 +58,8 @@ Note gap(uint16_t ticks) { return Note{false, ticks, 0}; }
 std::string describe(const std::vector<Note>& notes) {
     std::string s;
     for (const Note& n : notes) {
-        s += n.tone ? "tone " + std::to_string(n.ticks) + "@" + std::to_string(n.frequency) : "gap " + std::to_string(n.ticks);
+        s += n.tone ? "tone " + std::to_string(n.ticks) + "@" + std::to_string(n.frequency)
+                    : "gap " + std::to_string(n.ticks);
         s += "; ";
     }
     return s;
@@ -145,8 +146,7 @@ TEST(MusicString, SettingsCarryFromOneStringToTheNext) {
     expectEntries({
         {"start: T120 L4 O4 normal", {"C"}, {tone(262, 1047), gap(37)}},
         {"all kept", {"T240L8MSO3", "C"}, {tone(55, 523), gap(18)}},
-        {"only what the next string sets changes", {"T240L8MSO3", "MLO2A", "L16B"},
-         {tone(75, 440), tone(37, 494)}},
+        {"only what the next string sets changes", {"T240L8MSO3", "MLO2A", "L16B"}, {tone(75, 440), tone(37, 494)}},
     });
     RecordingPlatform platform;
     Game game(platform);
@@ -186,7 +186,8 @@ TEST(MusicString, MalformedElementsArePassedOver) {
         {"M with an unknown letter", {"T255L64MLO2MZA"}, {tone(7, 440)}},
         {"note length 0 or too long: the current one", {"T255L64MLO2A0"}, {tone(7, 440)}},
         {"N and P out of range", {"T255L64MLN85P0PN"}, {}},
-        {"huge numbers stop growing, out of range", {"T99999999999999999999L99999999999999999999A"},
+        {"huge numbers stop growing, out of range",
+         {"T99999999999999999999L99999999999999999999A"},
          {tone(262, 1760), gap(37)}},
         {"an element cut off at the end", {"T255L64MLO2A#"}, {tone(7, 466)}},
         {"a trailing M", {"M"}, {}},
@@ -232,7 +233,9 @@ TEST(MusicString, FullQueueWaitsForTheVoice) {
 }
 
 // Music-player ticks in a span of virtual time, to the nearest tick.
-int64_t ticksIn(int64_t micros) { return std::llround(static_cast<double>(micros) * PIT_HZ / PLAYER_TICK_DIVIDER / 1e6); }
+int64_t ticksIn(int64_t micros) {
+    return std::llround(static_cast<double>(micros) * PIT_HZ / PLAYER_TICK_DIVIDER / 1e6);
+}
 
 TEST(MusicString, FullQueueOnTheHeadlessVoice) {
     test::Machine m;

@@ -143,7 +143,8 @@ TEST(Outputs, TwoNamesOfOneFileAreRefusedBeforeAnythingIsWritten) {
         {{"--script", "s.txt", "--trace", "s.txt"}, "--script and --trace name the same file"},
         {{"--script", "s.txt", "--demo", "d.rec", "--wav", "hard.rec"}, "--demo and --wav name the same file"},
         {{"--script", "shoot.txt"}, "the score file and the script's screenshot 'hiscore.hi' name the same file"},
-        {{"--script", "dump.txt", "--trace", "out.json"}, "--trace and the script's state 'out.json' name the same file"},
+        {{"--script", "dump.txt", "--trace", "out.json"},
+         "--trace and the script's state 'out.json' name the same file"},
     };
     fs::create_directory(folder / "sub");
     for (const Case& c : cases) {
@@ -255,8 +256,8 @@ TEST(Outputs, RunningOutOfMemoryEndsWithAMessageAndStatusOne) {
     std::string script;
     while (script.size() < 48u << 20) script += "at 1 tap Enter\n";
     writeFile(folder / "big.txt", script);
-    std::string command = "cd '" + folder.path().string() + "' && ulimit -v 100000 && exec '" TUMBRILL_BINARY
-                          "' --headless --script big.txt 2> err";
+    std::string command = "cd '" + folder.path().string() +
+                          "' && ulimit -v 100000 && exec '" TUMBRILL_BINARY "' --headless --script big.txt 2> err";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -270,8 +271,8 @@ TEST(Outputs, TheSoundToAPipeDeclaresAnUnknownLength) {
     ScratchFolder folder;
     writeFile(folder / "s.txt", START_GAME + "at 3 close\n");
     ASSERT_EQ(runProgram({"--headless", "--script", "s.txt", "--wav", "file.wav"}, folder.path()).status, 0);
-    std::string command = "cd '" + folder.path().string() + "' && '" TUMBRILL_BINARY
-                          "' --headless --script s.txt --wav /dev/stdout | cat > pipe.wav";
+    std::string command = "cd '" + folder.path().string() +
+                          "' && '" TUMBRILL_BINARY "' --headless --script s.txt --wav /dev/stdout | cat > pipe.wav";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::string file = readFile(folder / "file.wav");
     std::string pipe = readFile(folder / "pipe.wav");

@@ -53,7 +53,7 @@ TEST_F(PlayfieldTest, FlashColoursAreFlatAndEveryOtherValueIsABevelledTile) {
         int16_t value;
         bool flat;
     };
-    const Case cases[] = {{1, 1, 0, true},    {4, 7, 15, true},   {1, 1, 40, false},
+    const Case cases[] = {{1, 1, 0, true},      {4, 7, 15, true},   {1, 1, 40, false},
                           {10, 14, 127, false}, {6, 3, 107, false}, {10, 1, 32, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "cell " << c.col << ", " << c.row << " value " << c.value);
@@ -119,8 +119,8 @@ TEST_F(PlayfieldTest, WellFrameShadesFromTheOuterEdgeTowardsTheWell) {
     struct Point {
         int x, y, colour;
     };
-    const Point points[] = {{0, 0, 30},    {319, 0, 30},   {0, 9, 21},     {319, 9, 21},   {72, 100, 30},
-                            {81, 100, 21}, {232, 100, 21}, {241, 100, 30}, {72, 10, 30},   {241, 191, 30},
+    const Point points[] = {{0, 0, 30},    {319, 0, 30},   {0, 9, 21},     {319, 9, 21},  {72, 100, 30},
+                            {81, 100, 21}, {232, 100, 21}, {241, 100, 30}, {72, 10, 30},  {241, 191, 30},
                             {0, 192, 21},  {0, 199, 28},   {319, 199, 28}, {72, 195, 24}, {241, 195, 24}};
     for (const Point& p : points) EXPECT_EQ(pixelAt(video, p.x, p.y), p.colour) << p.x << ", " << p.y;
     // The well and the panels beside the side bands are left alone.

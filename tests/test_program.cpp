@@ -23,7 +23,8 @@ TEST(Program, HelpAndVersion) {
     ScratchFolder folder;
     test::RunResult help = runProgram({"--help"}, folder.path());
     EXPECT_EQ(help.status, 0);
-    for (const char* part : {"Usage: tumbrill", "--headless", "--script FILE", "--fullscreen", "Alt+Enter", "hiscore.hi"})
+    for (const char* part :
+         {"Usage: tumbrill", "--headless", "--script FILE", "--fullscreen", "Alt+Enter", "hiscore.hi"})
         EXPECT_TRUE(contains(help.out, part)) << part;
     test::RunResult version = runProgram({"--version"}, folder.path());
     EXPECT_EQ(version.status, 0);
@@ -57,7 +58,8 @@ TEST(Program, BadCommandLinesPrintTheUsageAndExitTwo) {
         {{"--scale="}, "option '--scale' needs a value"},
         {{"--trace"}, "option '--trace' needs a value"},
         {{"--mute=yes"}, "option '--mute' takes no value"},
-        {{"--headless", "--clock", "25:00:00.00", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc, not '25:00:00.00'"},
+        {{"--headless", "--clock", "25:00:00.00", "--max-seconds", "1"},
+         "--clock wants HH:MM:SS.cc, not '25:00:00.00'"},
         {{"--headless", "--clock", "12:00:00.555", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc"},
         {{"--headless", "--clock", "12:00:00.", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc"},
         {{"--headless", "--clock", "12:00:00.5x", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc"},
@@ -92,7 +94,8 @@ TEST(Program, BadCommandLinesPrintTheUsageAndExitTwo) {
             EXPECT_TRUE(contains(r.err, "Usage: tumbrill")) << r.err;
         }
     }
-    for (const char* name : {"hiscore.hi", "out.wav", "t.jsonl"}) EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+    for (const char* name : {"hiscore.hi", "out.wav", "t.jsonl"})
+        EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
 }
 
 // The forms of the options that are taken, and what they are taken as.
@@ -107,23 +110,32 @@ TEST(Program, OptionsAreReadInBothGnuForms) {
         {{"--scale", "16"}, [](const Options& o) { return o.window.scale == 16; }, "--scale 16"},
         {{"--scale", "2", "--scale", "5"}, [](const Options& o) { return o.window.scale == 5; }, "the last one holds"},
         {{"--fullscreen", "--square-pixels", "--mute"},
-         [](const Options& o) { return o.window.fullscreen && o.window.squarePixels && o.window.mute; }, "switches"},
-        {{"--headless", "--max-seconds=2.5"}, [](const Options& o) { return o.headless && o.maxMicros == 2500000; },
+         [](const Options& o) { return o.window.fullscreen && o.window.squarePixels && o.window.mute; },
+         "switches"},
+        {{"--headless", "--max-seconds=2.5"},
+         [](const Options& o) { return o.headless && o.maxMicros == 2500000; },
          "--max-seconds=2.5"},
         {{"--headless", "--script=s.txt", "--clock=08:15:00.00"},
-         [](const Options& o) { return o.scriptPath == "s.txt" && o.startCentiseconds == 2970000; }, "--clock="},
+         [](const Options& o) { return o.scriptPath == "s.txt" && o.startCentiseconds == 2970000; },
+         "--clock="},
         {{"--headless", "--script", "s", "--clock", "12:00:00.5"},
-         [](const Options& o) { return o.startCentiseconds == 4320050; }, "one digit after the point is tenths"},
+         [](const Options& o) { return o.startCentiseconds == 4320050; },
+         "one digit after the point is tenths"},
         {{"--headless", "--script", "s", "--clock", "12:00:00.05"},
-         [](const Options& o) { return o.startCentiseconds == 4320005; }, "two digits are hundredths"},
+         [](const Options& o) { return o.startCentiseconds == 4320005; },
+         "two digits are hundredths"},
         {{"--headless", "--script", "s", "--clock", "9:05"},
-         [](const Options& o) { return o.startCentiseconds == 3270000; }, "H:MM"},
+         [](const Options& o) { return o.startCentiseconds == 3270000; },
+         "H:MM"},
         {{"--headless", "--script", "s", "--clock", "23:59:59.99"},
-         [](const Options& o) { return o.startCentiseconds == 8639999; }, "the last moment of the day"},
-        {{"--trace", "--mute"}, [](const Options& o) { return o.tracePath == "--mute" && !o.window.mute; },
+         [](const Options& o) { return o.startCentiseconds == 8639999; },
+         "the last moment of the day"},
+        {{"--trace", "--mute"},
+         [](const Options& o) { return o.tracePath == "--mute" && !o.window.mute; },
          "a value is the next argument, whatever it looks like"},
         {{"--record=a.rec", "--demo", "a.rec"},
-         [](const Options& o) { return o.recordPath == "a.rec" && o.demoPath == "a.rec"; }, "--record and --demo"},
+         [](const Options& o) { return o.recordPath == "a.rec" && o.demoPath == "a.rec"; },
+         "--record and --demo"},
         {{"--headless", "--help"}, [](const Options& o) { return o.help; }, "--help goes before the other checks"},
         {{"-h"}, [](const Options& o) { return o.help; }, "-h"},
         {{"--version"}, [](const Options& o) { return o.version; }, "--version"},

@@ -82,8 +82,8 @@ void playUntilLost(Script& script, bool prompts) {
         const char* key;
         double seconds;
     };
-    constexpr Move MOVES[] = {{"Left", 0.9},  {"Right", 0.9}, {"Left", 0.45}, {"Right", 0.45},
-                              {nullptr, 0},   {"Right", 0.25}, {"Left", 0.25}};
+    constexpr Move MOVES[] = {{"Left", 0.9}, {"Right", 0.9},  {"Left", 0.45}, {"Right", 0.45},
+                              {nullptr, 0},  {"Right", 0.25}, {"Left", 0.25}};
     for (int piece = 0; piece < 40; ++piece) {
         const Move& move = MOVES[piece % std::size(MOVES)];
         if (move.key) script.hold(move.key, move.seconds);
@@ -207,8 +207,8 @@ TEST(Recording, AGameReplaysToTheSameEndTickForTick) {
         script.wait(2).close();
         PlayedGame played = playAndRecord(script, CLOCK);
 
-        EXPECT_TRUE(played.recording.starts_with("tumbrill-recording 2 start-level " + std::to_string(c.startLevel) +
-                                                 " seed "))
+        EXPECT_TRUE(
+            played.recording.starts_with("tumbrill-recording 2 start-level " + std::to_string(c.startLevel) + " seed "))
             << played.recording.substr(0, 60);
         long ticks = std::ranges::count_if(played.play, [](const std::string& l) { return l.starts_with("tick"); });
         EXPECT_EQ(lineCount(played.recording), 1 + ticks) << "a header, then a line a tick";
@@ -269,8 +269,8 @@ TEST(Recording, EveryGameOfARunIsRecordedAndReplayedInTurn) {
     play.hold("Left", 0.5).hold("Up", 0.1).hold("Down", 0.3).wait(0.5).hold("Q", 1.0).wait(0.5).type("y");
     play.wait(1).close();
     writeFile(folder / "play.txt", play.text());
-    test::RunResult r = runProgram({"--headless", "--script", "play.txt", "--record", "run.rec", "--trace", "play.jsonl"},
-                                   folder.path());
+    test::RunResult r = runProgram(
+        {"--headless", "--script", "play.txt", "--record", "run.rec", "--trace", "play.jsonl"}, folder.path());
     ASSERT_EQ(r.status, 0) << r.err;
     std::string recording = readFile(folder / "run.rec");
     std::vector<std::vector<std::string>> games = playAfter(test::parseTrace(readFile(folder / "play.jsonl")), "game");
@@ -350,8 +350,8 @@ TEST(Recording, ADamagedRecordingIsNamedWithItsLineBeforeAnythingIsDrawn) {
     // Through the program: --verify refuses what --demo refuses, the same
     // way, and prints nothing.
     writeFile(folder / "bad.rec", header + "75 3 4\n75 3\n");
-    for (std::vector<std::string> args :
-         {std::vector<std::string>{"--headless", "--max-seconds", "5", "--demo"}, std::vector<std::string>{"--verify"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--headless", "--max-seconds", "5", "--demo"},
+                                          std::vector<std::string>{"--verify"}}) {
         for (const char* file : {"bad.rec", "missing.rec"}) {
             args.push_back(file);
             test::RunResult r = runProgram(args, folder.path());
@@ -393,8 +393,8 @@ TEST(Recording, ALastLineCutShortIsLeftOutWithAWarning) {
         EXPECT_EQ(warning.substr(0, c.warning.size()), c.warning) << c.text;
         EXPECT_EQ(warning.empty(), c.warning.empty()) << warning;
     }
-    for (const std::string& damaged : {std::string("tumbrill-recording 1 sta"), header + "75 3\n80 4 5",
-                                       header + "75 3 4x\n75 3"}) {
+    for (const std::string& damaged :
+         {std::string("tumbrill-recording 1 sta"), header + "75 3\n80 4 5", header + "75 3 4x\n75 3"}) {
         EXPECT_THROW(parseRecording(damaged, "cut.rec"), RecordingError) << damaged;
     }
 
@@ -410,7 +410,8 @@ TEST(Recording, ALastLineCutShortIsLeftOutWithAWarning) {
 
 TEST(Recording, AFileThatCannotBeCreatedEndsTheRunWithStatusOne) {
     ScratchFolder folder;
-    test::RunResult r = runProgram({"--headless", "--max-seconds", "5", "--record", "no/such/folder/game.rec"}, folder.path());
+    test::RunResult r =
+        runProgram({"--headless", "--max-seconds", "5", "--record", "no/such/folder/game.rec"}, folder.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, "no/such/folder/game.rec: cannot create the recording")) << r.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "hiscore.hi")) << "the game never started";
@@ -459,9 +460,11 @@ TEST(Verify, TheBuiltInGameIsOneConsistentGameOfVersionOne) {
     ASSERT_EQ(lines.size(), 1u) << r.out;
     const std::string& game = lines[0];
     const std::pair<const char*, const char*> expected[] = {
-        {"game", "1"},  {"version", "1"}, {"startLevel", "0"}, {"landings", "40"},      {"lines", "13"},
-        {"score", "3060"}, {"level", "1"}, {"ended", "false"}, {"consistent", "true"},
-        {"pieces", "\"not checked against a seed: version 1 holds none\""},
+        {"game", "1"},          {"version", "1"},
+        {"startLevel", "0"},    {"landings", "40"},
+        {"lines", "13"},        {"score", "3060"},
+        {"level", "1"},         {"ended", "false"},
+        {"consistent", "true"}, {"pieces", "\"not checked against a seed: version 1 holds none\""},
     };
     for (auto [name, value] : expected) EXPECT_EQ(field(game, name), value) << name;
     EXPECT_EQ(std::stol(field(game, "ticks")), DEMO_STREAM_SIZE / 3);
@@ -558,11 +561,13 @@ TEST(Verify, ARecordingTheGameCouldNotHaveWrittenIsNamedByGameAndTick) {
         {"a next piece changed", withPieces(lines, 45, false), 1, 45, "as drawn from the seed"},
         {"chosen pieces under a seed", builtInRecording("tumbrill-recording 2 start-level 0 seed 1 drawn 0"), 1, 1,
          "as drawn from the seed"},
-        {"another seed", [&] {
+        {"another seed",
+         [&] {
              std::vector<std::string> parts = lines;
              parts[0] = "tumbrill-recording 2 start-level 0 seed 12345 drawn 0";
              return join(parts);
-         }(), 1, 1, "as drawn from the seed"},
+         }(),
+         1, 1, "as drawn from the seed"},
         {"a tick after the game was over", played + "156 3 4\n", 1, static_cast<int>(lines.size()),
          "the game was over before this tick"},
         {"a version 1 falling piece changed", withPieces(version1, 30, true), 1, 30, "the recording has piece"},
@@ -589,9 +594,10 @@ TEST(Verify, ARecordingTheGameCouldNotHaveWrittenIsNamedByGameAndTick) {
 TEST(Verify, TakesNoOtherOption) {
     ScratchFolder folder;
     writeFile(folder / "games.rec", builtInRecording());
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--verify", "games.rec", "--headless"}, {"--trace", "t.jsonl", "--verify", "games.rec"},
-          {"--verify", "games.rec", "--demo", "games.rec"}, {"--verify", "games.rec", "--fullscreen"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--verify", "games.rec", "--headless"},
+                                                 {"--trace", "t.jsonl", "--verify", "games.rec"},
+                                                 {"--verify", "games.rec", "--demo", "games.rec"},
+                                                 {"--verify", "games.rec", "--fullscreen"}}) {
         test::RunResult r = runProgram(args, folder.path());
         EXPECT_EQ(r.status, 2) << args[0];
         EXPECT_TRUE(contains(r.err, "does not go with --verify")) << r.err;

@@ -50,8 +50,8 @@ TEST(Responsive, HeldKeysGiveTheSameTicksLandingsAndRecording) {
     test::writeFile(folder / "game.script", heldKeysGame());
     std::vector<std::string> traces, recordings;
     for (bool responsive : {false, true}) {
-        std::vector<std::string> args = {"--headless", "--script", "game.script", "--trace", "trace.jsonl",
-                                         "--record", "game.rec"};
+        std::vector<std::string> args = {"--headless",  "--script", "game.script", "--trace",
+                                         "trace.jsonl", "--record", "game.rec"};
         if (responsive) args.push_back("--responsive");
         test::RunResult r = test::runProgram(args, folder.path());
         ASSERT_EQ(r.status, 0) << r.err;

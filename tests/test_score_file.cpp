@@ -6,10 +6,10 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,11 +33,11 @@ namespace tumbrill {
 namespace {
 
 namespace fs = std::filesystem;
+using test::folderContents;
 using test::Machine;
 using test::readFile;
-using test::ScratchFolder;
-using test::folderContents;
 using test::scoreEntry;
+using test::ScratchFolder;
 using test::writeFile;
 
 std::string word(unsigned value) { return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)}; }
@@ -237,7 +237,6 @@ TEST(SaveHighScores, OtherFailuresNameTheFileAndWhatWentWrong) {
     }
 }
 
-
 // The careful save, through the whole program: a run from the title menu
 // down to Exit, which saves, with whatever a case puts at the file's path.
 
@@ -260,7 +259,8 @@ const char* const EXIT_SCRIPT =
 // and left open: the run goes on until it is ended from outside.
 std::string nameScript(const std::string& name) {
     return "at 1.0 down Enter\nat 1.07 up Enter\nat 2.0 down Down\nat 12.0 up Down\n"
-           "at 13.0 type \"" + name + "\"\nat 13.5 tap Enter\n";
+           "at 13.0 type \"" +
+           name + "\"\nat 13.5 tap Enter\n";
 }
 
 struct Scores {
@@ -364,8 +364,7 @@ TEST(CarefulSave, WritesTheRealFileAndKeepsWhatItIs) {
              EXPECT_EQ(modeOf(s / "hiscore.hi"), 0606u);
              EXPECT_EQ(readFile(s / "hiscore.hi"), OLD_FILE_SAVED);
          }},
-        {"a new file gets the mode the umask leaves",
-         [](const Scores&) {},
+        {"a new file gets the mode the umask leaves", [](const Scores&) {},
          [](const Scores& s) {
              mode_t mask = umask(0);
              umask(mask);
@@ -580,7 +579,8 @@ TEST(CarefulSave, AWritableFileInAFolderThatIsNotIsSavedInPlace) {
     const Case cases[] = {
         {"a folder the player may not write", 0555, 0, 0666, 0, ""},
         {"another user's file in a shared folder", 01777, 1234, 0666, 0, ""},
-        {"another user's file the player may not write", 01777, 1234, 0644, 1, "tumbrill: hiscore.hi: Permission denied\n"},
+        {"another user's file the player may not write", 01777, 1234, 0644, 1,
+         "tumbrill: hiscore.hi: Permission denied\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -620,15 +620,16 @@ TEST(SaveAtNameEntry, TheScoreIsOnTheDiskBeforeTheTableIsShown) {
     m.game.state.score = 500;
     // The window is closed while the table is shown: nothing saves after.
     EXPECT_THROW(runGameOver(m.game), CloseRequested);
-    EXPECT_EQ(readFile("hiscore.hi"), scoreFile(scoreEntry("ANNA", 900) + scoreEntry("KIM", 500) + scoreEntry("BO", 20)));
+    EXPECT_EQ(readFile("hiscore.hi"),
+              scoreFile(scoreEntry("ANNA", 900) + scoreEntry("KIM", 500) + scoreEntry("BO", 20)));
 }
 
 TEST(SaveAtNameEntry, AScoreEnteredSurvivesSIGKILL) {
     Scores s;
     writeFile(s / "hiscore.hi", OLD_FILE);
     writeFile(s.root / "game.txt", nameScript("Kim"));
-    pid_t pid = test::startProgram({"--headless", "--script", (s.root / "game.txt").string(), "--max-seconds", "100000"},
-                                   s.dir);
+    pid_t pid = test::startProgram(
+        {"--headless", "--script", (s.root / "game.txt").string(), "--max-seconds", "100000"}, s.dir);
     // The file changes while the program still runs, on the table screen.
     bool saved = false;
     for (int i = 0; i < 2000 && !saved; ++i) {
@@ -693,8 +694,8 @@ TEST(SaveAtNameEntry, AFailedSaveIsToldAndTriedAgainLater) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(runGameOver(next.game), NextStep::BackToMenu);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(readFile("scores/hiscore.hi"),
-              scoreFile(scoreEntry("ANNA", 900) + scoreEntry("KIM", 700) + scoreEntry("KIM", 500) + scoreEntry("BO", 20)));
+    EXPECT_EQ(readFile("scores/hiscore.hi"), scoreFile(scoreEntry("ANNA", 900) + scoreEntry("KIM", 700) +
+                                                       scoreEntry("KIM", 500) + scoreEntry("BO", 20)));
     EXPECT_TRUE(next.game.unsavedEntries.empty());
 
     // Where the back end does not show them itself, warnings go to stderr.
@@ -711,8 +712,8 @@ TEST(SaveAtNameEntry, CloseSignalsLeaveThroughTheSave) {
         Scores s;
         writeFile(s / "hiscore.hi", OLD_FILE);
         writeFile(s.root / "wait.txt", "at 0.5 state ready.json\n");
-        pid_t pid = test::startProgram({"--headless", "--script", (s.root / "wait.txt").string(), "--max-seconds", "100000"},
-                                       s.dir);
+        pid_t pid = test::startProgram(
+            {"--headless", "--script", (s.root / "wait.txt").string(), "--max-seconds", "100000"}, s.dir);
         for (int i = 0; i < 2000 && !fs::exists(s / "ready.json"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         kill(pid, signal);
@@ -746,13 +747,19 @@ TEST(SharedFile, WhatAnotherCopySavedMeanwhileStays) {
         std::string file;                                            // after both saved, first copy first
     };
     const Case cases[] = {
-        {"a copy on the title screen saves nothing of its own", {{"A", 500}}, {},
+        {"a copy on the title screen saves nothing of its own",
+         {{"A", 500}},
+         {},
          scoreFile(scoreEntry("ANNA", 900) + scoreEntry("A", 500) + scoreEntry("BO", 20))},
-        {"each copy's entry in its place", {{"A", 500}}, {{"B", 30}, {"C", 1000}},
+        {"each copy's entry in its place",
+         {{"A", 500}},
+         {{"B", 30}, {"C", 1000}},
          scoreFile(scoreEntry("C", 1000) + scoreEntry("ANNA", 900) + scoreEntry("A", 500) + scoreEntry("B", 30) +
                    scoreEntry("BO", 20))},
         // As at name entry: the entry saved later goes before an equal one.
-        {"equal scores: the later save's entry stands first", {{"A", 500}}, {{"B", 500}},
+        {"equal scores: the later save's entry stands first",
+         {{"A", 500}},
+         {{"B", 500}},
          scoreFile(scoreEntry("ANNA", 900) + scoreEntry("B", 500) + scoreEntry("A", 500) + scoreEntry("BO", 20))},
     };
     for (const Case& c : cases) {

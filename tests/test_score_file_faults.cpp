@@ -53,8 +53,9 @@ int rename(const char* from, const char* to) {
 }
 int flock(int fd, int operation) { return failsNow("flock") ? -1 : real<int(int, int)>("flock")(fd, operation); }
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
-    return failsNow("linkat") ? -1
-                              : real<int(int, const char*, int, const char*, int)>("linkat")(fromFolder, from, toFolder, to, flags);
+    return failsNow("linkat")
+               ? -1
+               : real<int(int, const char*, int, const char*, int)>("linkat")(fromFolder, from, toFolder, to, flags);
 }
 int fchown(int fd, uid_t owner, gid_t group) {
     return failsNow("fchown") ? -1 : real<int(int, uid_t, gid_t)>("fchown")(fd, owner, group);
@@ -89,7 +90,9 @@ ino_t inodeOf(const char* path) {
     return st.st_ino;
 }
 
-size_t namesInFolder() { return static_cast<size_t>(std::distance(fs::directory_iterator("."), fs::directory_iterator())); }
+size_t namesInFolder() {
+    return static_cast<size_t>(std::distance(fs::directory_iterator("."), fs::directory_iterator()));
+}
 
 // One save of a new entry with one call failing; `owner`, when not 0, is
 // given the file first.

@@ -34,7 +34,9 @@ protected:
         EXPECT_EQ(countColourOutside(video, area, INK), 0);
         EXPECT_EQ(countColourOutside(video, area, BACKGROUND), SCREEN_WIDTH * SCREEN_HEIGHT - area.size());
     }
-    void expectUntouched() { EXPECT_EQ(countColour(video, {0, 0, 319, 199}, BACKGROUND), SCREEN_WIDTH * SCREEN_HEIGHT); }
+    void expectUntouched() {
+        EXPECT_EQ(countColour(video, {0, 0, 319, 199}, BACKGROUND), SCREEN_WIDTH * SCREEN_HEIGHT);
+    }
 
     test::Machine machine;
     Game& game = machine.game;
@@ -42,12 +44,29 @@ protected:
 };
 
 TEST(PointConversion, RoundsToNearestWithHalvesToEven) {
-    const std::pair<float, int> cases[] = {{0.5f, 0},   {1.5f, 2},     {2.5f, 2},     {3.5f, 4},   {-0.5f, 0},
-                                           {-1.5f, -2}, {-2.5f, -2},   {10.4f, 10},   {10.6f, 11}, {252.5f, 252},
-                                           {251.5f, 252}, {319.5f, 320}, {-20.0f, -20}, {7.0f, 7},   {0.49999997f, 0},
+    const std::pair<float, int> cases[] = {{0.5f, 0},
+                                           {1.5f, 2},
+                                           {2.5f, 2},
+                                           {3.5f, 4},
+                                           {-0.5f, 0},
+                                           {-1.5f, -2},
+                                           {-2.5f, -2},
+                                           {10.4f, 10},
+                                           {10.6f, 11},
+                                           {252.5f, 252},
+                                           {251.5f, 252},
+                                           {319.5f, 320},
+                                           {-20.0f, -20},
+                                           {7.0f, 7},
+                                           {0.49999997f, 0},
                                            // where floats step by halves and by whole numbers, and past the limit
-                                           {4194304.5f, 4194304}, {8388607.5f, 8388608}, {-8388607.5f, -8388608},
-                                           {8388609.0f, 8388609}, {-0.0f, 0}, {1e9f, 16777216}, {-1e9f, -16777216}};
+                                           {4194304.5f, 4194304},
+                                           {8388607.5f, 8388608},
+                                           {-8388607.5f, -8388608},
+                                           {8388609.0f, 8388609},
+                                           {-0.0f, 0},
+                                           {1e9f, 16777216},
+                                           {-1e9f, -16777216}};
     for (auto [value, pixel] : cases) EXPECT_EQ(toPixel(value), pixel) << value;
 }
 
@@ -122,10 +141,8 @@ TEST_F(ScreenTest, DrawBoxDrawsFourEdgesEachClippedOnItsOwn) {
 
 TEST_F(ScreenTest, DrawLineCoversBothEndsAndIsClipped) {
     const BoxCase cases[] = {
-        {0, 5, to(320, 5), {0, 5, 319, 5}},
-        {10, 5, to(3, 5), {3, 5, 10, 5}},
-        {72, 10, to(72, 200), {72, 10, 72, 199}},
-        {40, 7, by(0, -4), {40, 3, 40, 7}},
+        {0, 5, to(320, 5), {0, 5, 319, 5}},       {10, 5, to(3, 5), {3, 5, 10, 5}},
+        {72, 10, to(72, 200), {72, 10, 72, 199}}, {40, 7, by(0, -4), {40, 3, 40, 7}},
         {-20, 100, by(18, 0), {0, 100, -2, 100}},  // wholly left of the screen: nothing
     };
     for (const BoxCase& c : cases) {
@@ -338,12 +355,11 @@ TEST(DefaultPalette, HoldsTheColoursTheGameUses) {
         uint8_t red, green, blue;
     };
     const Entry entries[] = {
-        {0, 0, 0, 0},      {4, 42, 0, 0},     {6, 42, 21, 0},     {11, 21, 63, 63},   {15, 63, 63, 63},
-        {16, 0, 0, 0},     {20, 14, 14, 14},  {23, 24, 24, 24},   {25, 32, 32, 32},   {26, 36, 36, 36},
-        {28, 45, 45, 45},  {31, 63, 63, 63},  {32, 0, 0, 63},     {36, 63, 0, 63},    {40, 63, 0, 0},
-        {42, 63, 31, 0},   {44, 63, 63, 0},   {48, 0, 63, 0},     {55, 0, 16, 63},    {56, 31, 31, 63},
-        {76, 31, 63, 63},  {104, 0, 0, 28},   {107, 21, 0, 28},   {111, 28, 0, 7},    {127, 0, 7, 28},
-        {170, 20, 28, 24}, {176, 0, 0, 16},   {247, 11, 12, 16},  {248, 0, 0, 0},     {255, 0, 0, 0},
+        {0, 0, 0, 0},     {4, 42, 0, 0},     {6, 42, 21, 0},   {11, 21, 63, 63},  {15, 63, 63, 63}, {16, 0, 0, 0},
+        {20, 14, 14, 14}, {23, 24, 24, 24},  {25, 32, 32, 32}, {26, 36, 36, 36},  {28, 45, 45, 45}, {31, 63, 63, 63},
+        {32, 0, 0, 63},   {36, 63, 0, 63},   {40, 63, 0, 0},   {42, 63, 31, 0},   {44, 63, 63, 0},  {48, 0, 63, 0},
+        {55, 0, 16, 63},  {56, 31, 31, 63},  {76, 31, 63, 63}, {104, 0, 0, 28},   {107, 21, 0, 28}, {111, 28, 0, 7},
+        {127, 0, 7, 28},  {170, 20, 28, 24}, {176, 0, 0, 16},  {247, 11, 12, 16}, {248, 0, 0, 0},   {255, 0, 0, 0},
     };
     const auto& palette = defaultPalette();
     for (const Entry& e : entries) {
@@ -369,11 +385,12 @@ TEST(Font, HoldsTheCodePage437Glyphs) {
     EXPECT_EQ(lit(219), 64);  // full block
     EXPECT_EQ(lit(0), 0);
     EXPECT_EQ(lit(' '), 0);
-    for (int code : {1, 2, 3, 24, 127, 176, 177, 178, 196, 225, int{'a'}, int{'0'}, int{'~'}}) EXPECT_GT(lit(static_cast<uint8_t>(code)), 0) << code;
-    EXPECT_NE(FONT_8X8[1], FONT_8X8[2]);          // the two smiley faces
-    EXPECT_EQ(FONT_8X8[220][0], 0);               // lower half block
+    for (int code : {1, 2, 3, 24, 127, 176, 177, 178, 196, 225, int{'a'}, int{'0'}, int{'~'}})
+        EXPECT_GT(lit(static_cast<uint8_t>(code)), 0) << code;
+    EXPECT_NE(FONT_8X8[1], FONT_8X8[2]);  // the two smiley faces
+    EXPECT_EQ(FONT_8X8[220][0], 0);       // lower half block
     EXPECT_EQ(FONT_8X8[220][7], 0xFF);
-    EXPECT_EQ(FONT_8X8[221][3], 0xF0);            // left half block
+    EXPECT_EQ(FONT_8X8[221][3], 0xF0);  // left half block
 }
 
 TEST(Font, EveryCodeButTheTwoSpacesHasAShape) {

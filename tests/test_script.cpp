@@ -27,10 +27,10 @@ TEST(Script, ActionsBecomeTimedEventsInFiringOrder) {
         int code;
     };
     std::vector<Expected> expected = {
-        {1000000, Kind::KeyDown, 75}, {1400000, Kind::KeyUp, 75},  {2000000, Kind::KeyDown, 28},
-        {2050000, Kind::KeyUp, 28},   {3000000, Kind::Type, 30},   {3050000, Kind::KeyUp, 30},
-        {3050000, Kind::Type, 48},    {3100000, Kind::KeyUp, 48},  {4250000, Kind::Port, 224},
-        {5000000, Kind::Screenshot, 0}, {5000000, Kind::State, 0}, {9000001, Kind::Close, 0},
+        {1000000, Kind::KeyDown, 75},   {1400000, Kind::KeyUp, 75}, {2000000, Kind::KeyDown, 28},
+        {2050000, Kind::KeyUp, 28},     {3000000, Kind::Type, 30},  {3050000, Kind::KeyUp, 30},
+        {3050000, Kind::Type, 48},      {3100000, Kind::KeyUp, 48}, {4250000, Kind::Port, 224},
+        {5000000, Kind::Screenshot, 0}, {5000000, Kind::State, 0},  {9000001, Kind::Close, 0},
     };
     ASSERT_EQ(events.size(), expected.size());
     for (size_t i = 0; i < events.size(); ++i) {
@@ -51,10 +51,10 @@ TEST(Script, KeyNamesCoverLettersDigitsPunctuationAndFunctionKeys) {
         const char* name;
         int code;
     };
-    for (Case c : {Case{"A", 30}, Case{"a", 30}, Case{"M", 50}, Case{"0", 11}, Case{"9", 10}, Case{"F1", 59},
-                   Case{"F10", 68}, Case{"F11", 87}, Case{"F12", 88}, Case{"Space", 57}, Case{"Escape", 1},
-                   Case{"Backspace", 14}, Case{"Tab", 15}, Case{"Up", 72}, Case{"Down", 80}, Case{"Right", 77},
-                   Case{"-", 12}, Case{"/", 53}, Case{",", 51}, Case{";", 39}}) {
+    for (Case c : {Case{"A", 30},     Case{"a", 30},         Case{"M", 50},   Case{"0", 11},   Case{"9", 10},
+                   Case{"F1", 59},    Case{"F10", 68},       Case{"F11", 87}, Case{"F12", 88}, Case{"Space", 57},
+                   Case{"Escape", 1}, Case{"Backspace", 14}, Case{"Tab", 15}, Case{"Up", 72},  Case{"Down", 80},
+                   Case{"Right", 77}, Case{"-", 12},         Case{"/", 53},   Case{",", 51},   Case{";", 39}}) {
         auto events = parseScript(std::string("at 0 down ") + c.name + "\n", "s");
         ASSERT_EQ(events.size(), 1u) << c.name;
         EXPECT_EQ(events[0].makeCode, c.code) << c.name;
@@ -126,7 +126,8 @@ TEST(Script, SecondsAreDecimalNumbers) {
     EXPECT_EQ(micros, 500000);
     EXPECT_TRUE(parseSeconds("7", micros));
     EXPECT_EQ(micros, 7000000);
-    for (const char* bad : {"", ".", "1e3", "1.2.3", "+1", "12s", "999999999999"}) EXPECT_FALSE(parseSeconds(bad, micros)) << bad;
+    for (const char* bad : {"", ".", "1e3", "1.2.3", "+1", "12s", "999999999999"})
+        EXPECT_FALSE(parseSeconds(bad, micros)) << bad;
 }
 
 }  // namespace

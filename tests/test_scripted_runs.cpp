@@ -103,7 +103,8 @@ TEST(ScriptedRunEveryPoll, LeavesTheSameFilesAndSound) {
     const fs::path script = RUNS / "game.script";
     ScriptHeader header = readHeader(script);
     test::ScratchFolder skipping, everyPoll;
-    std::vector<std::string> args = {"--headless", "--script", script.string(), "--trace", "trace.jsonl", "--wav", "game.wav"};
+    std::vector<std::string> args = {"--headless",  "--script", script.string(), "--trace",
+                                     "trace.jsonl", "--wav",    "game.wav"};
     args.insert(args.end(), header.args.begin(), header.args.end());
     ASSERT_EQ(test::runProgram(args, skipping.path()).status, 0);
     args.push_back("--every-poll");

@@ -59,18 +59,21 @@ TEST(Bindings, TheDefaultsBindWhatSdlNamesThem) {
     }
     ASSERT_TRUE(named.apply(Device::Keyboard, keys).empty());
     ASSERT_TRUE(named.apply(Device::Gamepad, buttons).empty());
-    for (Controls controls : {Controls::Menu, Controls::Play, Controls::Demo, Controls::NameEntry, Controls::YesNo, Controls::AnyKey}) {
+    for (Controls controls :
+         {Controls::Menu, Controls::Play, Controls::Demo, Controls::NameEntry, Controls::YesNo, Controls::AnyKey}) {
         for (const BindingEntry& entry : keys) {
             for (const std::string& name : entry.names) {
                 SDL_Keycode code = SDL_GetKeyFromName(name.c_str());
-                EXPECT_EQ(commandsOf(defaults.forKey(code, controls)), commandsOf(named.forKey(code, controls))) << name;
+                EXPECT_EQ(commandsOf(defaults.forKey(code, controls)), commandsOf(named.forKey(code, controls)))
+                    << name;
             }
         }
         for (const BindingEntry& entry : buttons) {
             for (const std::string& name : entry.names) {
                 int button = SDL_GameControllerGetButtonFromString(name.c_str());
                 ASSERT_NE(button, SDL_CONTROLLER_BUTTON_INVALID) << name;
-                EXPECT_EQ(commandsOf(defaults.forButton(button, controls)), commandsOf(named.forButton(button, controls)))
+                EXPECT_EQ(commandsOf(defaults.forButton(button, controls)),
+                          commandsOf(named.forButton(button, controls)))
                     << name;
             }
         }
@@ -104,18 +107,54 @@ struct ProblemCase {
 };
 
 const ProblemCase PROBLEMS[] = {
-    {"a key name SDL does not know", Device::Keyboard, {{"left", {"A", "Lefty"}, 5}}, 5,
-     "'Lefty' is no key name SDL knows; left keeps its default", SDLK_LEFT, Controls::Play, {"left"}},
-    {"an unknown command", Device::Keyboard, {{"hop", {"A"}, 2}}, 2, "unknown command 'hop'", SDLK_a,
-     Controls::Play, {}},
-    {"one key for two commands of play", Device::Keyboard, {{"left", {"A"}, 2}, {"rotate", {"A"}, 3}}, 3,
-     "'A' is bound to both left and rotate; the whole [keys] table is ignored", SDLK_a, Controls::Play, {}},
-    {"a new key clashing with a default", Device::Keyboard, {{"select", {"Left"}, 6}}, 6,
-     "'Left' is bound to both left and select", SDLK_RETURN, Controls::Menu, {"select"}},
-    {"one key for yes and no", Device::Gamepad, {{"yes", {"x"}, 4}, {"no", {"x"}, 9}}, 9,
-     "'x' is bound to both yes and no; the whole [gamepad] table is ignored", 0, Controls::Play, {}},
-    {"a button name SDL does not know", Device::Gamepad, {{"pause", {"select"}, 8}}, 8,
-     "'select' is no button name SDL knows; pause keeps its default", 0, Controls::Play, {}},
+    {"a key name SDL does not know",
+     Device::Keyboard,
+     {{"left", {"A", "Lefty"}, 5}},
+     5,
+     "'Lefty' is no key name SDL knows; left keeps its default",
+     SDLK_LEFT,
+     Controls::Play,
+     {"left"}},
+    {"an unknown command",
+     Device::Keyboard,
+     {{"hop", {"A"}, 2}},
+     2,
+     "unknown command 'hop'",
+     SDLK_a,
+     Controls::Play,
+     {}},
+    {"one key for two commands of play",
+     Device::Keyboard,
+     {{"left", {"A"}, 2}, {"rotate", {"A"}, 3}},
+     3,
+     "'A' is bound to both left and rotate; the whole [keys] table is ignored",
+     SDLK_a,
+     Controls::Play,
+     {}},
+    {"a new key clashing with a default",
+     Device::Keyboard,
+     {{"select", {"Left"}, 6}},
+     6,
+     "'Left' is bound to both left and select",
+     SDLK_RETURN,
+     Controls::Menu,
+     {"select"}},
+    {"one key for yes and no",
+     Device::Gamepad,
+     {{"yes", {"x"}, 4}, {"no", {"x"}, 9}},
+     9,
+     "'x' is bound to both yes and no; the whole [gamepad] table is ignored",
+     0,
+     Controls::Play,
+     {}},
+    {"a button name SDL does not know",
+     Device::Gamepad,
+     {{"pause", {"select"}, 8}},
+     8,
+     "'select' is no button name SDL knows; pause keeps its default",
+     0,
+     Controls::Play,
+     {}},
 };
 
 TEST(Bindings, ProblemsAreReportedByLineAndLoseNothing) {

@@ -109,8 +109,7 @@ TEST(SdlFocus, KeysHeldWhenTheFocusWentAreUpWhenItComesBack) {
     push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED);
     push(SDL_KEYDOWN, 0, SDL_SCANCODE_LEFT);
     auto until = Clock::now() + 5s;
-    while (platform->readPort() != 75 && Clock::now() < until) {
-    }
+    while (platform->readPort() != 75 && Clock::now() < until) {}
     ASSERT_EQ(platform->readPort(), 75);
     awayFor(*platform, 300ms);
     EXPECT_EQ(platform->readPort(), 75 + 128);
@@ -126,8 +125,7 @@ TEST(SdlFocus, TheWindowClosesWhilePaused) {
         push(SDL_QUIT);
     });
     auto until = Clock::now() + 10s;
-    EXPECT_THROW(
-        while (Clock::now() < until) platform->timeOfDay(), CloseRequested);
+    EXPECT_THROW(while (Clock::now() < until) platform->timeOfDay(), CloseRequested);
     closer.join();
 }
 

@@ -238,17 +238,19 @@ TEST(Utf8ToCp437, KeepsCharactersOfThePcCharacterSetAndDropsTheRest) {
     } cases[] = {
         {"Tumbrill 2.4!", "Tumbrill 2.4!"},
         {"~ {|}", "~ {|}"},
-        {"\xC3\xA9", "\x82"},                  // é
-        {"\xC2\xA3", "\x9C"},                  // £
-        {"\xE2\x82\xAC", ""},                  // € has no code
-        {"\xC3\x9F\xC3\xB1\xC3\x87", "\xE1\xA4\x80"},  // ß ñ Ç
-        {"\xE2\x96\x88\xC2\xA0", "\xDB\xFF"},  // full block, no-break space
+        {"\xC3\xA9", "\x82"},                                   // é
+        {"\xC2\xA3", "\x9C"},                                   // £
+        {"\xE2\x82\xAC", ""},                                   // € has no code
+        {"\xC3\x9F\xC3\xB1\xC3\x87", "\xE1\xA4\x80"},           // ß ñ Ç
+        {"\xE2\x96\x88\xC2\xA0", "\xDB\xFF"},                   // full block, no-break space
         {"\xE2\x99\xA5\xE2\x8C\x82", std::string("\x03\x7F")},  // ♥ and ⌂, the graphic forms
-        {"a\xE2\x82\xAC" "b", "ab"},
-        {"\xF0\x9F\x98\x80", ""},              // outside the basic plane
-        {"\xE9t\xE9", "t"},                    // Latin-1 bytes are not UTF-8
-        {"\xC0\xAF", ""},                      // overlong form of '/'
-        {"\xC3", ""},                          // cut short
+        {"a\xE2\x82\xAC"
+         "b",
+         "ab"},
+        {"\xF0\x9F\x98\x80", ""},  // outside the basic plane
+        {"\xE9t\xE9", "t"},        // Latin-1 bytes are not UTF-8
+        {"\xC0\xAF", ""},          // overlong form of '/'
+        {"\xC3", ""},              // cut short
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utf8);
@@ -341,7 +343,11 @@ TEST(SdlKeysBound, ABoundKeyIsTheCommandsKeyWhereTheCommandActs) {
         {"A types a in a name", Controls::NameEntry, SDL_SCANCODE_A, "a", 30, {'a', 30}},
         {"W rotates in play", Controls::Play, SDL_SCANCODE_W, "w", 72, {0, 72}},
         {"W is W in the menu", Controls::Menu, SDL_SCANCODE_W, "w", 17, {'w', 17}},
-        {"Space pauses in play, and types the P that ends the pause", Controls::Play, SDL_SCANCODE_SPACE, " ", 25,
+        {"Space pauses in play, and types the P that ends the pause",
+         Controls::Play,
+         SDL_SCANCODE_SPACE,
+         " ",
+         25,
          {'p', 25}},
         {"Space selects in the menu", Controls::Menu, SDL_SCANCODE_SPACE, " ", 28, {13, 28}},
         {"Space is a space in a name", Controls::NameEntry, SDL_SCANCODE_SPACE, " ", 57, {' ', 57}},
@@ -367,8 +373,8 @@ TEST(SdlKeysBound, ABoundKeyIsTheCommandsKeyWhereTheCommandActs) {
 
 // With the defaults every key is what it always was, modifiers and all.
 TEST(SdlKeysBound, TheDefaultsChangeNothing) {
-    const Controls everywhere[] = {Controls::Menu, Controls::Play, Controls::Demo, Controls::NameEntry,
-                                   Controls::YesNo, Controls::AnyKey};
+    const Controls everywhere[] = {Controls::Menu,      Controls::Play,  Controls::Demo,
+                                   Controls::NameEntry, Controls::YesNo, Controls::AnyKey};
     for (Controls controls : everywhere) {
         for (const KeyCase& c : KEY_CASES) {
             SCOPED_TRACE(c.name);

@@ -270,8 +270,8 @@ TEST_F(SdlPlatformTest, RestingKeepsThePaceOfTheGamesLoops) {
     for (int attempt = 1; attempt <= 3 && !onPace; ++attempt) {
         int oneStep = turnsOfOneStep(TURNS);
         long menuSteps = stepsOfMenuPasses(PASSES);
-        std::printf("attempt %d: %d of %d turns took one clock step; %d menu passes took %ld steps\n", attempt,
-                    oneStep, TURNS, PASSES, menuSteps);
+        std::printf("attempt %d: %d of %d turns took one clock step; %d menu passes took %ld steps\n", attempt, oneStep,
+                    TURNS, PASSES, menuSteps);
         onPace = oneStep >= TURNS * 9 / 10 && menuSteps <= PASSES / 2 + 2;
     }
     EXPECT_TRUE(onPace) << "the loops fell behind the clock on every attempt";

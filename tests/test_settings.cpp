@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <toml++/toml.h>
 #include <filesystem>
 #include <string>
-#include <toml++/toml.h>
 #include <vector>
 
 #include <SDL.h>
@@ -129,12 +129,16 @@ TEST(Settings, BadBindingsAreNamedByLine) {
         Names commands;
     };
     const Case cases[] = {
-        {"[keys]\nleft = [\"A\", \"NoSuchKey\"]", "keys: 'NoSuchKey' is no key name SDL knows; left keeps its default",
-         SDLK_LEFT, {"left"}},
+        {"[keys]\nleft = [\"A\", \"NoSuchKey\"]",
+         "keys: 'NoSuchKey' is no key name SDL knows; left keeps its default",
+         SDLK_LEFT,
+         {"left"}},
         {"[keys]\nleft = \"A\"", "keys.left: wants a list of names in quotes", SDLK_LEFT, {"left"}},
         {"[keys]\nleft = [\"A\", 3]", "keys.left: wants a list of names in quotes", SDLK_a, {}},
-        {"[keys]\nleft = [\"A\"]\ndrop = [\"A\"]", "keys: 'A' is bound to both left and drop; the whole [keys] table is ignored",
-         SDLK_a, {}},
+        {"[keys]\nleft = [\"A\"]\ndrop = [\"A\"]",
+         "keys: 'A' is bound to both left and drop; the whole [keys] table is ignored",
+         SDLK_a,
+         {}},
         {"[keys]\njump = [\"A\"]", "keys: unknown command 'jump'", SDLK_a, {}},
         {"[gamepad]\npause = [\"trigger\"]", "gamepad: 'trigger' is no button name SDL knows", SDLK_LEFT, {"left"}},
     };

@@ -22,8 +22,7 @@ TEST(SharpScaler, FitsTheAreaCentredAndFindsTheWholeFactor) {
         {960, 720, 240, {0, 0, 960, 720}, 3},        // the default window
         {1920, 1080, 240, {240, 0, 1440, 1080}, 4},  // full HD: bars left and right
         {960, 720, 200, {0, 60, 960, 600}, 3},       // square pixels: bars above and below
-        {1000, 900, 240, {0, 75, 1000, 750}, 3},
-        {400, 300, 240, {0, 0, 400, 300}, 1},
+        {1000, 900, 240, {0, 75, 1000, 750}, 3},    {400, 300, 240, {0, 0, 400, 300}, 1},
         {200, 150, 240, {0, 0, 200, 150}, 1},  // smaller than the picture
     };
     for (const auto& c : cases) {

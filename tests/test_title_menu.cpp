@@ -122,10 +122,11 @@ TEST(TitleMenu, KeysMoveTheSelectionAndChangeTheStartLevel) {
     };
     const Case cases[] = {
         {"no key", "", 0, 1},
-        {"three steps right", press(0.5, "Down") + press(1.0, "Right") + press(1.5, "Right") + press(2.0, "Right"), 3, 2},
+        {"three steps right", press(0.5, "Down") + press(1.0, "Right") + press(1.5, "Right") + press(2.0, "Right"), 3,
+         2},
         {"held Right stops at 9", press(0.5, "Down") + "at 1.0 down Right\nat 4.0 up Right\n", 9, 2},
-        {"held Left stops at 0", press(0.5, "Down") + press(1.0, "Right") + press(1.5, "Right") + "at 2.0 down Left\nat 3.5 up Left\n",
-         0, 2},
+        {"held Left stops at 0",
+         press(0.5, "Down") + press(1.0, "Right") + press(1.5, "Right") + "at 2.0 down Left\nat 3.5 up Left\n", 0, 2},
         {"Right and Left on item 1", press(0.5, "Right") + press(1.0, "Right") + press(1.5, "Left"), 0, 1},
         {"Right on item 3", press(0.5, "Down") + press(1.0, "Down") + press(1.5, "Right"), 0, 3},
         {"Right on item 4", press(0.5, "Down") + press(1.0, "Down") + press(1.5, "Down") + press(2.0, "Right"), 0, 4},

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
-#include <thread>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "display/music.h"
@@ -28,7 +28,9 @@ int64_t samplesForTicks(int64_t ticks) {
 }
 
 // Music-player ticks in a span of virtual time, to the nearest tick.
-int64_t ticksIn(int64_t micros) { return std::llround(static_cast<double>(micros) * PIT_HZ / PLAYER_TICK_DIVIDER / 1e6); }
+int64_t ticksIn(int64_t micros) {
+    return std::llround(static_cast<double>(micros) * PIT_HZ / PLAYER_TICK_DIVIDER / 1e6);
+}
 
 std::vector<int16_t> render(Voice& voice, int64_t count) {
     std::vector<int16_t> samples(static_cast<size_t>(count));
@@ -80,7 +82,8 @@ Playback playAll(const std::vector<Note>& notes, int chunk, int64_t length, bool
     };
     refill();
     while (voice.progress().ticksLeft > 0 || static_cast<int64_t>(run.samples.size()) < length) {
-        if (voice.progress().ticksLeft == 0 && run.idleAfter == 0) run.idleAfter = static_cast<int64_t>(run.samples.size());
+        if (voice.progress().ticksLeft == 0 && run.idleAfter == 0)
+            run.idleAfter = static_cast<int64_t>(run.samples.size());
         size_t at = run.samples.size();
         run.samples.resize(at + static_cast<size_t>(chunk));
         if (heard) voice.play(std::span(run.samples).subspan(at));
@@ -151,7 +154,8 @@ TEST(VoiceTiming, QueueHoldsThirtyEightBehindTheNotePlaying) {
 
 int maxJump(const std::vector<int16_t>& s, int64_t from, int64_t to) {
     int jump = 0;
-    for (int64_t i = from; i + 1 < to; ++i) jump = std::max(jump, std::abs(s[static_cast<size_t>(i + 1)] - s[static_cast<size_t>(i)]));
+    for (int64_t i = from; i + 1 < to; ++i)
+        jump = std::max(jump, std::abs(s[static_cast<size_t>(i + 1)] - s[static_cast<size_t>(i)]));
     return jump;
 }
 
@@ -179,7 +183,8 @@ TEST(VoiceSound, DifferentTonesJoinWithoutAJump) {
 // envelope that grows from zero.
 void expectRampFrom(const std::vector<int16_t>& s, int64_t edge, int direction, const char* what) {
     for (int k = 0; k < 8; ++k) {
-        EXPECT_LE(std::abs(s[static_cast<size_t>(edge + direction * k)]), Voice::PEAK * (k + 1) / 16) << what << " +" << k;
+        EXPECT_LE(std::abs(s[static_cast<size_t>(edge + direction * k)]), Voice::PEAK * (k + 1) / 16)
+            << what << " +" << k;
     }
 }
 
@@ -236,7 +241,8 @@ TEST(VoiceSound, PeakIsAboutTwelveDecibelsBelowFullScale) {
 double amplitudeAt(const std::vector<int16_t>& s, size_t from, size_t count, double hz) {
     double re = 0, im = 0;
     for (size_t i = 0; i < count; ++i) {
-        double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count));
+        double window =
+            0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count));
         double angle = 2 * std::numbers::pi * hz * static_cast<double>(i) / Voice::SAMPLE_RATE;
         re += window * s[from + i] * std::cos(angle);
         im += window * s[from + i] * std::sin(angle);

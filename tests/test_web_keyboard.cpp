@@ -98,14 +98,19 @@ TEST(WebKeyboard, KeyDownGivesThePortByteTheEntryAndWhetherTheBrowserKeepsIt) {
 TEST(WebKeyboard, EveryKeyOfTheTableHasACode) {
     // Each key the game knows can be reached from the page: the codes of
     // the keys, turned back into HID usages, cover the whole key table.
-    const char* codes[] = {"Escape", "Minus", "Equal", "Backspace", "Tab", "BracketLeft", "BracketRight", "Enter",
-                           "ControlLeft", "Semicolon", "Quote", "Backquote", "ShiftLeft", "Backslash", "Comma",
-                           "Period", "Slash", "ShiftRight", "NumpadMultiply", "AltLeft", "Space", "CapsLock",
-                           "NumpadSubtract", "NumpadAdd", "NumLock", "ScrollLock", "Numpad0", "Numpad1", "Numpad2",
-                           "Numpad3", "Numpad4", "Numpad5", "Numpad6", "Numpad7", "Numpad8", "Numpad9",
-                           "NumpadDecimal", "IntlBackslash", "NumpadEnter", "NumpadDivide", "ControlRight",
-                           "AltRight", "Home", "ArrowUp", "PageUp", "ArrowLeft", "ArrowRight", "End", "ArrowDown",
-                           "PageDown", "Insert", "Delete"};
+    const char* codes[] = {"Escape",        "Minus",         "Equal",          "Backspace",
+                           "Tab",           "BracketLeft",   "BracketRight",   "Enter",
+                           "ControlLeft",   "Semicolon",     "Quote",          "Backquote",
+                           "ShiftLeft",     "Backslash",     "Comma",          "Period",
+                           "Slash",         "ShiftRight",    "NumpadMultiply", "AltLeft",
+                           "Space",         "CapsLock",      "NumpadSubtract", "NumpadAdd",
+                           "NumLock",       "ScrollLock",    "Numpad0",        "Numpad1",
+                           "Numpad2",       "Numpad3",       "Numpad4",        "Numpad5",
+                           "Numpad6",       "Numpad7",       "Numpad8",        "Numpad9",
+                           "NumpadDecimal", "IntlBackslash", "NumpadEnter",    "NumpadDivide",
+                           "ControlRight",  "AltRight",      "Home",           "ArrowUp",
+                           "PageUp",        "ArrowLeft",     "ArrowRight",     "End",
+                           "ArrowDown",     "PageDown",      "Insert",         "Delete"};
     std::vector<int> usages;
     for (const char* code : codes) usages.push_back(hidUsageOfCode(code));
     for (char c = 'A'; c <= 'Z'; ++c) usages.push_back(hidUsageOfCode(std::string("Key") + c));

@@ -50,7 +50,9 @@ TEST(WindowModule, HeadlessWorkNeedsNoModule) {
         {{"--verify", "games.rec"}, 0, "\"consistent\": true", ""},
         {{"--headless", "--script", "s.txt", "--score-file", "a.hi"}, 0, "", ""},
         // SDL's key names are the module's: a [keys] table is told as not bound.
-        {{"--headless", "--script", "s.txt", "--score-file", "b.hi", "--config", "keys.toml"}, 0, "",
+        {{"--headless", "--script", "s.txt", "--score-file", "b.hi", "--config", "keys.toml"},
+         0,
+         "",
          "keys.toml:2: keys: not bound: the window's module"},
     };
     for (const Case& c : cases) {

@@ -62,7 +62,8 @@ std::vector<uint8_t> readGzipFile(const std::string& path) {
     std::vector<uint8_t> bytes;
     std::array<uint8_t, 4096> buffer;
     int count;
-    while ((count = gzread(file, buffer.data(), buffer.size())) > 0) bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + count);
+    while ((count = gzread(file, buffer.data(), buffer.size())) > 0)
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + count);
     int error = Z_OK;
     std::string message = count < 0 ? gzerror(file, &error) : "";
     gzclose(file);

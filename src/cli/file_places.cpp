@@ -55,8 +55,8 @@ FilePlaces chooseFilePlaces(bool headless, const std::string& scoreFileOption) {
         places.scoreFile = fs::absolute(CLASSIC_NAME, error).string();
         if (error) places.scoreFile = CLASSIC_NAME;
         if (!present(CLASSIC_NAME))
-            places.note = "there is no home folder (HOME is not set) to keep the scores in; they go to " +
-                          places.scoreFile;
+            places.note =
+                "there is no home folder (HOME is not set) to keep the scores in; they go to " + places.scoreFile;
         screenshotsBeside();
         return places;
     }

@@ -75,8 +75,10 @@ const std::vector<OptionSpec>& optionTable() {
          }},
         {"--wav", "FILE", "record the speaker as 16-bit mono WAV at 48 kHz", Scope::Headless,
          [](Options& o, const std::string& option, const std::string& value) { o.wavPath = fileName(option, value); }},
-        {"--every-poll", nullptr, "make every poll of a wait, 20 us apart, instead of\nskipping those that cannot find anything new\n(the same run, only slower)", Scope::Headless,
-         [](Options& o, const std::string&, const std::string&) { o.everyPoll = true; }},
+        {"--every-poll", nullptr,
+         "make every poll of a wait, 20 us apart, instead of\nskipping those that cannot find anything new\n(the same "
+         "run, only slower)",
+         Scope::Headless, [](Options& o, const std::string&, const std::string&) { o.everyPoll = true; }},
 
         {"--trace", "FILE", "write one JSON line per game event to FILE", Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) {
@@ -90,23 +92,25 @@ const std::vector<OptionSpec>& optionTable() {
          "a short tap still counts, and a move shows at once;\nthe ticks and the rules stay the game's own",
          Scope::Either, [](Options& o, const std::string&, const std::string&) { o.window.responsive = true; }},
         {"--config", "FILE",
-         "read the settings from FILE instead of\n$XDG_CONFIG_HOME/tumbrill/tumbrill.toml\n(~/.config/tumbrill/tumbrill.toml); a headless\nrun reads settings only from a FILE named here",
+         "read the settings from FILE instead "
+         "of\n$XDG_CONFIG_HOME/tumbrill/tumbrill.toml\n(~/.config/tumbrill/tumbrill.toml); a headless\nrun reads "
+         "settings only from a FILE named here",
          Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) {
              o.configPath = fileName(option, value);
          }},
-        {"--score-file", "FILE",
-         "keep the ten best scores in FILE (see Files below)", Scope::Either,
+        {"--score-file", "FILE", "keep the ten best scores in FILE (see Files below)", Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) {
              o.scoreFile = fileName(option, value);
          }},
         {"--demo", "FILE",
-         "the title screen's demo replays the games in FILE\n(written by --record) instead of its own",
-         Scope::Either,
+         "the title screen's demo replays the games in FILE\n(written by --record) instead of its own", Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) { o.demoPath = fileName(option, value); }},
 
         {"--verify", "FILE",
-         "replay every game of the recording FILE at once,\nwithout a window, and print one JSON line a game:\nits score, lines, level, board, and whether the\nrecording is one the game could have written\n(status 1 when one is not); no other option goes\nwith it",
+         "replay every game of the recording FILE at once,\nwithout a window, and print one JSON line a game:\nits "
+         "score, lines, level, board, and whether the\nrecording is one the game could have written\n(status 1 when "
+         "one is not); no other option goes\nwith it",
          Scope::Alone,
          [](Options& o, const std::string& option, const std::string& value) {
              o.verifyPath = fileName(option, value);
@@ -150,10 +154,8 @@ std::string helpText() {
         "Usage: tumbrill [OPTION]...\n"
         "A falling-block puzzle game for 320 x 200 pixels, 256 colours and a PC speaker.\n";
     const std::pair<Scope, const char*> groups[] = {
-        {Scope::Window, "Window:"},
-        {Scope::Headless, "Headless runs (no window, no sound device, a virtual clock):"},
-        {Scope::Either, "Either:"},
-        {Scope::Alone, "Checking a recording:"},
+        {Scope::Window, "Window:"}, {Scope::Headless, "Headless runs (no window, no sound device, a virtual clock):"},
+        {Scope::Either, "Either:"}, {Scope::Alone, "Checking a recording:"},
         {Scope::About, ""},
     };
     constexpr size_t HELP_COLUMN = 27;

@@ -297,8 +297,7 @@ int run(const Options& options) {
         if (trace) trace->close();
         if (recording) recording->close();
         platform->finishOutputs();
-    } catch (const OutputFailed&) {
-    }
+    } catch (const OutputFailed&) {}
     if (platform->outputs.anyFailed()) {
         platform->outputs.repeat();
         status = 1;

@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <toml++/toml.h>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string_view>
 #include <tuple>
-#include <toml++/toml.h>
 
 #include "cli/user_folders.h"
 #include "platform/sdl/window_module.h"
@@ -56,8 +56,8 @@ Reader wholeNumber(int64_t lowest, int64_t highest, Field field) {
     return [=](std::string_view, const toml::node& node, Settings& settings) -> std::string {
         auto value = node.value_exact<int64_t>();
         if (!value || *value < lowest || *value > highest)
-            return "wants a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest) +
-                   ", not " + describe(node);
+            return "wants a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest) + ", not " +
+                   describe(node);
         field(settings) = static_cast<int>(*value);
         return {};
     };
@@ -87,13 +87,21 @@ constexpr int64_t LARGEST_WINDOW = 16384;
 
 // Every key the file may hold.
 const Key KEYS[] = {
-    {"window", "scale", wholeNumber(1, 16, [](Settings& s) -> auto& { return s.window.scale; })},
+    {"window", "scale",
+     wholeNumber(
+         1, 16, [](Settings& s) -> auto& { return s.window.scale; })},
     {"window", "fullscreen", flag([](Settings& s) -> auto& { return s.window.fullscreen; })},
     {"window", "square_pixels", flag([](Settings& s) -> auto& { return s.window.squarePixels; })},
-    {"window", "width", wholeNumber(320, LARGEST_WINDOW, [](Settings& s) -> auto& { return s.window.width; })},
-    {"window", "height", wholeNumber(200, LARGEST_WINDOW, [](Settings& s) -> auto& { return s.window.height; })},
+    {"window", "width",
+     wholeNumber(
+         320, LARGEST_WINDOW, [](Settings& s) -> auto& { return s.window.width; })},
+    {"window", "height",
+     wholeNumber(
+         200, LARGEST_WINDOW, [](Settings& s) -> auto& { return s.window.height; })},
     {"sound", "mute", flag([](Settings& s) -> auto& { return s.sound.mute; })},
-    {"sound", "volume", wholeNumber(0, 100, [](Settings& s) -> auto& { return s.sound.volume; })},
+    {"sound", "volume",
+     wholeNumber(
+         0, 100, [](Settings& s) -> auto& { return s.sound.volume; })},
     {"window", "pause_on_focus_loss", flag([](Settings& s) -> auto& { return s.window.pauseOnFocusLoss; })},
     {"controls", "responsive", flag([](Settings& s) -> auto& { return s.controls.responsive; })},
     {"keys", "*", bindingList(&Settings::keyTable)},
@@ -103,8 +111,8 @@ const Key KEYS[] = {
 // The bindings the [keys] and [gamepad] tables make, with what was wrong in them.
 void bind(SettingsFile& file) {
     Settings& s = file.settings;
-    for (auto [device, table, name] : {std::tuple{Device::Keyboard, &s.keyTable, "keys"},
-                                       std::tuple{Device::Gamepad, &s.buttonTable, "gamepad"}}) {
+    for (auto [device, table, name] :
+         {std::tuple{Device::Keyboard, &s.keyTable, "keys"}, std::tuple{Device::Gamepad, &s.buttonTable, "gamepad"}}) {
         std::vector<BindingProblem> problems;
         try {
             problems = s.bindings.apply(device, *table);

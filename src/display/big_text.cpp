@@ -21,8 +21,8 @@ constexpr int SAMPLE_COLOUR = 16;
 // and every lit pixel becomes a shadow box and, one pixel up and left, a
 // text box. All positions are single-precision sums rounded by the screen's
 // point conversion, in exactly this order of operations.
-void drawBigText(Game& game, std::string_view text, int16_t x, int16_t y, float scaleX, float scaleY,
-                 int shadowColour, int colour) {
+void drawBigText(Game& game, std::string_view text, int16_t x, int16_t y, float scaleX, float scaleY, int shadowColour,
+                 int colour) {
     text = text.substr(0, MAX_TEXT_LENGTH);
     const size_t n = text.size();
 

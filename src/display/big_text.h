@@ -8,7 +8,7 @@
 
 namespace tumbrill {
 
-void drawBigText(Game& game, std::string_view text, int16_t x, int16_t y, float scaleX, float scaleY,
-                 int shadowColour, int colour);
+void drawBigText(Game& game, std::string_view text, int16_t x, int16_t y, float scaleX, float scaleY, int shadowColour,
+                 int colour);
 
 }  // namespace tumbrill

@@ -17,11 +17,9 @@ struct ScreenText {
 
 // The title block on the left and the labels of the right-hand panel.
 constexpr ScreenText GAME_SCREEN_TEXTS[] = {
-    {"Tumbrill", 3, 45, 1, 3, 76, 170},   {"   by   ", 0, 70, 1, 1, 32, 26},
-    {"Orvel", 15, 80, 1, 1, 32, 15},      {"Pelmark", 7, 90, 1, 1, 32, 15},
-    {"vers 2.4", 3, 100, 1, 1, 32, 26},   {"Next:", 244, 33, 1, 1, 32, 15},
-    {"Score:", 244, 50, 1, 1, 32, 15},    {"Lines:", 244, 73, 1, 1, 32, 15},
-    {"Level:", 244, 95, 1, 1, 32, 15},
+    {"Tumbrill", 3, 45, 1, 3, 76, 170}, {"   by   ", 0, 70, 1, 1, 32, 26},  {"Orvel", 15, 80, 1, 1, 32, 15},
+    {"Pelmark", 7, 90, 1, 1, 32, 15},   {"vers 2.4", 3, 100, 1, 1, 32, 26}, {"Next:", 244, 33, 1, 1, 32, 15},
+    {"Score:", 244, 50, 1, 1, 32, 15},  {"Lines:", 244, 73, 1, 1, 32, 15},  {"Level:", 244, 95, 1, 1, 32, 15},
 };
 
 constexpr int BRICK = 111;

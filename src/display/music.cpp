@@ -13,8 +13,7 @@ namespace {
 
 // The notes of the top octave, C to B, in hertz; each octave below halves
 // them.
-constexpr std::array<int, 12> TOP_OCTAVE_HZ = {4186, 4435, 4699, 4978, 5274, 5588,
-                                               5920, 6272, 6645, 7040, 7459, 7902};
+constexpr std::array<int, 12> TOP_OCTAVE_HZ = {4186, 4435, 4699, 4978, 5274, 5588, 5920, 6272, 6645, 7040, 7459, 7902};
 constexpr int TOP_OCTAVE = 6;
 constexpr int HIGHEST_NOTE_NUMBER = 84;  // "N": 1 is C of octave 0, 0 a rest
 // The ranges of the tempo and length settings; a number outside leaves the
@@ -108,18 +107,10 @@ private:
             case 'O':
                 if (auto n = numberIn(0, TOP_OCTAVE)) music_.octave = *n;
                 break;
-            case '<':
-                music_.octave = std::max(music_.octave - 1, 0);
-                break;
-            case '>':
-                music_.octave = std::min(music_.octave + 1, TOP_OCTAVE);
-                break;
-            case 'M':
-                mode();
-                break;
-            case 'N':
-                numberedNote();
-                break;
+            case '<': music_.octave = std::max(music_.octave - 1, 0); break;
+            case '>': music_.octave = std::min(music_.octave + 1, TOP_OCTAVE); break;
+            case 'M': mode(); break;
+            case 'N': numberedNote(); break;
             case 'P':
                 if (auto n = numberIn(1, MAX_NUMBER)) rest(durationOf(*n, dots()));
                 break;

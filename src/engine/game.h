@@ -79,11 +79,11 @@ struct Game {
     // of the game saved in the meantime.
     std::optional<std::string> scoreFileSeen;
     std::vector<HighScoreEntry> unsavedEntries;
-    int64_t clockStep = 0;          // of the latest clock reading
+    int64_t clockStep = 0;                // of the latest clock reading
     LineFile* trace = nullptr;            // the event trace, when one is kept
     LineFile* recording = nullptr;        // where the games played are recorded, when they are
     std::vector<RecordedGame> demoGames;  // replayed by the demo instead of the built-in game
-    bool responsive = false;  // the well is drawn again as soon as a move or rotation is made
+    bool responsive = false;              // the well is drawn again as soon as a move or rotation is made
 };
 
 // How the program ends: thrown by shutdown and caught at program entry.

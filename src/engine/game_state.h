@@ -47,7 +47,9 @@ struct ShapeTable {
         return (((piece - 1) * ROTATION_COUNT + (rotation - 1)) * FRAME_SIZE + (row - 1)) * FRAME_SIZE + (col - 1);
     }
     int16_t& operator()(int col, int row, int rotation, int piece) { return cells[indexOf(col, row, rotation, piece)]; }
-    int16_t operator()(int col, int row, int rotation, int piece) const { return cells[indexOf(col, row, rotation, piece)]; }
+    int16_t operator()(int col, int row, int rotation, int piece) const {
+        return cells[indexOf(col, row, rotation, piece)];
+    }
 };
 
 // The rows found full by one line-clear pass, entries 1..4.

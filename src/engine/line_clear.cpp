@@ -76,10 +76,8 @@ void checkLevelUp(Game& game) {
 
 void addScore(Game& game, int16_t points) {
     int32_t& score = game.state.score;
-    if (score + points <= SCORE_CEILING)
-        score += points;
-    else
-        score = SCORE_CEILING;
+    if (score + points <= SCORE_CEILING) score += points;
+    else score = SCORE_CEILING;
 }
 
 }  // namespace tumbrill

@@ -39,8 +39,8 @@ void traceTick(Game& game, int16_t key) {
     if (!game.trace) return;
     const GameState& s = game.state;
     TraceLine line(game, "tick");
-    line.add(", \"piece\": %d, \"pieceX\": %d, \"pieceY\": %d, \"rotation\": %d, \"key\": %d", s.currentPiece,
-             s.pieceX, s.pieceY, s.rotation, key);
+    line.add(", \"piece\": %d, \"pieceX\": %d, \"pieceY\": %d, \"rotation\": %d, \"key\": %d", s.currentPiece, s.pieceX,
+             s.pieceY, s.rotation, key);
     line.write(game);
 }
 

@@ -117,8 +117,7 @@ bool gravityStep(Game& game) {
         s.gravityCount = 0;
         if (pieceFits(game, s.pieceX, static_cast<int16_t>(s.pieceY + 1), s.rotation))
             s.pieceY = static_cast<int16_t>(s.pieceY + 1);
-        else
-            landed = true;
+        else landed = true;
         stampPiece(game);
     }
     return landed;

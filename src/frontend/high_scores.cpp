@@ -17,7 +17,8 @@ namespace {
 std::string scoreText(int32_t score) {
     int64_t value = score;
     char text[16];
-    std::snprintf(text, sizeof text, "%c%lld", value < 0 ? '-' : ' ', static_cast<long long>(value < 0 ? -value : value));
+    std::snprintf(text, sizeof text, "%c%lld", value < 0 ? '-' : ' ',
+                  static_cast<long long>(value < 0 ? -value : value));
     return text;
 }
 

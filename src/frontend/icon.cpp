@@ -22,8 +22,8 @@ void drawIconScene(Game& game) {
     setGraphicsMode(game);
     fillBoard(game, EMPTY_CELL);
     const int cells[][3] = {
-        {4, 11, 44}, {5, 11, 44}, {6, 11, 44}, {5, 12, 44},                 // the falling piece
-        {7, 12, 32}, {7, 13, 32}, {4, 13, 48}, {4, 14, 48}, {5, 14, 48},    // settled cells
+        {4, 11, 44}, {5, 11, 44}, {6, 11, 44}, {5, 12, 44},               // the falling piece
+        {7, 12, 32}, {7, 13, 32}, {4, 13, 48}, {4, 14, 48}, {5, 14, 48},  // settled cells
         {6, 14, 40}, {7, 14, 40}, {6, 13, 40},
     };
     for (const auto& c : cells) game.board(c[0], c[1]) = static_cast<int16_t>(c[2]);

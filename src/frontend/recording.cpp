@@ -9,7 +9,8 @@ namespace tumbrill {
 // by a closed window is kept up to its last tick. The header is written
 // before the game draws its first piece.
 void recordGameStart(Game& game) {
-    if (game.recording) game.recording->writeLine(gameHeaderLine(game.state.startLevel, game.random.seedValue(), game.random.drawn()));
+    if (game.recording)
+        game.recording->writeLine(gameHeaderLine(game.state.startLevel, game.random.seedValue(), game.random.drawn()));
 }
 
 void recordTick(Game& game, int16_t key) {

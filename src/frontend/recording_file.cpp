@@ -95,13 +95,14 @@ private:
         if (words.size() < 2 || !toNumber(words[1], version))
             fail("a game's header must read " + std::string(HEADER_SHAPE));
         if (version != 1 && version != FORMAT_VERSION)
-            fail("recording version " + std::to_string(version) + " is not known here (this game reads versions 1 and " +
-                 std::to_string(FORMAT_VERSION) + ")");
+            fail("recording version " + std::to_string(version) +
+                 " is not known here (this game reads versions 1 and " + std::to_string(FORMAT_VERSION) + ")");
         const std::string_view shape = version == 1 ? HEADER_SHAPE_1 : HEADER_SHAPE;
         if (words.size() < 4 || words[2] != "start-level" || !toNumber(words[3], startLevel) ||
             (version == 1 && words.size() != 4))
             fail("a game's header must read " + std::string(shape));
-        if (startLevel < 0 || startLevel > 9) fail("start level " + std::to_string(startLevel) + " is not one of 0 to 9");
+        if (startLevel < 0 || startLevel > 9)
+            fail("start level " + std::to_string(startLevel) + " is not one of 0 to 9");
         RecordedGame game;
         game.version = static_cast<int>(version);
         game.startLevel = static_cast<int16_t>(startLevel);
@@ -111,8 +112,9 @@ private:
 
     // "seed S drawn D": S a 32-bit seed, D the numbers drawn from it.
     void readSeed(const std::vector<std::string_view>& words, RecordedGame& game) const {
-        const std::string shape = "a version 2 header must end in \"seed S drawn D\" (S from 0 to 4294967295, D from 0 to " +
-                                  std::to_string(MAX_DRAWN) + ")";
+        const std::string shape =
+            "a version 2 header must end in \"seed S drawn D\" (S from 0 to 4294967295, D from 0 to " +
+            std::to_string(MAX_DRAWN) + ")";
         uint64_t seed = 0, drawn = 0;
         if (words.size() != 8 || words[4] != "seed" || !toUnsigned(words[5], seed) || words[6] != "drawn" ||
             !toUnsigned(words[7], drawn) || seed > UINT32_MAX || drawn > MAX_DRAWN)

@@ -171,7 +171,8 @@ std::string realFile(const std::string& path) {
         if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
         std::vector<char> target(static_cast<size_t>(std::max<off_t>(st.st_size, 255)) + 1);
         ssize_t n = readlink(current.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<size_t>(n) >= target.size()) fail(current, n < 0 ? std::strerror(errno) : "Link changed while read");
+        if (n < 0 || static_cast<size_t>(n) >= target.size())
+            fail(current, n < 0 ? std::strerror(errno) : "Link changed while read");
         std::string next(target.data(), static_cast<size_t>(n));
         current = next.front() == '/' || folderOf(current) == "." ? next : folderOf(current) + "/" + next;
     }
@@ -226,8 +227,8 @@ public:
         if (lockFile_) {
             struct stat byPath {};
             struct stat ours {};
-            if (lstat(lockPath_.c_str(), &byPath) == 0 && fstat(lockFile_.get(), &ours) == 0 && sameFile(byPath, ours) &&
-                byPath.st_nlink == 1 && byPath.st_size == 0) {
+            if (lstat(lockPath_.c_str(), &byPath) == 0 && fstat(lockFile_.get(), &ours) == 0 &&
+                sameFile(byPath, ours) && byPath.st_nlink == 1 && byPath.st_size == 0) {
                 unlink(lockPath_.c_str());
             }
         }
@@ -242,7 +243,8 @@ private:
     // goes on unlocked and reports what stops it.
     bool lockBeside(const std::string& target, std::chrono::steady_clock::time_point deadline) {
         lockPath_ = target + ".lock";
-        lockFile_ = FileDescriptor(open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+        lockFile_ =
+            FileDescriptor(open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
         if (!lockFile_) {
             if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT || errno == ENOSPC) return true;
             fail(lockPath_, std::strerror(errno));

@@ -160,18 +160,15 @@ MenuChoice runTitleMenu(Game& game) {
             case SCAN_ENTER:
                 menu.idleStart = readClock(game);
                 switch (menu.item) {
-                    case ITEM_START_GAME:
-                        return MenuChoice::StartGame;
+                    case ITEM_START_GAME: return MenuChoice::StartGame;
                     case ITEM_HIGH_SCORES:
                         showHighScores(game, 0);
                         menu = showMenu(game);
                         break;
-                    case ITEM_EXIT:
-                        return MenuChoice::Exit;
+                    case ITEM_EXIT: return MenuChoice::Exit;
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 }

@@ -87,8 +87,8 @@ private:
         if (!spawnAreaClear(game_, s_.pieceX, s_.pieceY, s_.rotation)) {
             verdict_.ended = true;
             if (at_ < tickCount())
-                differ(static_cast<int>(at_) + 1, "the game was over before this tick: " + pieces(s_.currentPiece, s_.nextPiece) +
-                                                      " found no room");
+                differ(static_cast<int>(at_) + 1, "the game was over before this tick: " +
+                                                      pieces(s_.currentPiece, s_.nextPiece) + " found no room");
             return false;
         }
         return at_ < tickCount();

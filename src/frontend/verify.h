@@ -14,7 +14,7 @@ struct GameVerdict {
     int number = 0;  // 1 for the recording's first game
     int version = 1;
     int16_t startLevel = 0;
-    int ticks = 0;     // replayed
+    int ticks = 0;  // replayed
     int landings = 0;
     bool ended = false;  // a new piece found no room: the game was over
     bool consistent = true;

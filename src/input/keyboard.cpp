@@ -29,15 +29,13 @@ std::string readKey(Game& game) {
 }
 
 void drainKeyBuffer(Game& game) {
-    while (!readKey(game).empty()) {
-    }
+    while (!readKey(game).empty()) {}
 }
 
 std::string waitForKey(Game& game) {
     WaitingLoop waiting(game.platform);
     std::string key;
-    while ((key = readKey(game)).empty()) {
-    }
+    while ((key = readKey(game)).empty()) {}
     return key;
 }
 

@@ -45,8 +45,6 @@ const GameKey* findGameKey(std::string_view name) {
 
 bool actsIn(const GameKey& gameKey, Controls controls) { return (gameKey.where & controlsBit(controls)) != 0; }
 
-bool clash(const GameKey& a, const GameKey& b) {
-    return &a != &b && (a.where & b.where) != 0 && a.answer == b.answer;
-}
+bool clash(const GameKey& a, const GameKey& b) { return &a != &b && (a.where & b.where) != 0 && a.answer == b.answer; }
 
 }  // namespace tumbrill

@@ -40,8 +40,8 @@ std::optional<std::string> readInputFile(const std::string& path, const std::str
             }
             if (n == 0) break;
             if (text->size() + static_cast<size_t>(n) > MAX_INPUT_BYTES) {
-                error = path + ": too large for a " + what + " (more than " + std::to_string(MAX_INPUT_BYTES) +
-                        " bytes)";
+                error =
+                    path + ": too large for a " + what + " (more than " + std::to_string(MAX_INPUT_BYTES) + " bytes)";
                 text.reset();
                 break;
             }

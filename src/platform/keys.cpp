@@ -72,7 +72,6 @@ constexpr KeyInfo KEYS[] = {
 
 }  // namespace
 
-
 const KeyInfo* findKeyByName(std::string_view name) {
     auto it = std::find_if(std::begin(KEYS), std::end(KEYS), [&](const KeyInfo& k) { return k.name == name; });
     return it == std::end(KEYS) ? nullptr : &*it;
@@ -96,8 +95,8 @@ const KeyInfo* findKeyForCharacter(uint8_t character, bool* shifted) {
 }
 
 bool isModifier(const KeyInfo& key) {
-    return key.makeCode == 29 || key.makeCode == 42 || key.makeCode == 54 || key.makeCode == 56 ||
-           key.makeCode == 58 || key.makeCode == 69 || key.makeCode == 70;
+    return key.makeCode == 29 || key.makeCode == 42 || key.makeCode == 54 || key.makeCode == 56 || key.makeCode == 58 ||
+           key.makeCode == 69 || key.makeCode == 70;
 }
 
 bool typesOnlyWithNumLock(const KeyInfo& key) {

@@ -14,12 +14,12 @@
 namespace tumbrill {
 
 struct KeyInfo {
-    std::string_view name;   // as scripts write it
-    int hidUsage;            // USB HID usage, the same as SDL_Scancode
-    uint8_t makeCode;        // set 1
-    bool extended;           // a PC keyboard sends it after the prefix byte 224;
-                             // the back ends pass on its make code alone
-    uint8_t character;       // key-buffer character without Shift; 0: none
+    std::string_view name;  // as scripts write it
+    int hidUsage;           // USB HID usage, the same as SDL_Scancode
+    uint8_t makeCode;       // set 1
+    bool extended;          // a PC keyboard sends it after the prefix byte 224;
+                            // the back ends pass on its make code alone
+    uint8_t character;      // key-buffer character without Shift; 0: none
     uint8_t shiftedCharacter;
 };
 

@@ -31,9 +31,7 @@ constexpr int64_t CENTISECONDS_PER_DAY = 24 * 60 * 60 * 100;
 
 // The time-of-day tick that is current at a time of day given in
 // centiseconds, and the first centisecond of a tick.
-constexpr int64_t clockStepAt(int64_t centiseconds) {
-    return centiseconds * PIT_HZ / (CLOCK_STEP_DIVIDER * 100);
-}
+constexpr int64_t clockStepAt(int64_t centiseconds) { return centiseconds * PIT_HZ / (CLOCK_STEP_DIVIDER * 100); }
 constexpr int64_t firstCentisecondOfStep(int64_t step) {
     return (step * CLOCK_STEP_DIVIDER * 100 + PIT_HZ - 1) / PIT_HZ;
 }
@@ -57,9 +55,7 @@ struct VideoMemory {
 // look, everything counts as changed.
 class PictureSeen {
 public:
-    bool changedIn(const VideoMemory& video) const {
-        return paletteChangedIn(video) || video.writes != writes_;
-    }
+    bool changedIn(const VideoMemory& video) const { return paletteChangedIn(video) || video.writes != writes_; }
     bool paletteChangedIn(const VideoMemory& video) const { return !seen_ || video.paletteVersion != palette_; }
     void look(const VideoMemory& video) {
         seen_ = true;
@@ -87,7 +83,7 @@ struct KeyStroke {
 
 // One entry of the speaker's note queue, in music-player ticks.
 struct Note {
-    bool tone;           // false: a silence
+    bool tone;  // false: a silence
     uint16_t ticks;
     uint16_t frequency;  // Hz, tones only
 };
@@ -135,7 +131,7 @@ public:
 
     // Polls. Each of them is a moment at which the back end takes in window
     // events, shows the picture when due, and may rest when nothing changed.
-    virtual uint8_t readPort() = 0;           // keyboard controller data port
+    virtual uint8_t readPort() = 0;            // keyboard controller data port
     virtual bool takeKey(KeyStroke& key) = 0;  // false: the buffer is empty
     virtual TimeOfDay timeOfDay() = 0;
 

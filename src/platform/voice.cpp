@@ -84,9 +84,7 @@ void Voice::finishTick() {
     --count_;
 }
 
-void Voice::setVolume(int percent) {
-    peak_ = PEAK * std::clamp(percent, 0, 100) / 100;
-}
+void Voice::setVolume(int percent) { peak_ = PEAK * std::clamp(percent, 0, 100) / 100; }
 
 int16_t Voice::nextSample() {
     if (sounding_) {

@@ -24,8 +24,8 @@ namespace tumbrill {
 class Voice {
 public:
     static constexpr int SAMPLE_RATE = 48000;
-    static constexpr int PEAK = 8192;         // the square wave's amplitude, -12 dBFS
-    static constexpr int RAMP_SAMPLES = 48;   // from silence to full level and back
+    static constexpr int PEAK = 8192;        // the square wave's amplitude, -12 dBFS
+    static constexpr int RAMP_SAMPLES = 48;  // from silence to full level and back
 
     // Appends a note; false when SPEAKER_QUEUE_SIZE entries are waiting. On
     // an idle voice the note starts at once, at the start of a fresh tick. A
@@ -54,14 +54,14 @@ private:
     std::array<Note, SPEAKER_QUEUE_SIZE> waiting_{};
     int head_ = 0;
     int count_ = 0;
-    uint32_t ticksLeft_ = 0;      // of the entry playing; 0: idle
-    int64_t tickPhase_ = 0;       // into the tick playing, in 1/(48000 * 2048) of a tick
+    uint32_t ticksLeft_ = 0;  // of the entry playing; 0: idle
+    int64_t tickPhase_ = 0;   // into the tick playing, in 1/(48000 * 2048) of a tick
     uint64_t ticksPlayed_ = 0;
-    bool sounding_ = false;       // the entry playing is a tone the samples can carry
-    double step_ = 0.0;           // of the square wave's phase, a sample
-    double phase_ = 0.0;          // of the square wave, 0..1
-    int envelope_ = 0;            // 0..RAMP_SAMPLES: the ramps against clicks
-    int peak_ = PEAK;             // the amplitude at the player's volume
+    bool sounding_ = false;  // the entry playing is a tone the samples can carry
+    double step_ = 0.0;      // of the square wave's phase, a sample
+    double phase_ = 0.0;     // of the square wave, 0..1
+    int envelope_ = 0;       // 0..RAMP_SAMPLES: the ramps against clicks
+    int peak_ = PEAK;        // the amplitude at the player's volume
 };
 
 // The voice shared by the game thread, which queues and waits, and the

@@ -53,11 +53,10 @@ void sampleAt(Machine& machine, const std::vector<double>& times, std::function<
     std::stable_sort(o.script.begin(), o.script.end(),
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.micros < b.micros; });
     machine.platform.replaceScript(std::move(o.script));
-    machine.platform.setStateWriter(
-        [&machine, sample](const std::string& path, std::string&) {
-            sample(machine.game, std::stod(path));
-            return true;
-        });
+    machine.platform.setStateWriter([&machine, sample](const std::string& path, std::string&) {
+        sample(machine.game, std::stod(path));
+        return true;
+    });
 }
 
 ScratchFolder::ScratchFolder() : previous_(std::filesystem::current_path()) {
@@ -70,8 +69,7 @@ ScratchFolder::ScratchFolder() : previous_(std::filesystem::current_path()) {
 ScratchFolder::~ScratchFolder() {
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ignored);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
 
@@ -143,8 +141,8 @@ RunResult runProgram(const std::vector<std::string>& args, const std::filesystem
     return runBinary(TUMBRILL_BINARY, args, folder, environment);
 }
 
-RunResult runBinary(const std::string& binary, const std::vector<std::string>& args, const std::filesystem::path& folder,
-                    const Environment& environment) {
+RunResult runBinary(const std::string& binary, const std::vector<std::string>& args,
+                    const std::filesystem::path& folder, const Environment& environment) {
     // The captures stay out of the program's folder, which a test may fill
     // or make read-only.
     std::string pattern = (std::filesystem::temp_directory_path() / "tumbrill-run-XXXXXX").string();
@@ -181,7 +179,8 @@ PngPicture readPng(const std::filesystem::path& path) {
     png_get_PLTE(png, info, &colours, &count);
     for (int i = 0; i < count; ++i) picture.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
     picture.indices.resize(static_cast<size_t>(picture.width * picture.height));
-    for (int y = 0; y < picture.height; ++y) png_read_row(png, &picture.indices[static_cast<size_t>(y * picture.width)], nullptr);
+    for (int y = 0; y < picture.height; ++y)
+        png_read_row(png, &picture.indices[static_cast<size_t>(y * picture.width)], nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
     return picture;

@@ -3,12 +3,12 @@
 // scratch folder, running the program, reading back files.
 #pragma once
 
+#include <sys/types.h>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <sys/types.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,8 +40,8 @@ void prepareGame(Game& game);
 // Calls `sample(game, seconds)` at the first poll at or after each of the
 // times: the game's state as it runs, without stopping it. With `closeAt`,
 // the window is closed at that time.
-void sampleAt(Machine& machine, const std::vector<double>& times,
-              std::function<void(const Game&, double)> sample, double closeAt = -1);
+void sampleAt(Machine& machine, const std::vector<double>& times, std::function<void(const Game&, double)> sample,
+              double closeAt = -1);
 
 // A new empty folder, made the current folder until the object goes.
 class ScratchFolder {
@@ -72,8 +72,8 @@ pid_t startProgram(const std::vector<std::string>& args, const std::filesystem::
                    const std::filesystem::path& out = "/dev/null", const std::filesystem::path& err = "/dev/null",
                    const Environment& environment = {});
 // The same for another program of the build, named by its path.
-RunResult runBinary(const std::string& binary, const std::vector<std::string>& args, const std::filesystem::path& folder,
-                    const Environment& environment = {});
+RunResult runBinary(const std::string& binary, const std::vector<std::string>& args,
+                    const std::filesystem::path& folder, const Environment& environment = {});
 pid_t startBinary(const std::string& binary, const std::vector<std::string>& args, const std::filesystem::path& folder,
                   const std::filesystem::path& out = "/dev/null", const std::filesystem::path& err = "/dev/null",
                   const Environment& environment = {});

@@ -64,7 +64,8 @@ void HeadlessPlatform::answered(PollKind kind, int64_t answer) {
         pollCount_ = 0;
         return;
     }
-    polls_[static_cast<size_t>(pollCount_ % polls_.size())] = {kind, answer, video.writes + video.paletteVersion + notesQueued_};
+    polls_[static_cast<size_t>(pollCount_ % polls_.size())] = {kind, answer,
+                                                               video.writes + video.paletteVersion + notesQueued_};
     ++pollCount_;
     int turn = repeatingTurn();
     if (turn == 0) return;
@@ -91,7 +92,8 @@ int HeadlessPlatform::repeatingTurn() const {
     for (int turn = 1; turn <= MAX_LOOP_POLLS; ++turn) {
         bool repeats = true;
         for (int back = 0; back + turn < WINDOW && repeats; ++back) {
-            repeats = latest(back).kind == latest(back + turn).kind && latest(back).answer == latest(back + turn).answer;
+            repeats =
+                latest(back).kind == latest(back + turn).kind && latest(back).answer == latest(back + turn).answer;
         }
         if (repeats) return turn;
     }
@@ -110,7 +112,8 @@ int64_t HeadlessPlatform::nextChange(int turn) const {
     if (nextEvent_ < options_.script.size()) change = std::min(change, options_.script[nextEvent_].micros);
     if (options_.maxMicros >= 0) change = std::min(change, options_.maxMicros + 1);
     for (int back = 0; back < turn; ++back) {
-        if (polls_[static_cast<size_t>((pollCount_ - 1 - back) % static_cast<int>(polls_.size()))].kind != PollKind::Voice)
+        if (polls_[static_cast<size_t>((pollCount_ - 1 - back) % static_cast<int>(polls_.size()))].kind !=
+            PollKind::Voice)
             continue;
         if (int64_t samples = voice_.samplesUntilNextTick()) {
             int64_t target = samplesPlayed_ + samples;
@@ -131,15 +134,9 @@ void HeadlessPlatform::fire(const ScriptEvent& event) {
         case ScriptEvent::Kind::KeyDown:
             pressKey(event.makeCode, plainKeyStroke(*findKeyByHidUsage(event.hidUsage)));
             break;
-        case ScriptEvent::Kind::Type:
-            pressKey(event.makeCode, KeyStroke{event.character, event.makeCode});
-            break;
-        case ScriptEvent::Kind::KeyUp:
-            port_.put(static_cast<uint8_t>(event.makeCode + 128));
-            break;
-        case ScriptEvent::Kind::Port:
-            port_.put(event.makeCode);
-            break;
+        case ScriptEvent::Kind::Type: pressKey(event.makeCode, KeyStroke{event.character, event.makeCode}); break;
+        case ScriptEvent::Kind::KeyUp: port_.put(static_cast<uint8_t>(event.makeCode + 128)); break;
+        case ScriptEvent::Kind::Port: port_.put(event.makeCode); break;
         case ScriptEvent::Kind::Screenshot: {
             std::string error;
             if (!writeScreenPng(*event.path, video, error)) outputs.failed("screenshot: " + error);
@@ -150,8 +147,7 @@ void HeadlessPlatform::fire(const ScriptEvent& event) {
             if (options_.writeState && !options_.writeState(*event.path, error)) outputs.failed(error);
             break;
         }
-        case ScriptEvent::Kind::Close:
-            throw CloseRequested{};
+        case ScriptEvent::Kind::Close: throw CloseRequested{};
     }
 }
 

@@ -15,9 +15,9 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +33,7 @@ struct HeadlessOptions {
     std::vector<ScriptEvent> script;
     int64_t startCentiseconds = 12 * 3600 * 100;  // the time of day at start
     int64_t maxMicros = -1;                       // none
-    bool responsive = false;  // taps between two looks at the port still count
+    bool responsive = false;                      // taps between two looks at the port still count
     // Writes the game's state to a file; false, with a message, when it cannot.
     std::function<bool(const std::string& path, std::string& error)> writeState;
     bool skipWaits = true;  // false: every poll of a wait is made, 20 us apart

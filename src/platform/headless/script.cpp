@@ -103,8 +103,7 @@ public:
             event.kind = ScriptEvent::Kind::Close;
             out.push_back(event);
         } else {
-            fail("unknown action '" + printable(action) +
-                 "' (down, up, tap, type, port, screenshot, state, close)");
+            fail("unknown action '" + printable(action) + "' (down, up, tap, type, port, screenshot, state, close)");
         }
         if (!reader.atEnd()) fail("unexpected '" + printable(reader.rest) + "' after the action");
     }
@@ -135,7 +134,8 @@ private:
         reader.rest = rest.substr(close + 1);
         for (unsigned char c : text) {
             const KeyInfo* key = findKeyForCharacter(c);
-            if (!key) fail("'type' cannot type the character '" + printable(std::string(1, static_cast<char>(c))) + "'");
+            if (!key)
+                fail("'type' cannot type the character '" + printable(std::string(1, static_cast<char>(c))) + "'");
             event.kind = ScriptEvent::Kind::Type;
             event.makeCode = key->makeCode;
             event.character = c;

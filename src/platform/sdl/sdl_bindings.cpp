@@ -44,13 +44,16 @@ std::string nameOf(Device device, int code) { return windowModule().nameOf(devic
 int defaultCode(Device device, std::string_view name) {
     using Codes = std::span<const std::pair<std::string_view, int>>;
     static const std::pair<std::string_view, int> KEYS[] = {
-        {"Left", SDLK_LEFT}, {"Right", SDLK_RIGHT}, {"Up", SDLK_UP}, {"Down", SDLK_DOWN},
+        {"Left", SDLK_LEFT}, {"Right", SDLK_RIGHT}, {"Up", SDLK_UP},        {"Down", SDLK_DOWN},
         {"P", SDLK_p},       {"Q", SDLK_q},         {"Return", SDLK_RETURN}};
-    static const std::pair<std::string_view, int> BUTTONS[] = {
-        {"dpleft", SDL_CONTROLLER_BUTTON_DPAD_LEFT + 1}, {"dpright", SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1},
-        {"dpup", SDL_CONTROLLER_BUTTON_DPAD_UP + 1},     {"dpdown", SDL_CONTROLLER_BUTTON_DPAD_DOWN + 1},
-        {"a", SDL_CONTROLLER_BUTTON_A + 1},              {"b", SDL_CONTROLLER_BUTTON_B + 1},
-        {"start", SDL_CONTROLLER_BUTTON_START + 1},      {"back", SDL_CONTROLLER_BUTTON_BACK + 1}};
+    static const std::pair<std::string_view, int> BUTTONS[] = {{"dpleft", SDL_CONTROLLER_BUTTON_DPAD_LEFT + 1},
+                                                               {"dpright", SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1},
+                                                               {"dpup", SDL_CONTROLLER_BUTTON_DPAD_UP + 1},
+                                                               {"dpdown", SDL_CONTROLLER_BUTTON_DPAD_DOWN + 1},
+                                                               {"a", SDL_CONTROLLER_BUTTON_A + 1},
+                                                               {"b", SDL_CONTROLLER_BUTTON_B + 1},
+                                                               {"start", SDL_CONTROLLER_BUTTON_START + 1},
+                                                               {"back", SDL_CONTROLLER_BUTTON_BACK + 1}};
     for (const auto& [known, code] : device == Device::Keyboard ? Codes(KEYS) : Codes(BUTTONS))
         if (known == name) return code;
     return codeOf(device, std::string(name));
@@ -72,8 +75,7 @@ Bindings::Bindings() {
     for (const DefaultBinding& d : DEFAULTS) {
         const GameKey* command = findGameKey(d.command);
         for (std::string_view key : d.keys) keys_.push_back({defaultCode(Device::Keyboard, key), command});
-        for (std::string_view button : d.buttons)
-            buttons_.push_back({defaultCode(Device::Gamepad, button), command});
+        for (std::string_view button : d.buttons) buttons_.push_back({defaultCode(Device::Gamepad, button), command});
     }
 }
 
@@ -94,8 +96,8 @@ std::vector<BindingProblem> Bindings::apply(Device device, const std::vector<Bin
         for (const std::string& name : entry.names) {
             int code = codeOf(device, name);
             if (code == 0) {
-                problems.push_back({entry.line, "'" + name + "' is no " + what + " name SDL knows; " +
-                                                    entry.command + " keeps its default"});
+                problems.push_back({entry.line, "'" + name + "' is no " + what + " name SDL knows; " + entry.command +
+                                                    " keeps its default"});
                 known = false;
             }
             bound.push_back({code, command});

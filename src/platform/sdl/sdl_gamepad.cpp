@@ -73,8 +73,7 @@ SdlGamepads::Change SdlGamepads::handle(const SDL_Event& event) {
             moveStick(it->first, it->second);
             break;
         }
-        default:
-            break;
+        default: break;
     }
     return Change::None;
 }
@@ -93,8 +92,7 @@ void SdlGamepads::press(SDL_JoystickID pad, int button) {
     pads_[pad].used = true;
 
     std::vector<const KeyInfo*> keys;
-    for (const GameKey* command : bindings_.forButton(button, controls_))
-        keys.push_back(command->key);
+    for (const GameKey* command : bindings_.forButton(button, controls_)) keys.push_back(command->key);
     if (keys.empty() && anyKeyWillDo(controls_)) keys.push_back(findKeyByName("Space"));
     if (keys.empty()) return;
     // Every command types its entry; the last one's code stands on the port.

@@ -63,8 +63,7 @@ WindowKey SdlKeyboard::keyDown(const SDL_Keysym& sym, bool repeat) {
     if (sym.mod & KMOD_CTRL) {
         if (key->character >= 'a' && key->character <= 'z')
             port_.type({static_cast<uint8_t>(key->character - 'a' + 1), key->makeCode});
-        else if (key->character < ' ')
-            port_.type({key->character, key->makeCode});
+        else if (key->character < ' ') port_.type({key->character, key->makeCode});
         return WindowKey::None;
     }
     if (typesOnlyWithNumLock(*key) && !(sym.mod & KMOD_NUM)) {

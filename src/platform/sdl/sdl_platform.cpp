@@ -15,8 +15,8 @@
 #include "platform/local_clock.h"
 #include "platform/png_image.h"
 #include "platform/quiet_polls.h"
-#include "platform/sdl/message_box.h"
 #include "platform/sdl/focus_pause.h"
+#include "platform/sdl/message_box.h"
 #include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"
@@ -106,9 +106,7 @@ public:
         screen_.showNote(message, Clock::now());
     }
 
-    void tellFatal(const std::string& message, const std::string& advice) override {
-        showFatalError(message, advice);
-    }
+    void tellFatal(const std::string& message, const std::string& advice) override { showFatalError(message, advice); }
 
     void useControls(Controls controls) override {
         keyboard_.useControls(controls);
@@ -221,9 +219,7 @@ void SdlPlatform::waitWhilePaused() {
 
 void SdlPlatform::handle(const SDL_Event& event) {
     switch (event.type) {
-        case SDL_QUIT:
-            closeRequested_ = true;
-            break;
+        case SDL_QUIT: closeRequested_ = true; break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: closeRequested_ = true; break;
@@ -245,19 +241,11 @@ void SdlPlatform::handle(const SDL_Event& event) {
                 case WindowKey::None: break;
             }
             break;
-        case SDL_KEYUP:
-            keyboard_.keyUp(event.key.keysym);
-            break;
-        case SDL_MOUSEMOTION:
-            screen_.pointerMoved(Clock::now());
-            break;
-        case SDL_TEXTINPUT:
-            keyboard_.textInput(event.text.text);
-            break;
+        case SDL_KEYUP: keyboard_.keyUp(event.key.keysym); break;
+        case SDL_MOUSEMOTION: screen_.pointerMoved(Clock::now()); break;
+        case SDL_TEXTINPUT: keyboard_.textInput(event.text.text); break;
         case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET:
-            screen_.renderReset();
-            break;
+        case SDL_RENDER_DEVICE_RESET: screen_.renderReset(); break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERDEVICEADDED:
             if (pause_.waitingForPlayer()) {
@@ -274,8 +262,7 @@ void SdlPlatform::handle(const SDL_Event& event) {
         case SDL_AUDIODEVICEREMOVED:
             if (!event.adevice.iscapture) sound_.deviceRemoved(event.adevice.which);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
-#include <stdexcept>
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_bindings.h"
@@ -25,7 +25,7 @@ struct SdlOptions {
     bool fullscreen = false;
     bool squarePixels = false;  // 320 x 200 at 1:1 instead of 4:3
     bool mute = false;
-    int volume = 100;           // percent of the voice's full level
+    int volume = 100;                    // percent of the voice's full level
     std::string screenshotFolder = ".";  // where F12 puts its pictures, made when first needed
     // The window's icon: iconSize x iconSize pixels of 8-bit red, green, blue.
     std::vector<uint8_t> icon;

@@ -76,8 +76,7 @@ SdlScreen::SdlScreen(const SdlOptions& options)
     if (!size.note.empty()) std::fprintf(stderr, "tumbrill: %s\n", size.note.c_str());
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                               flags);
+    window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
     startedFullscreen_ = options.fullscreen;
     windowedWidth_ = startWidth_ = size.width;
     windowedHeight_ = startHeight_ = size.height;
@@ -92,9 +91,9 @@ SdlScreen::SdlScreen(const SdlOptions& options)
     }
     SDL_SetWindowMinimumSize(window_, SCREEN_WIDTH, SCREEN_HEIGHT);
     if (options.iconSize > 0 && options.icon.size() == static_cast<size_t>(options.iconSize * options.iconSize * 3)) {
-        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(options.icon.data()),
-                                                               options.iconSize, options.iconSize, 24,
-                                                               options.iconSize * 3, SDL_PIXELFORMAT_RGB24);
+        SDL_Surface* icon =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(options.icon.data()), options.iconSize,
+                                               options.iconSize, 24, options.iconSize * 3, SDL_PIXELFORMAT_RGB24);
         if (icon) {
             SDL_SetWindowIcon(window_, icon);
             SDL_FreeSurface(icon);
@@ -108,8 +107,8 @@ SdlScreen::SdlScreen(const SdlOptions& options)
 SdlScreen::~SdlScreen() {
     bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     if (!fullscreen) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
-    if (remember_ && (fullscreen != startedFullscreen_ || windowedWidth_ != startWidth_ ||
-                      windowedHeight_ != startHeight_))
+    if (remember_ &&
+        (fullscreen != startedFullscreen_ || windowedWidth_ != startWidth_ || windowedHeight_ != startHeight_))
         remember_(fullscreen, windowedWidth_, windowedHeight_);
     painter_.reset();
     SDL_DestroyWindow(window_);
@@ -218,11 +217,8 @@ void SdlScreen::windowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-            repaint_ = true;
-            break;
-        default:
-            break;
+        case SDL_WINDOWEVENT_MAXIMIZED: repaint_ = true; break;
+        default: break;
     }
 }
 

@@ -9,7 +9,8 @@ namespace {
 constexpr int BUFFER_SAMPLES = 480;
 
 void SDLCALL fillBuffer(void* voice, Uint8* stream, int bytes) {
-    static_cast<SharedVoice*>(voice)->play({reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t)});
+    static_cast<SharedVoice*>(voice)->play(
+        {reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t)});
 }
 
 }  // namespace

@@ -41,8 +41,7 @@ PictureArea fitPicture(int outputWidth, int outputHeight, int logicalHeight) {
     PictureArea area{0, 0, outputWidth, outputHeight};
     if (int64_t{outputWidth} * logicalHeight <= int64_t{outputHeight} * SCREEN_WIDTH)
         area.height = static_cast<int>(int64_t{outputWidth} * logicalHeight / SCREEN_WIDTH);
-    else
-        area.width = static_cast<int>(int64_t{outputHeight} * SCREEN_WIDTH / logicalHeight);
+    else area.width = static_cast<int>(int64_t{outputHeight} * SCREEN_WIDTH / logicalHeight);
     area.width = std::max(area.width, 1);
     area.height = std::max(area.height, 1);
     area.x = (outputWidth - area.width) / 2;
@@ -117,10 +116,8 @@ const std::vector<RowSpan>& SharpScaler::paint(std::span<const uint8_t, SCREEN_W
         } else {
             blendRows(upper, &widened_[tap.second * width], target, width, tap.weight);
         }
-        if (!painted.empty() && painted.back().last == y - 1)
-            painted.back().last = y;
-        else
-            painted.push_back({y, y});
+        if (!painted.empty() && painted.back().last == y - 1) painted.back().last = y;
+        else painted.push_back({y, y});
     }
     return painted;
 }

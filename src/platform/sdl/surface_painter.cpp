@@ -25,10 +25,13 @@ void SurfacePainter::paint(const VideoMemory& video, bool whole) {
 
     if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     const PictureArea& area = scaler_->area();
-    const size_t offset = static_cast<size_t>(area.y) * static_cast<size_t>(surface->pitch) + static_cast<size_t>(area.x) * 4;
-    const std::span<uint8_t> area_pixels(static_cast<uint8_t*>(surface->pixels) + offset,
-                                         static_cast<size_t>(surface->h) * static_cast<size_t>(surface->pitch) - offset);
-    const std::vector<RowSpan>& spans = scaler_->paint(video.pixels, colours_.colours(), changed, area_pixels, surface->pitch);
+    const size_t offset =
+        static_cast<size_t>(area.y) * static_cast<size_t>(surface->pitch) + static_cast<size_t>(area.x) * 4;
+    const std::span<uint8_t> area_pixels(
+        static_cast<uint8_t*>(surface->pixels) + offset,
+        static_cast<size_t>(surface->h) * static_cast<size_t>(surface->pitch) - offset);
+    const std::vector<RowSpan>& spans =
+        scaler_->paint(video.pixels, colours_.colours(), changed, area_pixels, surface->pitch);
 
     if (whole) {
         SDL_UpdateWindowSurface(window_);

@@ -20,8 +20,9 @@ constexpr const char* MODULE_FILE = "tumbrill-sdl.so";
 std::filesystem::path moduleFile() {
     std::error_code error;
     std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) throw WindowModuleMissing("the window's module " + std::string(MODULE_FILE) +
-                                         " cannot be found: /proc/self/exe: " + error.message());
+    if (error)
+        throw WindowModuleMissing("the window's module " + std::string(MODULE_FILE) +
+                                  " cannot be found: /proc/self/exe: " + error.message());
     std::filesystem::path beside = binary.parent_path() / MODULE_FILE;
     if (std::filesystem::exists(beside, error)) return beside;
     return (binary.parent_path() / TUMBRILL_MODULE_DIR / MODULE_FILE).lexically_normal();
@@ -35,7 +36,8 @@ std::string lastError() {
 const WindowModule& open() {
     std::filesystem::path file = moduleFile();
     void* handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (!handle) throw WindowModuleMissing("the window's module " + file.string() + " cannot be opened: " + lastError());
+    if (!handle)
+        throw WindowModuleMissing("the window's module " + file.string() + " cannot be opened: " + lastError());
     auto entry = reinterpret_cast<const WindowModule* (*)()>(dlsym(handle, "tumbrill_window_module"));
     if (!entry) throw WindowModuleMissing("the window's module " + file.string() + " is not one: " + lastError());
     return *entry();

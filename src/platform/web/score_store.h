@@ -3,8 +3,8 @@
 // loaded at start and written back whenever the game's save changed it.
 #pragma once
 
-#include <string>
 #include <sys/stat.h>
+#include <string>
 
 namespace tumbrill {
 

@@ -96,14 +96,14 @@ WebKeyOutcome WebKeyboard::keyDown(const WebKeyEvent& event) {
     if (event.ctrl) {
         if (key->character >= 'a' && key->character <= 'z')
             put({static_cast<uint8_t>(key->character - 'a' + 1), key->makeCode});
-        else if (key->character < ' ')
-            put({key->character, key->makeCode});
+        else if (key->character < ' ') put({key->character, key->makeCode});
         return outcome;
     }
     if (type(event.key, key->makeCode)) return outcome;
     // No text: the keypad without Num Lock, Enter, Backspace, Tab, Escape,
     // the arrows and the function keys give what the BIOS gives for them.
-    if (key->character < ' ' || typesOnlyWithNumLock(*key)) put({key->character < ' ' ? key->character : uint8_t{0}, key->makeCode});
+    if (key->character < ' ' || typesOnlyWithNumLock(*key))
+        put({key->character < ' ' ? key->character : uint8_t{0}, key->makeCode});
     return outcome;
 }
 

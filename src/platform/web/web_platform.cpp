@@ -149,10 +149,8 @@ private:
 // buttons run while the game waits.
 void WebPlatform::takeTurn(double millis) {
     scores_.keepIfChanged();
-    if (millis <= 0)
-        pageYield();
-    else
-        pageRest(millis);
+    if (millis <= 0) pageYield();
+    else pageRest(millis);
     now_ = Clock::now();
     lastTurn_ = now_;
 }
