@@ -11,9 +11,11 @@ if(NOT SOURCE_DIR)
 endif()
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
-# The shared state and the diagnostics: the floor every subsystem stands on.
+# The shared state and what the game writes as it plays (the trace, the
+# recording, the state): the floor every subsystem stands on.
 set(FLOOR_FILES engine/game.h engine/game_state.h engine/game_state.cpp engine/piece_random.h engine/piece_random.cpp
-                engine/trace.h engine/trace.cpp engine/state_json.h engine/state_json.cpp)
+                engine/trace.h engine/trace.cpp engine/recording.h engine/recording.cpp engine/state_json.h
+                engine/state_json.cpp)
 # Start-up, the main loop and shutdown: the engine's, but above the front end,
 # since the main loop runs the menu, the game-over sequence and the score table.
 set(PROGRAM_FILES engine/program.h engine/program.cpp)
@@ -32,11 +34,6 @@ set(MAY_INCLUDE_main     cli)
 # and gives the page a look at the state and the score file.
 set(MAY_INCLUDE_web_main cli program frontend engine display input data floor platform)
 
-# Single includes that go against the direction, "file -> included file",
-# each with its reason: the turn loop writes each tick into the recording.
-set(ALLOWED_EXCEPTIONS
-  "engine/turn_loop.cpp -> frontend/recording.h")
-
 function(layer_of path result)
   if(path IN_LIST FLOOR_FILES)
     set(${result} floor PARENT_SCOPE)
@@ -44,7 +41,7 @@ function(layer_of path result)
     set(${result} program PARENT_SCOPE)
   elseif(path STREQUAL "main.cpp")
     set(${result} main PARENT_SCOPE)
-  elseif(path STREQUAL "platform/web/web_main.cpp")
+  elseif(path STREQUAL "web_main.cpp")
     set(${result} web_main PARENT_SCOPE)
   else()
     string(REGEX MATCH "^[^/]+" folder "${path}")
@@ -65,7 +62,7 @@ foreach(file ${files})
   foreach(line ${lines})
     string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" included "${line}")
     layer_of("${included}" to)
-    if(to IN_LIST MAY_INCLUDE_${from} OR "${file} -> ${included}" IN_LIST ALLOWED_EXCEPTIONS)
+    if(to IN_LIST MAY_INCLUDE_${from})
       continue()
     endif()
     string(APPEND wrong "\n  ${file} (${from}) includes ${included} (${to})")

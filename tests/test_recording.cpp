@@ -12,7 +12,7 @@
 #include "engine/piece_random.h"
 #include "frontend/demo.h"
 #include "frontend/game_over.h"
-#include "frontend/recording.h"
+#include "engine/recording.h"
 #include "frontend/recording_file.h"
 #include "support/test_support.h"
 #include "support/trace_reader.h"

@@ -11,7 +11,7 @@
 #include "platform/keys.h"
 #include "platform/sdl/sdl_bindings.h"
 #include "platform/sdl/sdl_keyboard.h"
-#include "platform/sdl/utf8_to_cp437.h"
+#include "platform/utf8_to_cp437.h"
 
 namespace tumbrill {
 namespace {

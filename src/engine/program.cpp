@@ -11,7 +11,7 @@
 #include "engine/turn_loop.h"
 #include "frontend/demo.h"
 #include "frontend/game_over.h"
-#include "frontend/recording.h"
+#include "engine/recording.h"
 #include "frontend/score_file.h"
 #include "frontend/title_menu.h"
 #include "input/clock.h"

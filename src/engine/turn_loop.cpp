@@ -11,7 +11,7 @@
 #include "engine/board.h"
 #include "engine/line_clear.h"
 #include "engine/trace.h"
-#include "frontend/recording.h"
+#include "engine/recording.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
 #include "platform/scan_codes.h"

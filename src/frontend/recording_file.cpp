@@ -12,8 +12,6 @@
 namespace tumbrill {
 namespace {
 
-constexpr char FORMAT_NAME[] = "tumbrill-recording";
-constexpr long FORMAT_VERSION = 2;
 constexpr std::string_view HEADER_SHAPE = "\"tumbrill-recording 2 start-level N seed S drawn D\"";
 constexpr std::string_view HEADER_SHAPE_1 = "\"tumbrill-recording 1 start-level N\"";
 
@@ -80,7 +78,7 @@ private:
 
     void readLine(std::string_view line, std::vector<RecordedGame>& games) const {
         std::vector<std::string_view> words = wordsOf(line);
-        if (!words.empty() && words[0] == FORMAT_NAME) {
+        if (!words.empty() && words[0] == RECORDING_FORMAT_NAME) {
             games.push_back(readHeader(words));
         } else if (games.empty()) {
             fail("not a tumbrill recording: it must begin with " + std::string(HEADER_SHAPE));
@@ -94,9 +92,9 @@ private:
         long version = 0, startLevel = 0;
         if (words.size() < 2 || !toNumber(words[1], version))
             fail("a game's header must read " + std::string(HEADER_SHAPE));
-        if (version != 1 && version != FORMAT_VERSION)
+        if (version != 1 && version != RECORDING_FORMAT_VERSION)
             fail("recording version " + std::to_string(version) +
-                 " is not known here (this game reads versions 1 and " + std::to_string(FORMAT_VERSION) + ")");
+                 " is not known here (this game reads versions 1 and " + std::to_string(RECORDING_FORMAT_VERSION) + ")");
         const std::string_view shape = version == 1 ? HEADER_SHAPE_1 : HEADER_SHAPE;
         if (words.size() < 4 || words[2] != "start-level" || !toNumber(words[3], startLevel) ||
             (version == 1 && words.size() != 4))
@@ -106,7 +104,7 @@ private:
         RecordedGame game;
         game.version = static_cast<int>(version);
         game.startLevel = static_cast<int16_t>(startLevel);
-        if (version == FORMAT_VERSION) readSeed(words, game);
+        if (version == RECORDING_FORMAT_VERSION) readSeed(words, game);
         return game;
     }
 
@@ -151,15 +149,6 @@ std::vector<RecordedGame> loadRecording(const std::string& path, std::string* wa
     std::optional<std::string> text = readInputFile(path, "recording", error);
     if (!text) throw RecordingError(error);
     return parseRecording(*text, path, warning);
-}
-
-std::string gameHeaderLine(int16_t startLevel, uint32_t seed, uint64_t drawn) {
-    return std::string(FORMAT_NAME) + " " + std::to_string(FORMAT_VERSION) + " start-level " +
-           std::to_string(startLevel) + " seed " + std::to_string(seed) + " drawn " + std::to_string(drawn) + "\n";
-}
-
-std::string tickLine(int16_t scanCode, int16_t currentPiece, int16_t nextPiece) {
-    return std::to_string(scanCode) + " " + std::to_string(currentPiece) + " " + std::to_string(nextPiece) + "\n";
 }
 
 }  // namespace tumbrill

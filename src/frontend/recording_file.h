@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The file format of recorded games, written by --record and read back by
-// --demo.
+// --demo; the lines are written by engine/recording.h.
 //
 // A recording is plain text. Each game starts with a header line
 //
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/game.h"
+#include "engine/recording.h"
 
 namespace tumbrill {
 
@@ -39,12 +40,8 @@ std::vector<RecordedGame> parseRecording(std::string_view text, const std::strin
                                          std::string* warning = nullptr);
 std::vector<RecordedGame> loadRecording(const std::string& path, std::string* warning = nullptr);
 
-// The lines a recording is written in, each with its newline.
-std::string gameHeaderLine(int16_t startLevel, uint32_t seed, uint64_t drawn);
-
 // The most numbers a header may say were drawn: more than any run draws,
 // few enough to draw again in a moment.
 constexpr uint64_t MAX_DRAWN = 100'000'000;
-std::string tickLine(int16_t scanCode, int16_t currentPiece, int16_t nextPiece);
 
 }  // namespace tumbrill

@@ -2,7 +2,7 @@
 #include "platform/sdl/sdl_keyboard.h"
 
 #include "platform/scan_codes.h"
-#include "platform/sdl/utf8_to_cp437.h"
+#include "platform/utf8_to_cp437.h"
 
 namespace tumbrill {
 

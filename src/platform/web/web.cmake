@@ -34,7 +34,7 @@ target_compile_options(web_game PUBLIC -O2 -fexceptions)
 add_executable(tumbrill
   src/platform/web/score_store.cpp
   src/platform/web/web_keyboard.cpp
-  src/platform/web/web_main.cpp
+  src/web_main.cpp
   src/platform/web/web_page.cpp
   src/platform/web/web_platform.cpp
   src/platform/web/web_sound.cpp)

@@ -7,7 +7,7 @@
 
 #include "platform/keys.h"
 #include "platform/scan_codes.h"
-#include "platform/sdl/utf8_to_cp437.h"
+#include "platform/utf8_to_cp437.h"
 
 namespace tumbrill {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/sdl/utf8_to_cp437.h"
+#include "platform/utf8_to_cp437.h"
 
 #include <array>
 #include <cstdint>
