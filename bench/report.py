@@ -3,7 +3,7 @@
 
 Reads the folder ./benchmark fills: Google Benchmark JSON files (medians of
 the repetitions), the "name value" files of process_probe and the event
-traces of the runs. Prints markdown tables for README's "Performance" section. Every
+traces of the runs. Prints markdown tables for docs/performance.md. Every
 ratio is the figure over its budget: at most 1.00 meets the goal.
 """
 import json

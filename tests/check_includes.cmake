@@ -3,7 +3,7 @@
 # include. Run as: cmake -DSOURCE_DIR=src -P check_includes.cmake
 #
 # Each file belongs to one layer; a layer includes its own files and those of
-# the layers it names below. README's "Include direction" tells the same in
+# the layers it names below. docs/architecture.md's "Include direction" tells the same in
 # words.
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR)
