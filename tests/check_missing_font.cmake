@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.20)
 set(scratch "${BUILD_DIR}/missing-font-check")
 file(REMOVE_RECURSE "${scratch}")
 execute_process(COMMAND ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${scratch}" -DTUMBRILL_TESTS=OFF
-                        -DTUMBRILL_FONT_FILE=/nonexistent/Uni2-VGA8.psf.gz
+                        -DTUMBRILL_FONT_CP865=/nonexistent/cp865-8x8.psf.gz
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 file(REMOVE_RECURSE "${scratch}")
 if(result EQUAL 0)
@@ -14,7 +14,7 @@ if(result EQUAL 0)
 endif()
 string(REPLACE "\n" " " output "${output}")
 string(REGEX REPLACE " +" " " output "${output}")
-foreach(part "/nonexistent/Uni2-VGA8.psf.gz" "console-setup-linux")
+foreach(part "/nonexistent/cp865-8x8.psf.gz" "console-data")
   string(FIND "${output}" "${part}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "configure's message does not name ${part}: ${output}")

@@ -3,15 +3,14 @@
 #include <zlib.h>
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
-#include <vector>
 
-#include "platform/cp437.h"
+#include "display/font.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
@@ -19,41 +18,15 @@ namespace {
 
 using Glyph = std::array<uint8_t, 8>;
 
-// A PSF1 console font of 256 glyphs: glyph i is eight rows of the byte i and
-// carries the Unicode characters `labels[i]`.
-struct FontFile {
-    uint8_t mode = 0x02;  // with a Unicode table
-    uint8_t rows = 8;
-    std::map<int, std::vector<char16_t>> labels;
-
-    std::string bytes() const {
-        std::string out{'\x36', '\x04', static_cast<char>(mode), static_cast<char>(rows)};
-        for (int glyph = 0; glyph < 256; ++glyph) out.append(rows, static_cast<char>(glyph));
-        if (!(mode & 0x02)) return out;
-        auto word = [&](char16_t value) {
-            out += static_cast<char>(value & 0xFF);
-            out += static_cast<char>(value >> 8);
-        };
-        for (int glyph = 0; glyph < 256; ++glyph) {
-            if (auto it = labels.find(glyph); it != labels.end())
-                for (char16_t character : it->second) word(character);
-            word(0xFFFF);
-        }
-        return out;
-    }
-};
-
-// Every code labelled as code page 437 has it, but the two pointers sit at
-// the other code points the console fonts use, and five characters are
-// missing as they are from Debian's 8 x 8 fonts.
-FontFile consoleLikeFont() {
-    FontFile font;
-    for (int code = 1; code < 256; ++code) font.labels[code] = {static_cast<char16_t>(CP437_TO_UNICODE[code])};
-    font.labels[16] = {0x25B6};
-    font.labels[17] = {0x25C0};
-    for (int code : {158, 169, 236, 239, 240}) font.labels.erase(code);
-    return font;
+// A PSF1 console font of 256 glyphs without a Unicode table: glyph i is
+// eight rows of the byte `fill(i)`.
+std::string fontBytes(int (*fill)(int), uint8_t rows = 8) {
+    std::string out{'\x36', '\x04', '\x00', static_cast<char>(rows)};
+    for (int glyph = 0; glyph < 256; ++glyph) out.append(rows, static_cast<char>(fill(glyph)));
+    return out;
 }
+int sameAsCode(int code) { return code; }
+int reversed(int code) { return 255 - code; }
 
 void writeGzip(const std::filesystem::path& path, const std::string& bytes) {
     gzFile file = gzopen(path.c_str(), "wb");
@@ -82,28 +55,25 @@ Glyph filledWith(int byte) {
     return glyph;
 }
 
-TEST(FontBuilder, TakesEachCodesGlyphByItsCharacterAndDrawsTheMissingFive) {
+test::RunResult buildTable(const test::ScratchFolder& folder) {
+    return test::runBinary(TUMBRILL_PSF_TO_TABLE, {"cp865.psf.gz", "cp850.psf.gz", "table.cpp"}, folder.path());
+}
+
+TEST(FontBuilder, TakesEachGlyphAtItsCodeAndTheCentYenAndGuillemetFromTheCodePage850Font) {
     test::ScratchFolder folder;
-    writeGzip(folder / "font.psf.gz", consoleLikeFont().bytes());
-    const test::RunResult run = test::runBinary(TUMBRILL_PSF_TO_TABLE, {"font.psf.gz", "table.cpp"}, folder.path());
+    writeGzip(folder / "cp865.psf.gz", fontBytes(sameAsCode));
+    writeGzip(folder / "cp850.psf.gz", fontBytes(reversed));
+    const test::RunResult run = buildTable(folder);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::map<int, Glyph> glyphs = readTable(test::readFile(folder / "table.cpp"));
     ASSERT_EQ(glyphs.size(), 256u);
     EXPECT_EQ(glyphs.at(0), Glyph{}) << "code 0 is blank";
+    const std::map<int, int> from850 = {{155, 189}, {157, 190}, {175, 175}};
     for (int code = 1; code < 256; ++code) {
         SCOPED_TRACE(code);
-        const bool ours = code == 158 || code == 169 || code == 236 || code == 239 || code == 240;
-        if (ours) {
-            int lit = 0;
-            for (uint8_t row : glyphs.at(code)) lit += std::popcount(row);
-            EXPECT_GT(lit, 0);
-            EXPECT_NE(glyphs.at(code), filledWith(code)) << "the font has no glyph for it";
-        } else {
-            EXPECT_EQ(glyphs.at(code), filledWith(code));
-        }
+        auto borrowed = from850.find(code);
+        EXPECT_EQ(glyphs.at(code), borrowed == from850.end() ? filledWith(code) : filledWith(255 - borrowed->second));
     }
-    EXPECT_NE(glyphs.at(236), glyphs.at(239));
-    EXPECT_NE(glyphs.at(239), glyphs.at(240));
 }
 
 TEST(FontBuilder, RefusesAFontItCannotUseAndWritesNothing) {
@@ -112,28 +82,59 @@ TEST(FontBuilder, RefusesAFontItCannotUseAndWritesNothing) {
         std::string bytes;  // gzipped as they stand
         std::string message;
     };
-    FontFile onlyA;
-    onlyA.labels[65] = {u'A'};
-    FontFile withoutTable = consoleLikeFont();
-    withoutTable.mode = 0;
-    FontFile tall = consoleLikeFont();
-    tall.rows = 16;
     const Case cases[] = {
-        {"a font that lacks most codes", onlyA.bytes(), "no glyph for the codes 1 2 3 "},
-        {"no Unicode table", withoutTable.bytes(), "the font has no Unicode table"},
-        {"16 rows high", tall.bytes(), "glyphs are 16 rows high, not 8"},
+        {"16 rows high", fontBytes(sameAsCode, 16), "glyphs are 16 rows high, not 8"},
         {"not a font", "hello", "not a PSF1 font"},
-        {"cut inside the glyphs", consoleLikeFont().bytes().substr(0, 900), "the file ends inside the glyphs"},
+        {"cut inside the glyphs", fontBytes(sameAsCode).substr(0, 900), "the file ends inside the glyphs"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        test::ScratchFolder folder;
-        writeGzip(folder / "font.psf.gz", c.bytes);
-        const test::RunResult run = test::runBinary(TUMBRILL_PSF_TO_TABLE, {"font.psf.gz", "table.cpp"}, folder.path());
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("psf_to_table: font.psf.gz: " + c.message), std::string::npos) << run.err;
-        EXPECT_FALSE(std::filesystem::exists(folder / "table.cpp"));
+        for (const char* broken : {"cp865.psf.gz", "cp850.psf.gz"}) {
+            SCOPED_TRACE(std::string(c.what) + " in " + broken);
+            test::ScratchFolder folder;
+            writeGzip(folder / "cp865.psf.gz", fontBytes(sameAsCode));
+            writeGzip(folder / "cp850.psf.gz", fontBytes(sameAsCode));
+            writeGzip(folder / broken, c.bytes);
+            const test::RunResult run = buildTable(folder);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "psf_to_table: " + std::string(broken) + ": " + c.message + "\n");
+            EXPECT_FALSE(std::filesystem::exists(folder / "table.cpp"));
+        }
     }
+}
+
+// The stored code page 437 shapes, by code.
+std::map<int, Glyph> codePage437Shapes() {
+    std::map<int, Glyph> shapes;
+    std::istringstream in(test::readFile(std::filesystem::path(TUMBRILL_SOURCE_DIR) / "tests" / "cp437_glyphs.txt"));
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        int code = 0;
+        fields >> code;
+        Glyph glyph{};
+        for (uint8_t& row : glyph) {
+            unsigned value = 0;
+            fields >> std::hex >> value;
+            row = static_cast<uint8_t>(value);
+        }
+        EXPECT_TRUE(fields) << line;
+        shapes[code] = glyph;
+    }
+    return shapes;
+}
+
+TEST(FontTable, EveryGlyphIsTheCodePage437Shape) {
+    const std::map<int, Glyph> shapes = codePage437Shapes();
+    ASSERT_EQ(shapes.size(), 255u);
+    std::string differing;
+    int count = 0;
+    for (int code = 1; code < 256; ++code) {
+        if (FONT_8X8[code] == shapes.at(code)) continue;
+        differing += " " + std::to_string(code);
+        ++count;
+    }
+    EXPECT_EQ(count, 0) << "codes whose glyph is not the code page 437 shape:" << differing;
+    EXPECT_EQ(FONT_8X8[0], Glyph{}) << "code 0 is blank";
 }
 
 }  // namespace

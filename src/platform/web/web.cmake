@@ -10,7 +10,8 @@ set(TUMBRILL_PSF_TO_TABLE "" CACHE FILEPATH "psf_to_table built for the build ma
 # emscripten's optimiser runs on node and needs Debian's acorn: the folder of
 # Debian's node modules (tools/sh/build-web.sh finds it).
 set(TUMBRILL_NODE_PATH "/usr/share/nodejs" CACHE PATH "Folder of the node modules emscripten's optimiser needs")
-set(TUMBRILL_FONT_FILE "/usr/share/consolefonts/Uni2-VGA8.psf.gz" CACHE FILEPATH "PSF1 8x8 console font")
+set(TUMBRILL_FONT_CP865 "/usr/share/consolefonts/cp865-8x8.psf.gz" CACHE FILEPATH "PSF1 8x8 font in code page 865 order")
+set(TUMBRILL_FONT_CP850 "/usr/share/consolefonts/cp850-8x8.psf.gz" CACHE FILEPATH "PSF1 8x8 font in code page 850 order")
 option(TUMBRILL_WEB_ASSERTIONS "Build the web version with emscripten's run-time checks" OFF)
 if(NOT EXISTS "${TUMBRILL_PSF_TO_TABLE}")
   message(FATAL_ERROR "TUMBRILL_PSF_TO_TABLE must name the font table generator of a desktop build")
@@ -20,9 +21,9 @@ set(FONT_TABLE_CPP ${CMAKE_BINARY_DIR}/generated/font_table.cpp)
 add_custom_command(
   OUTPUT ${FONT_TABLE_CPP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-  COMMAND ${TUMBRILL_PSF_TO_TABLE} ${TUMBRILL_FONT_FILE} ${FONT_TABLE_CPP}
-  DEPENDS ${TUMBRILL_PSF_TO_TABLE} ${TUMBRILL_FONT_FILE}
-  COMMENT "Building the 8x8 font table from ${TUMBRILL_FONT_FILE}")
+  COMMAND ${TUMBRILL_PSF_TO_TABLE} ${TUMBRILL_FONT_CP865} ${TUMBRILL_FONT_CP850} ${FONT_TABLE_CPP}
+  DEPENDS ${TUMBRILL_PSF_TO_TABLE} ${TUMBRILL_FONT_CP865} ${TUMBRILL_FONT_CP850}
+  COMMENT "Building the 8x8 font table from ${TUMBRILL_FONT_CP865} and ${TUMBRILL_FONT_CP850}")
 
 # The game's code once, for the page and for the measurement of what
 # Asyncify costs (bench/web/).
