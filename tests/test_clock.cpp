@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "input/clock.h"
@@ -33,6 +35,35 @@ TEST(Clock, AdvancesInWholeTimerTicks) {
     // 39 steps of 54.9 ms in virtual time, give or take the last one.
     double elapsed = m.platform.virtualMicros() / 1e6;
     EXPECT_NEAR(elapsed, 39 * STEP_SECONDS, STEP_SECONDS);
+}
+
+// The seeds the game can have are exactly the bit patterns of the clock's
+// readings: every step's reading is one, and of all other patterns none,
+// tried on the neighbours of every reading and on random patterns against
+// the whole set of readings.
+TEST(Clock, TheReadingBitPatternsAreExactlyThoseOfTheDaysSteps) {
+    std::vector<uint32_t> readings;
+    for (int64_t step = 0; step < CLOCK_STEPS_PER_DAY; ++step) readings.push_back(bitsOfReading(clockReadingAt(step)));
+    EXPECT_EQ(readings.size(), 1573040u);
+    EXPECT_TRUE(std::ranges::is_sorted(readings)) << "readings rise through the day";
+    EXPECT_EQ(std::ranges::adjacent_find(readings), readings.end()) << "no two steps read the same";
+    auto isReading = [&](uint32_t bits) { return std::ranges::binary_search(readings, bits); };
+    int wrong = 0;
+    for (uint32_t bits : readings) {
+        for (uint32_t candidate : {bits, bits - 1, bits + 1, bits ^ 0x80000000u}) {
+            if (isClockReadingBits(candidate) != isReading(candidate) && ++wrong <= 5)
+                ADD_FAILURE() << "bits " << candidate << ": " << isClockReadingBits(candidate);
+        }
+    }
+    std::mt19937 random(437);
+    for (int i = 0; i < 1000000; ++i) {
+        uint32_t bits = static_cast<uint32_t>(random());
+        if (isClockReadingBits(bits) != isReading(bits) && ++wrong <= 10) ADD_FAILURE() << "bits " << bits;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_FALSE(isClockReadingBits(5));
+    Machine m("", centiseconds(23, 59, 59, 99));
+    EXPECT_TRUE(isClockReadingBits(bitsOfReading(readClock(m.game))));
 }
 
 // Whether each call of timedWait(0.01, skip) waited, from a fresh counter.

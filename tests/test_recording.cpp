@@ -4,16 +4,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/run.h"
+#include "engine/board.h"
 #include "engine/piece_random.h"
 #include "frontend/demo.h"
 #include "frontend/game_over.h"
 #include "engine/recording.h"
 #include "frontend/recording_file.h"
+#include "frontend/verify.h"
+#include "input/clock.h"
 #include "support/test_support.h"
 #include "support/trace_reader.h"
 
@@ -43,6 +47,10 @@ public:
     Script& type(const std::string& text) {
         line("type \"" + text + "\"");
         return wait(0.05 * static_cast<double>(text.size()) + 0.05);
+    }
+    Script& port(int byte) {
+        line("port " + std::to_string(byte));
+        return wait(0.05);
     }
     Script& wait(double seconds) {
         at_ += seconds;
@@ -546,8 +554,43 @@ TEST(Verify, ARecordingTheGameCouldNotHaveWrittenIsNamedByGameAndTick) {
     std::vector<std::string> version1 = lines;
     version1[0] = "tumbrill-recording 1 start-level 0";
     const std::string builtIn = builtInRecording();
-    const std::string drawnInside =
-        "tumbrill-recording 2 start-level 0 seed 9 drawn " + std::to_string(drawnWithinADraw(9)) + "\n";
+    // A seed the clock can give, and the header of a second game of the
+    // recorded run with a count of numbers drawn.
+    const uint32_t seed = bitsOfReading(clockReadingAt(12345));
+    const std::string playedSeed = lines[0].substr(lines[0].find(" seed ") + 6);
+    const uint64_t drawnAfter = [&] {
+        std::vector<RecordedGame> games = parseRecording(played, "games.rec");
+        Machine m;
+        loadShapes(m.game);
+        RecordingVerifier(m.game, games).verifyNext();
+        return m.game.random.drawn();
+    }();
+    auto secondGame = [&](uint64_t drawn) {
+        return played + "tumbrill-recording 2 start-level 0 seed " + playedSeed.substr(0, playedSeed.find(' ')) +
+               " drawn " + std::to_string(drawn) + "\n";
+    };
+    EXPECT_EQ(verify(secondGame(drawnAfter)).status, 0) << "a second game of the run, where the first left off";
+    const std::string drawnInside = "tumbrill-recording 2 start-level 0 seed " + std::to_string(seed) + " drawn " +
+                                    std::to_string(drawnWithinADraw(seed)) + "\n156 3 4\n";
+    // Version 1 tick `n` given the falling piece as its next, and the scan
+    // code of tick `n` changed.
+    auto nextAsFalling = [&](std::vector<std::string> parts, size_t n) {
+        std::istringstream in(parts[n]);
+        int key = 0, current = 0;
+        in >> key >> current;
+        parts[n] = std::to_string(key) + " " + std::to_string(current) + " " + std::to_string(current);
+        return join(parts);
+    };
+    auto withKey = [&](std::vector<std::string> parts, size_t n, int key) {
+        parts[n] = std::to_string(key) + parts[n].substr(parts[n].find(' '));
+        return join(parts);
+    };
+    // The first tick of the second piece.
+    size_t secondPiece = 2;
+    while (lines[secondPiece].substr(lines[secondPiece].find(' ')) == lines[1].substr(lines[1].find(' ')))
+        ++secondPiece;
+    std::string squares = "tumbrill-recording 1 start-level 0\n";
+    for (int i = 0; i < 60; ++i) squares += "80 2 2\n";
 
     struct Case {
         const char* name;
@@ -559,19 +602,48 @@ TEST(Verify, ARecordingTheGameCouldNotHaveWrittenIsNamedByGameAndTick) {
         {"a falling piece changed in the middle of a piece", withPieces(lines, 30, true), 1, 30,
          "the recording has piece"},
         {"a next piece changed", withPieces(lines, 45, false), 1, 45, "as drawn from the seed"},
-        {"chosen pieces under a seed", builtInRecording("tumbrill-recording 2 start-level 0 seed 1 drawn 0"), 1, 1,
+        {"chosen pieces under a seed",
+         builtInRecording("tumbrill-recording 2 start-level 0 seed " + std::to_string(seed) + " drawn 0"), 1, 1,
          "as drawn from the seed"},
         {"another seed",
          [&] {
              std::vector<std::string> parts = lines;
-             parts[0] = "tumbrill-recording 2 start-level 0 seed 12345 drawn 0";
+             parts[0] = "tumbrill-recording 2 start-level 0 seed " + std::to_string(seed) + " drawn 0";
              return join(parts);
          }(),
          1, 1, "as drawn from the seed"},
+        {"a seed no clock reading gives",
+         [&] {
+             std::vector<std::string> parts = lines;
+             parts[0] = "tumbrill-recording 2 start-level 0 seed 5 drawn 0";
+             return join(parts);
+         }(),
+         1, 0, "seed 5 is not the bits of any reading of the clock"},
+        {"a seed one bit away from a reading",
+         [&] {
+             std::vector<std::string> parts = lines;
+             parts[0] = "tumbrill-recording 2 start-level 0 seed " + std::to_string(seed + 1) + " drawn 0";
+             return join(parts);
+         }(),
+         1, 0, "is not the bits of any reading of the clock"},
+        {"scan code 224", withKey(lines, 20, 224), 1, 20, "scan code 224, which the keyboard port never passes"},
+        {"scan code 250 in version 1", withKey(version1, 33, 250), 1, 33, "scan code 250, which the keyboard port"},
+        {"square after square in version 1", squares, 1, 1,
+         "piece 2 falling with 2 next; the game never draws the piece it has just drawn"},
+        {"a version 1 next piece the same as the falling one", nextAsFalling(version1, secondPiece), 1,
+         static_cast<int>(secondPiece), "the game never draws the piece it has just drawn"},
+        {"a version 1 game that begins with the piece the game before drew last",
+         "tumbrill-recording 1 start-level 0\n0 3 5\ntumbrill-recording 1 start-level 0\n0 5 2\n", 2, 1,
+         "piece 5 falling first, the piece the game before drew last"},
+        {"a second game's count that is not where the first game left it", secondGame(drawnAfter + 1), 2, 0,
+         "is not where the game before it left the generator (" + std::to_string(drawnAfter) + ")"},
+        {"a count far beyond what the pieces before could draw",
+         "tumbrill-recording 2 start-level 0 seed " + std::to_string(seed) + " drawn 100000000\n156 3 4\n", 1, 0,
+         "count of 100000000 numbers drawn is more than the 0 pieces recorded before this game could have drawn"},
         {"a tick after the game was over", played + "156 3 4\n", 1, static_cast<int>(lines.size()),
          "the game was over before this tick"},
         {"a version 1 falling piece changed", withPieces(version1, 30, true), 1, 30, "the recording has piece"},
-        {"a count of numbers drawn that ends within a draw", drawnInside + "156 3 4\n", 1, 0,
+        {"a count of numbers drawn that ends within a draw", builtIn + drawnInside, 2, 0,
          "ends within the draw of a piece"},
         {"the second game of two", builtIn + withPieces(lines, 30, true), 2, 30, "the recording has piece"},
     };
@@ -589,6 +661,126 @@ TEST(Verify, ARecordingTheGameCouldNotHaveWrittenIsNamedByGameAndTick) {
         EXPECT_EQ(field(verdicts.back(), "consistent"), "false");
         EXPECT_EQ(field(verdicts.back(), "tick"), std::to_string(c.tick));
     }
+}
+
+// A random session: menus, games started at random levels, held and tapped
+// keys, pauses, quit prompts answered both ways, raw port bytes, names and
+// play-again answers, at a random time of day.
+std::string randomSession(std::mt19937& random) {
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto seconds = [&](int hundredths) { return pick(hundredths) / 100.0 + 0.01; };
+    const char* HELD[] = {"Left", "Right", "Up", "Down", "Down", "Enter", "Q", "P"};
+    const char* TYPED[] = {"y", "n", "Y", "p", "AB", "q"};
+    Script script;
+    script.wait(seconds(200)).hold("Enter", 0.08);
+    while (script.at() < 150) {
+        switch (pick(5)) {
+        case 0:
+        case 1: script.hold(HELD[pick(std::size(HELD))], seconds(150)); break;
+        case 2: script.type(TYPED[pick(std::size(TYPED))]); break;
+        case 3: script.port(pick(2) ? 224 : 250); break;
+        default: script.wait(seconds(300)); break;
+        }
+    }
+    return script.close().text();
+}
+
+// The headers of a recording rewritten as version 1 headers.
+std::string asVersion1(const std::string& recording) {
+    std::string out;
+    for (const std::string& line : linesOf(recording)) {
+        if (line.empty()) continue;
+        out += line.starts_with("tumbrill-recording")
+                   ? "tumbrill-recording 1 start-level " + line.substr(line.find("start-level ") + 12, 1)
+                   : line;
+        out += "\n";
+    }
+    return out;
+}
+
+// Whatever the player does, the games the game records verify, in version
+// 2 and, with the seed taken away, in version 1.
+TEST(Verify, NeverFlagsAGenuineRecording) {
+    std::mt19937 random(2202);
+    int games = 0;
+    for (int session = 0; session < 40; ++session) {
+        const std::string script = randomSession(random);
+        const int64_t clock = static_cast<int64_t>(random() % static_cast<unsigned>(CENTISECONDS_PER_DAY));
+        ScratchFolder folder;
+        {
+            Machine m(script, clock);
+            LineFile file("game.rec", "recording", m.platform.outputs);
+            m.game.recording = &file;
+            playProgram(m.game);
+        }
+        const std::string recording = readFile(folder / "game.rec");
+        if (recording.empty()) continue;
+        for (const std::string& text : {recording, asVersion1(recording)}) {
+            std::vector<RecordedGame> recorded = parseRecording(text, "game.rec");
+            Machine m;
+            loadShapes(m.game);
+            RecordingVerifier verifier(m.game, recorded);
+            for (size_t g = 0; g < recorded.size(); ++g) {
+                GameVerdict verdict = verifier.verifyNext();
+                EXPECT_TRUE(verdict.consistent) << "game " << verdict.number << ", tick " << verdict.badTick << ": "
+                                                << verdict.problem << "\nat clock " << clock << ", script:\n"
+                                                << script;
+            }
+            games += static_cast<int>(recorded.size());
+        }
+    }
+    EXPECT_GT(games, 100) << "the sessions should play many games";
+}
+
+// A crafted file of twenty headers, each claiming a hundred million numbers
+// drawn, is refused at once: nothing is drawn for a count that the pieces
+// before it could not have needed. A file of many games, each of whose
+// counts the pieces before it could just have needed, costs no more drawing
+// in all than a few numbers a piece of the whole file.
+TEST(Verify, ItsCostIsBoundedByTheFilesSize) {
+    const std::string seed = std::to_string(bitsOfReading(clockReadingAt(777)));
+    std::string crafted;
+    for (int i = 0; i < 20; ++i) crafted += "tumbrill-recording 2 start-level 0 seed " + seed + " drawn 100000000\n";
+    {
+        std::vector<RecordedGame> recorded = parseRecording(crafted, "crafted.rec");
+        Machine m;
+        loadShapes(m.game);
+        RecordingVerifier verifier(m.game, recorded);
+        for (size_t g = 0; g < recorded.size(); ++g) {
+            GameVerdict verdict = verifier.verifyNext();
+            EXPECT_FALSE(verdict.consistent);
+            EXPECT_EQ(verdict.badTick, 0);
+            EXPECT_TRUE(contains(verdict.problem, "could have drawn")) << verdict.problem;
+        }
+        EXPECT_EQ(m.game.random.drawn(), 0u) << "nothing drawn";
+    }
+    test::RunResult r = verify(crafted);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lineCount(r.out), 20);
+
+    // The built-in game, then 300 games of one tick each, every count as
+    // high as the pieces before it allow, each under a seed of its own.
+    std::string many = builtInRecording();
+    uint64_t pieces = 2 + DEMO_STREAM_SIZE / 3;
+    for (int i = 0; i < 300; ++i) {
+        many += "tumbrill-recording 2 start-level 0 seed " + std::to_string(bitsOfReading(clockReadingAt(1000 + i))) +
+                " drawn " + std::to_string(MOST_NUMBERS_PER_PIECE * pieces) + "\n156 3 4\n";
+        pieces += 3;
+    }
+    std::vector<RecordedGame> recorded = parseRecording(many, "many.rec");
+    Machine m;
+    loadShapes(m.game);
+    RecordingVerifier verifier(m.game, recorded);
+    uint64_t drawnInAll = 0;
+    for (size_t g = 0; g < recorded.size(); ++g) {
+        const uint32_t seedBefore = m.game.random.seedValue();
+        const uint64_t drawnBefore = m.game.random.drawn();
+        verifier.verifyNext();
+        // Each game has a seed of its own: a game that drew has seeded anew.
+        drawnInAll += m.game.random.drawn() - (m.game.random.seedValue() == seedBefore ? drawnBefore : 0);
+    }
+    EXPECT_GT(drawnInAll, MOST_NUMBERS_PER_PIECE * (2 + DEMO_STREAM_SIZE / 3)) << "the first counts are drawn out";
+    EXPECT_LE(drawnInAll, (MOST_NUMBERS_PER_PIECE + 1) * pieces);
 }
 
 TEST(Verify, TakesNoOtherOption) {

@@ -186,8 +186,9 @@ int verify(const std::string& path) {
     setGraphicsMode(game);
     loadShapes(game);
     int status = 0;
+    RecordingVerifier verifier(game, games);
     for (size_t i = 0; i < games.size(); ++i) {
-        GameVerdict verdict = verifyGame(game, games[i], static_cast<int>(i + 1));
+        GameVerdict verdict = verifier.verifyNext();
         std::fputs(verdictJson(game, verdict).c_str(), stdout);
         if (verdict.consistent) continue;
         std::string where = verdict.badTick ? "tick " + std::to_string(verdict.badTick) : "its header";

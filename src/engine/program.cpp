@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "engine/program.h"
 
-#include <bit>
-#include <cstring>
-
 #include "display/screen.h"
 #include "engine/board.h"
 #include "engine/line_clear.h"
@@ -17,25 +14,10 @@
 #include "input/clock.h"
 
 namespace tumbrill {
-namespace {
-
-// The bits of the clock reading; older standard libraries (the browser
-// build's) lack std::bit_cast.
-uint32_t bitsOf(float value) {
-#if defined(__cpp_lib_bit_cast)
-    return std::bit_cast<uint32_t>(value);
-#else
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-#endif
-}
-
-}  // namespace
 
 void initialise(Game& game) {
     setGraphicsMode(game);
-    game.random.seed(bitsOf(readClock(game)));
+    game.random.seed(bitsOfReading(readClock(game)));
     clearScreen(game);
     loadShapes(game);
     loadDemoStream(game);

@@ -6,6 +6,8 @@
 #include "engine/board.h"
 #include "engine/line_clear.h"
 #include "engine/turn_loop.h"
+#include "input/clock.h"
+#include "input/keyboard.h"
 
 namespace tumbrill {
 namespace {
@@ -13,6 +15,8 @@ namespace {
 struct RecordedTick {
     int16_t key, current, next;
 };
+
+constexpr char NEVER_TWICE[] = "the game never draws the piece it has just drawn";
 
 std::string pieces(int16_t current, int16_t next) {
     return "piece " + std::to_string(current) + " falling with " + std::to_string(next) + " next";
@@ -34,17 +38,17 @@ public:
     Replay(Game& game, const RecordedGame& recorded, GameVerdict& verdict)
         : game_(game), s_(game.state), recorded_(recorded), verdict_(verdict) {}
 
-    void run() {
+    // `start` puts the generator where the game began (version 2); false
+    // when it cannot.
+    template <typename Start>
+    void run(Start start) {
         s_.level = recorded_.startLevel;
         s_.dropDelay = dropDelayFor(recorded_.startLevel);
         s_.score = 0;
         s_.totalLines = 0;
         s_.linesSinceLevel = 0;
         fillBoard(game_, EMPTY_CELL);
-        if (seeded() && !drawUpTo(game_, recorded_.seed, recorded_.drawn)) {
-            differ(0, "the header's count of numbers drawn ends within the draw of a piece");
-            return;
-        }
+        if (seeded() && !start()) return;
         for (bool first = true; enterPiece(first); first = false) {
             if (!playPiece()) return;
             landPiece(game_);
@@ -53,18 +57,18 @@ public:
         }
     }
 
+    void differ(int tickNumber, const std::string& what) {
+        verdict_.consistent = false;
+        verdict_.badTick = tickNumber;
+        verdict_.problem = what;
+    }
+
 private:
     bool seeded() const { return recorded_.version >= 2; }
     size_t tickCount() const { return recorded_.stream.size() / 3; }
     RecordedTick tick(size_t i) const {
         const auto& v = recorded_.stream;
         return {v[3 * i], v[3 * i + 1], v[3 * i + 2]};
-    }
-
-    void differ(int tickNumber, const std::string& what) {
-        verdict_.consistent = false;
-        verdict_.badTick = tickNumber;
-        verdict_.problem = what;
     }
 
     // A new piece enters as the game lets it: the next one falls and a new
@@ -79,9 +83,26 @@ private:
             }
             chooseNextPiece(game_);
         } else {
-            if (at_ == tickCount()) return false;
-            if (first) s_.currentPiece = tick(at_).current;
-            s_.nextPiece = tick(at_).next;
+            // Without a seed the pieces are the recording's, but the rule of
+            // the draw still holds: never the piece drawn just before.
+            if (at_ == tickCount()) {
+                s_.previousDraw = 0;  // the draw after the last landing is not recorded
+                return false;
+            }
+            const RecordedTick t = tick(at_);
+            if (first && s_.previousDraw != 0 && t.current == s_.previousDraw) {
+                differ(static_cast<int>(at_) + 1, "the recording has piece " + std::to_string(t.current) +
+                                                      " falling first, the piece the game before drew last; " +
+                                                      NEVER_TWICE);
+                return false;
+            }
+            if (first) s_.currentPiece = t.current;
+            if (t.next == s_.currentPiece) {
+                differ(static_cast<int>(at_) + 1, "the recording has " + pieces(t.current, t.next) + "; " + NEVER_TWICE);
+                return false;
+            }
+            s_.nextPiece = t.next;
+            s_.previousDraw = t.next;
             placeNewPiece(game_);
         }
         if (!spawnAreaClear(game_, s_.pieceX, s_.pieceY, s_.rotation)) {
@@ -107,6 +128,12 @@ private:
                 differ(verdict_.ticks, "the recording has " + pieces(t.current, t.next) + "; " + game);
                 return false;
             }
+            if (t.key > HIGHEST_ACCEPTED_CODE) {
+                differ(verdict_.ticks, "the recording has scan code " + std::to_string(t.key) +
+                                           ", which the keyboard port never passes to the game (" +
+                                           std::to_string(HIGHEST_ACCEPTED_CODE + 1) + " to 255)");
+                return false;
+            }
             stampPiece(game_);
             if (finishTick(game_, t.key, Prompts::Ignored) == TickEnd::Landed) return true;
         }
@@ -121,12 +148,68 @@ private:
 
 }  // namespace
 
-GameVerdict verifyGame(Game& game, const RecordedGame& recorded, int number) {
+RecordingVerifier::RecordingVerifier(Game& game, const std::vector<RecordedGame>& games)
+    : game_(game), games_(games) {
+    uint64_t pieces = 0;  // at most: two a game and one a tick
+    for (const RecordedGame& recorded : games) pieces += 2 + recorded.stream.size() / 3;
+    drawingLeft_ = MOST_NUMBERS_PER_PIECE * pieces;
+    game_.state.previousDraw = 0;
+}
+
+GameVerdict RecordingVerifier::verifyNext() {
+    const RecordedGame& recorded = games_[next_];
     GameVerdict verdict;
-    verdict.number = number;
+    verdict.number = static_cast<int>(++next_);
     verdict.version = recorded.version;
     verdict.startLevel = recorded.startLevel;
-    Replay(game, recorded, verdict).run();
+    Replay replay(game_, recorded, verdict);
+    // The piece drawn last is known across games of one run only; a version 1
+    // game after another kind of game starts as if from a fresh run.
+    if (recorded.version == 1 && !lastWasVersion1_) game_.state.previousDraw = 0;
+    // Where the generator stood when the game began: seeded at start-up, the
+    // count at 0 for the run's first game and, for each later one, where the
+    // game before it left it.
+    auto start = [&] {
+        if (!isClockReadingBits(recorded.seed)) {
+            replay.differ(0, "the header's seed " + std::to_string(recorded.seed) +
+                                 " is not the bits of any reading of the clock, which the game is seeded from");
+            return false;
+        }
+        if (recorded.drawn == 0) {
+            game_.random.seed(recorded.seed);
+            game_.state.previousDraw = 0;
+            return true;
+        }
+        if (generatorFollows_ && game_.random.seedValue() == recorded.seed) {
+            if (recorded.drawn == game_.random.drawn()) return true;
+            replay.differ(0, "the header's count of " + std::to_string(recorded.drawn) +
+                                 " numbers drawn is not where the game before it left the generator (" +
+                                 std::to_string(game_.random.drawn()) + ")");
+            return false;
+        }
+        const uint64_t piecesBefore = 2 * (verdict.number - 1) + ticksBefore_;
+        const std::string count = "the header's count of " + std::to_string(recorded.drawn) + " numbers drawn";
+        if (recorded.drawn > MOST_NUMBERS_PER_PIECE * piecesBefore) {
+            replay.differ(0, count + " is more than the " + std::to_string(piecesBefore) +
+                                 " pieces recorded before this game could have drawn");
+            return false;
+        }
+        if (recorded.drawn > drawingLeft_) {
+            replay.differ(0, count + " is more than the pieces of the whole recording leave to draw, after the "
+                                     "counts of the games before it that no game accounts for");
+            return false;
+        }
+        drawingLeft_ -= recorded.drawn;
+        if (!drawUpTo(game_, recorded.seed, recorded.drawn)) {
+            replay.differ(0, "the header's count of numbers drawn ends within the draw of a piece");
+            return false;
+        }
+        return true;
+    };
+    replay.run(start);
+    ticksBefore_ += recorded.stream.size() / 3;
+    generatorFollows_ = recorded.version >= 2 && verdict.consistent;
+    lastWasVersion1_ = recorded.version == 1 && verdict.consistent;
     return verdict;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/game.h"
 
@@ -18,16 +19,45 @@ struct GameVerdict {
     int landings = 0;
     bool ended = false;  // a new piece found no room: the game was over
     bool consistent = true;
-    int badTick = 0;  // the first tick that is not what the game did, counted from 1 in the game
+    int badTick = 0;  // the first tick that is not what the game did, counted from 1 in the game; 0 for the header
     std::string problem;
 };
 
-// Replays the game on `game` (shapes loaded, any board) with the pieces the
-// recording names, checking each tick's falling and next piece against
-// the game's: the next piece enters as the falling one, and from version 2
-// on every piece is drawn from the header's seed by the game's rule. No
-// tick may follow the end of the game.
-GameVerdict verifyGame(Game& game, const RecordedGame& recorded, int number);
+// Where a header's count of numbers drawn is not where a game before it
+// left the generator (a game cut out of a longer recording, a game after one
+// that is not the game's), the count may be at most this many numbers for
+// each piece the games before it in the file drew: a draw takes one number
+// six times in seven, so pieces average 7/6 numbers.
+constexpr uint64_t MOST_NUMBERS_PER_PIECE = 8;
+
+// Replays the games of a recording one after the other on `game` (shapes
+// loaded, any board), as the game played them in one run, and checks each
+// tick's falling and next piece against the game's: the next piece enters
+// as the falling one, a piece is never drawn twice running (also across
+// games), no tick acts on a code the keyboard port never passes, and no
+// tick follows the end of the game. From version 2 on the pieces are drawn
+// from the header's seed, which must be the bits of a clock reading, and
+// the header's count of numbers drawn must be where the game before it
+// left the generator (or 0, where a run begins). A count that no game
+// before it accounts for is drawn out only while the pieces recorded
+// before it could have needed it, so the whole check costs at most a few
+// steps per byte of the file.
+class RecordingVerifier {
+public:
+    RecordingVerifier(Game& game, const std::vector<RecordedGame>& games);
+
+    // The next game of the recording; call once for each, in order.
+    GameVerdict verifyNext();
+
+private:
+    Game& game_;
+    const std::vector<RecordedGame>& games_;
+    size_t next_ = 0;
+    uint64_t ticksBefore_ = 0;    // ticks of the games already verified
+    uint64_t drawingLeft_ = 0;    // numbers still allowed for counts no game before accounts for
+    bool generatorFollows_ = false;  // the generator stands where the last game, replayed whole, left it
+    bool lastWasVersion1_ = false;   // the last game was of version 1, replayed whole
+};
 
 // The verdict as one line of JSON, with the score, lines, level and board
 // the replay left in `game`.

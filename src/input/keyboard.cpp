@@ -4,10 +4,6 @@
 namespace tumbrill {
 namespace {
 
-// Port bytes above this are never taken for a key: the prefix byte 224 of the
-// separate cursor and editing keys and the controller's replies such as 250.
-// 215 itself is the release of F11, the highest key the game knows.
-constexpr int16_t HIGHEST_ACCEPTED_CODE = 215;
 // Make codes of the keys the game knows run to 87, their release codes from
 // 129: a code above this is a release.
 constexpr int16_t HIGHEST_HELD_CODE = 100;
