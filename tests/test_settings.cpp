@@ -158,6 +158,54 @@ TEST(Settings, BadBindingsAreNamedByLine) {
     }
 }
 
+// Keys nested so deep that reading them would take the program down are
+// refused before the file is read, with the line and the defaults; keys up
+// to the bound, and dots and brackets in strings, comments and numbers, are
+// read as ever.
+TEST(Settings, KeysNestedTooDeepAreRefusedUnread) {
+    auto dotted = [](size_t parts) {
+        std::string key = "a";
+        for (size_t i = 1; i < parts; ++i) key += ".a";
+        return key;
+    };
+    const std::pair<std::string, int> refused[] = {
+        {dotted(40000) + " = 1\n", 1},
+        {"[sound]\nvolume = 40\n[" + dotted(40000) + "]\nb = 1\n", 3},
+        {"[[" + dotted(40000) + "]]\n", 1},
+        {"[" + dotted(40) + "]\n" + dotted(30) + " = 2\n", 2},
+        {"x = {" + dotted(40) + " = {" + dotted(40) + " = 1}}\n", 1},
+        {"x = [" + std::string(70, '[') + std::string(70, ']') + "]\n", 1},
+        {dotted(65) + " = 1\n", 1},
+    };
+    for (const auto& [text, line] : refused) {
+        SCOPED_TRACE(text.substr(0, 60));
+        ScratchFolder folder;
+        std::string path = (folder / "t.toml").string();
+        writeFile(path, text);
+        SettingsFile file = loadSettings(path);
+        ASSERT_EQ(file.problems.size(), 1u) << joined(file.problems);
+        EXPECT_EQ(file.problems[0],
+                  path + ":" + std::to_string(line) + ": keys nested more than 64 deep; using the defaults");
+        EXPECT_FALSE(file.settings.sound.volume);
+        EXPECT_FALSE(file.editable);
+    }
+    const std::string read[] = {
+        dotted(63) + " = 1\n",  // under [sound]: 64 deep
+        "[" + dotted(32) + "]\n" + dotted(32) + " = 1\n",
+        "x = \"" + dotted(200) + "[[{{\"\ny = '''\n" + dotted(200) + "\n'''\n# " + dotted(200) + "\nz = 1.5\n",
+        "x = [1.5, 2.5, " + std::string(100, ' ') + "{ a.b = 1.25 }, \"]\", ']']\n",
+    };
+    for (const std::string& text : read) {
+        SCOPED_TRACE(text.substr(0, 60));
+        ScratchFolder folder;
+        std::string path = (folder / "t.toml").string();
+        writeFile(path, "[sound]\nvolume = 40\n" + text);
+        SettingsFile file = loadSettings(path);
+        EXPECT_EQ(file.settings.sound.volume, 40) << joined(file.problems);
+        EXPECT_EQ(joined(file.problems).find("nested"), std::string::npos) << joined(file.problems);
+    }
+}
+
 TEST(Settings, TheInstalledExampleIsReadWithoutAProblem) {
     SettingsFile file = loadSettings(std::string(TUMBRILL_SOURCE_DIR) + "/desktop/tumbrill.toml");
     EXPECT_TRUE(file.problems.empty()) << joined(file.problems);
@@ -318,7 +366,11 @@ TEST(SettingsInTheProgram, ABadFileNeverStopsTheGame) {
         {"t.toml", "t.toml:2: window.scale: wants a whole number from 1 to 16, not 99; using the default"},
         {"missing.toml", "missing.toml: no such file; using the defaults"},
         {".", ".: is a folder, not a settings file; using the defaults"},
+        {"deep.toml", "deep.toml:1: keys nested more than 64 deep; using the defaults"},
     };
+    std::string deep = "a";
+    for (int i = 1; i < 40000; ++i) deep += ".a";
+    writeFile(folder / "deep.toml", deep + " = 1\n");
     for (const auto& [name, message] : cases) {
         test::RunResult r = test::runProgram({"--headless", "--config", name, "--max-seconds", "1"}, folder.path());
         EXPECT_EQ(r.status, 3) << name << ": " << r.err;

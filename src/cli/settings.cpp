@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <toml++/toml.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -218,7 +219,71 @@ void readTables(const toml::table& root, SettingsFile& file) {
     }
 }
 
+// How deep the settings' keys may nest: the file's own go two deep. The
+// TOML library walks nested tables by recursion, so a file of keys nested
+// thousands deep would end the program; such a file is refused unread.
+constexpr size_t DEEPEST_KEY = 64;
+
+// The first line with a key or value deeper than DEEPEST_KEY, counting the
+// parts of the table header above it, of its dotted name and the inline
+// tables and lists it stands in; 0 when there is none. Strings and comments
+// are skipped.
+size_t lineOfTooDeepKey(std::string_view text) {
+    struct Open {
+        char bracket;
+        size_t depth;  // of the value that holds it
+    };
+    std::vector<Open> open;  // the [ and { of the value being read
+    size_t line = 1, tableDepth = 0, keyBase = 0, keyDots = 0, valueDepth = 0;
+    bool inKey = true, inHeader = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"' || c == '\'') {
+            const size_t quotes = text.substr(i, 3) == std::string(3, c) ? 3 : 1;
+            const std::string_view end = text.substr(i, quotes);
+            for (i += quotes; i < text.size() && text.substr(i, quotes) != end; ++i) {
+                if (text[i] == '\n' && quotes == 1) break;
+                if (text[i] == '\n') ++line;
+                if (c == '"' && text[i] == '\\') ++i;  // an escape: the next character is part of the string
+            }
+            i += quotes - 1;
+        } else if (c == '#') {
+            while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+        } else if (c == '\n') {
+            ++line;
+            if (open.empty()) inKey = true, inHeader = false, keyBase = tableDepth, keyDots = 0;
+        } else if (inHeader) {
+            if (c == '.') ++keyDots;
+            if (c == ']') inHeader = false, inKey = false, tableDepth = keyDots + 1;
+        } else if (c == '[' && inKey && open.empty()) {
+            inHeader = true, keyDots = 0;
+        } else if (c == '.' && inKey) {
+            ++keyDots;
+        } else if (c == '=' && inKey) {
+            inKey = false, valueDepth = keyBase + keyDots + 1;
+        } else if ((c == '[' || c == '{') && !inKey) {
+            open.push_back({c, valueDepth});
+            ++valueDepth;
+            if (c == '{') inKey = true, keyBase = valueDepth, keyDots = 0;
+        } else if ((c == ']' || c == '}') && !open.empty()) {
+            valueDepth = open.back().depth;
+            open.pop_back();
+            inKey = false;
+        } else if (c == ',' && !open.empty()) {
+            valueDepth = open.back().depth + 1;
+            if (open.back().bracket == '{') inKey = true, keyBase = valueDepth, keyDots = 0;
+        }
+        if (keyBase + keyDots + 1 > DEEPEST_KEY || valueDepth > DEEPEST_KEY) return line;
+    }
+    return 0;
+}
+
 toml::table parse(const std::string& text, const std::string& path) {
+    if (size_t line = lineOfTooDeepKey(text)) {
+        throw toml::parse_error(("keys nested more than " + std::to_string(DEEPEST_KEY) + " deep").c_str(),
+                                toml::source_position{static_cast<toml::source_index>(line), 1},
+                                std::make_shared<const std::string>(path));
+    }
     return toml::parse(std::string_view(text), std::string_view(path));
 }
 
