@@ -119,6 +119,21 @@ TEST(Settings, ControlsKeysAndGamepadAreRead) {
     EXPECT_TRUE(s.bindings.forButton(SDL_CONTROLLER_BUTTON_START, Controls::Play).empty());
 }
 
+// A list of key names for a binding: A, B, C, ... over and over.
+std::string names(size_t count) {
+    std::string list;
+    for (size_t i = 0; i < count; ++i) list += std::string(i ? ", " : "") + "\"" + char('A' + i % 26) + "\"";
+    return list;
+}
+
+TEST(Settings, ACommandTakesUpToSixteenNames) {
+    ScratchFolder folder;
+    writeFile(folder / "t.toml", "[keys]\nleft = [" + names(16) + "]\nquit = [\"Escape\"]\npause = [\"F1\"]\n");
+    SettingsFile file = loadSettings((folder / "t.toml").string());
+    EXPECT_TRUE(file.problems.empty()) << joined(file.problems);
+    EXPECT_EQ(commandsOf(file.settings.bindings.forKey(SDLK_p, Controls::Play)), Names{"left"});
+}
+
 // A bad binding is reported with its line; what it would have changed stays
 // as it was, and the other tables are read.
 TEST(Settings, BadBindingsAreNamedByLine) {
@@ -141,6 +156,10 @@ TEST(Settings, BadBindingsAreNamedByLine) {
          {}},
         {"[keys]\njump = [\"A\"]", "keys: unknown command 'jump'", SDLK_a, {}},
         {"[gamepad]\npause = [\"trigger\"]", "gamepad: 'trigger' is no button name SDL knows", SDLK_LEFT, {"left"}},
+        {"[keys]\nleft = [" + names(17) + "]",
+         "keys.left: lists 17 names, more than the 16 a command may have; using the default", SDLK_LEFT, {"left"}},
+        {"[keys]\nleft = [" + names(100000) + "]",
+         "keys.left: lists 100000 names, more than the 16 a command may have; using the default", SDLK_LEFT, {"left"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);

@@ -64,11 +64,18 @@ Reader wholeNumber(int64_t lowest, int64_t highest, Field field) {
     };
 }
 
+// The most names one command may be bound to: a few keys a command is
+// plenty, and the clash check compares every binding with every other.
+constexpr size_t MOST_NAMES = 16;
+
 // A command's list of key or button names, kept for the bindings to check
 // once the whole table is read.
 Reader bindingList(std::vector<BindingEntry> Settings::*table) {
     return [table](std::string_view command, const toml::node& node, Settings& settings) -> std::string {
         const toml::array* list = node.as_array();
+        if (list && list->size() > MOST_NAMES)
+            return "lists " + std::to_string(list->size()) + " names, more than the " + std::to_string(MOST_NAMES) +
+                   " a command may have";
         BindingEntry entry{std::string(command), {}, static_cast<int>(node.source().begin.line)};
         bool names = list != nullptr;
         if (list) {
