@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (event.kind == ScriptEvent::Kind::KeyDown)
                 require(findKeyByHidUsage(event.hidUsage) != nullptr, "a key the machine cannot press");
             if (event.kind == ScriptEvent::Kind::Screenshot || event.kind == ScriptEvent::Kind::State)
-                require(event.path && !event.path->empty(), "a file action without a file");
+                require(event.text && !event.text->empty(), "a file action without a file");
         }
     } catch (const ScriptError& error) {
         require(std::string_view(error.what()).starts_with("fuzz.txt:"), "an error that does not name the script");

@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_platform.h"
 #include "platform/headless/script.h"
+#include "support/test_support.h"
 
 namespace tumbrill {
 namespace {
@@ -27,10 +34,9 @@ TEST(Script, ActionsBecomeTimedEventsInFiringOrder) {
         int code;
     };
     std::vector<Expected> expected = {
-        {1000000, Kind::KeyDown, 75},   {1400000, Kind::KeyUp, 75}, {2000000, Kind::KeyDown, 28},
-        {2050000, Kind::KeyUp, 28},     {3000000, Kind::Type, 30},  {3050000, Kind::KeyUp, 30},
-        {3050000, Kind::Type, 48},      {3100000, Kind::KeyUp, 48}, {4250000, Kind::Port, 224},
-        {5000000, Kind::Screenshot, 0}, {5000000, Kind::State, 0},  {9000001, Kind::Close, 0},
+        {1000000, Kind::KeyDown, 75}, {1400000, Kind::KeyUp, 75},     {2000000, Kind::KeyDown, 28},
+        {2050000, Kind::KeyUp, 28},   {3000000, Kind::Type, 0},       {4250000, Kind::Port, 224},
+        {5000000, Kind::Screenshot, 0}, {5000000, Kind::State, 0},    {9000001, Kind::Close, 0},
     };
     ASSERT_EQ(events.size(), expected.size());
     for (size_t i = 0; i < events.size(); ++i) {
@@ -40,10 +46,87 @@ TEST(Script, ActionsBecomeTimedEventsInFiringOrder) {
             EXPECT_EQ(events[i].makeCode, expected[i].code) << i;
         }
     }
-    EXPECT_EQ(events[4].character, 'A');
-    EXPECT_EQ(events[6].character, 'b');
-    ASSERT_TRUE(events[9].path);
-    EXPECT_EQ(*events[9].path, "shot.png");
+    ASSERT_TRUE(events[4].text);
+    EXPECT_EQ(*events[4].text, "Ab");
+    ASSERT_TRUE(events[6].text);
+    EXPECT_EQ(*events[6].text, "shot.png");
+    EXPECT_EQ(events[6].line, 8u);
+}
+
+// What a headless run's keyboard shows, poll by poll: each change of the
+// port byte and each key taken from the buffer, with its virtual time.
+std::vector<std::string> keyboardSeen(const std::string& script, int64_t untilMicros) {
+    HeadlessOptions options;
+    options.script = parseScript(script, "s");
+    HeadlessPlatform machine(std::move(options));
+    std::vector<std::string> seen;
+    int last = -1;
+    while (machine.virtualMicros() < untilMicros) {
+        int port = machine.readPort();
+        if (port != last) seen.push_back(std::to_string(machine.virtualMicros()) + " port " + std::to_string(port));
+        last = port;
+        KeyStroke key{};
+        while (machine.takeKey(key))
+            seen.push_back(std::to_string(machine.virtualMicros()) + " key " + std::to_string(key.character));
+    }
+    return seen;
+}
+
+// A typed text is one event however long, and taps its characters 0.05 s
+// apart as they come due: a run sees the same as with one `type` line a
+// character, each 0.05 s after the one before, among other events at the
+// very same times, before and after them in the script.
+TEST(Script, ATypedTextTapsItsCharactersAsOneLineACharacterWould) {
+    std::mt19937 random(865);
+    const std::string CHARACTERS = "AbZ09 ,.-";
+    for (int round = 0; round < 50; ++round) {
+        std::string text;
+        for (size_t n = 1 + random() % 12; n > 0; --n) text += CHARACTERS[random() % CHARACTERS.size()];
+        const int64_t start = 100000 + static_cast<int64_t>(random() % 20) * 10000;
+        std::string before, after;
+        for (int i = 0; i < 6; ++i) {
+            // At the typed keys' own times, or between them.
+            int64_t at = start + static_cast<int64_t>(random() % (2 * text.size() + 2)) * 25000;
+            std::string line = "at " + std::to_string(at / 1e6) + " port " + std::to_string(random() % 216) + "\n";
+            (random() % 2 ? before : after) += line;
+        }
+        std::string oneLine = "at " + std::to_string(start / 1e6) + " type \"" + text + "\"\n";
+        std::string lineByLine;
+        for (size_t k = 0; k < text.size(); ++k)
+            lineByLine += "at " + std::to_string((start + static_cast<int64_t>(k) * 50000) / 1e6) + " type \"" +
+                          text[k] + "\"\n";
+        const int64_t until = start + static_cast<int64_t>(text.size() + 3) * 50000;
+        EXPECT_EQ(keyboardSeen(before + oneLine + after, until), keyboardSeen(before + lineByLine + after, until))
+            << before + oneLine + after;
+    }
+    EXPECT_EQ(parseScript("at 1 type \"" + std::string(100000, 'x') + "\"\n", "s").size(), 1u);
+}
+
+// A long typed text costs a few bytes a character, as the rest of a script
+// does: a megabyte of it is one event, and the run keeps only the text.
+TEST(Script, ALongTypedTextIsHeldAsItsText) {
+    const std::string text(1 << 20, 'q');
+    std::vector<ScriptEvent> events = parseScript("at 1 type \"" + text + "\"\nat 1.2 port 5\n", "s");
+    ASSERT_EQ(events.size(), 2u);
+    ASSERT_TRUE(events[0].text);
+    EXPECT_EQ(*events[0].text, text);
+    EXPECT_EQ(events[0].kind, Kind::Type);
+    EXPECT_EQ(events[1].kind, Kind::Port);
+    EXPECT_LE(sizeof(ScriptEvent), 48u);
+}
+
+
+// A run with 8 MiB of typed text takes memory for the text, not for an event
+// a character: its peak stays far below the gigabyte that one event per
+// key would take.
+TEST(Script, ARunTypingEightMebibytesStaysSmall) {
+    test::ScratchFolder folder;
+    test::writeFile(folder / "typing.txt", "at 0.5 type \"" + std::string(8 << 20, 'a') + "\"\nat 2 close\n");
+    test::RunResult r = test::runProgram({"--headless", "--script", "typing.txt"}, folder.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "peak resident size in KiB";
 }
 
 TEST(Script, KeyNamesCoverLettersDigitsPunctuationAndFunctionKeys) {

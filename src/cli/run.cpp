@@ -116,7 +116,7 @@ std::vector<RunFile> filesOfTheRun(const Options& options, const std::vector<Scr
     for (const ScriptEvent& event : script) {
         if (event.kind != ScriptEvent::Kind::Screenshot && event.kind != ScriptEvent::Kind::State) continue;
         const char* action = event.kind == ScriptEvent::Kind::Screenshot ? "screenshot" : "state";
-        add(std::string("the script's ") + action + " '" + *event.path + "'", *event.path, true, "", "script");
+        add(std::string("the script's ") + action + " '" + *event.text + "'", *event.text, true, "", "script");
     }
     return files;
 }

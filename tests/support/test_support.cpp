@@ -47,7 +47,7 @@ void sampleAt(Machine& machine, const std::vector<double>& times, std::function<
         ScriptEvent e;
         e.micros = static_cast<int64_t>(t * 1e6 + 0.5);
         e.kind = ScriptEvent::Kind::State;
-        e.path = std::make_shared<const std::string>(std::to_string(t));
+        e.text = std::make_shared<const std::string>(std::to_string(t));
         o.script.push_back(e);
     }
     std::stable_sort(o.script.begin(), o.script.end(),

@@ -2,6 +2,7 @@
 #include "platform/headless/headless_platform.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -29,8 +30,14 @@ void HeadlessPlatform::poll() { advanceTo(now_ + POLL_MICROS); }
 void HeadlessPlatform::advanceTo(int64_t micros) {
     playVoiceTo(micros);
     now_ = micros;
-    while (nextEvent_ < options_.script.size() && options_.script[nextEvent_].micros <= now_) {
-        fire(options_.script[nextEvent_++]);
+    while (nextEventMicros() <= now_) {
+        if (scriptEventNext()) {
+            fire(options_.script[nextEvent_++]);
+        } else {
+            Typing typing = typing_.top();
+            typing_.pop();
+            fireTyped(typing);
+        }
         pollCount_ = 0;
     }
     if (closeSignalled()) throw CloseRequested{};
@@ -109,7 +116,7 @@ int64_t HeadlessPlatform::nextChange(int turn) const {
     int64_t centis = (options_.startCentiseconds + elapsed) % CENTISECONDS_PER_DAY;
     int64_t nextStep = std::min(firstCentisecondOfStep(clockStepAt(centis) + 1), CENTISECONDS_PER_DAY);
     int64_t change = (elapsed + nextStep - centis) * 10000;
-    if (nextEvent_ < options_.script.size()) change = std::min(change, options_.script[nextEvent_].micros);
+    change = std::min(change, nextEventMicros());
     if (options_.maxMicros >= 0) change = std::min(change, options_.maxMicros + 1);
     for (int back = 0; back < turn; ++back) {
         if (polls_[static_cast<size_t>((pollCount_ - 1 - back) % static_cast<int>(polls_.size()))].kind !=
@@ -124,9 +131,38 @@ int64_t HeadlessPlatform::nextChange(int turn) const {
     return change;
 }
 
+// Each character is tapped: pressed, and released TAP_MICROS later, just
+// before the next one is pressed.
+void HeadlessPlatform::fireTyped(const Typing& typing) {
+    const uint8_t character = static_cast<uint8_t>((*typing.text)[typing.step / 2]);
+    const uint8_t makeCode = findKeyForCharacter(character)->makeCode;
+    if (typing.step % 2 == 0) {
+        pressKey(makeCode, KeyStroke{character, makeCode});
+        typing_.push({typing.micros + TAP_MICROS, typing.line, typing.step + 1, typing.text});
+    } else {
+        port_.put(static_cast<uint8_t>(makeCode + 128));
+        if (typing.step / 2 + 1 < typing.text->size())
+            typing_.push({typing.micros, typing.line, typing.step + 1, typing.text});
+    }
+}
+
 void HeadlessPlatform::pressKey(uint8_t makeCode, std::optional<KeyStroke> stroke) {
     port_.put(makeCode);
     if (stroke) port_.type(*stroke);
+}
+
+// Whether the next event is the script's own rather than a key of a typed
+// text under way.
+bool HeadlessPlatform::scriptEventNext() const {
+    if (nextEvent_ == options_.script.size()) return false;
+    if (typing_.empty()) return true;
+    const ScriptEvent& event = options_.script[nextEvent_];
+    return std::tie(event.micros, event.line) < std::tie(typing_.top().micros, typing_.top().line);
+}
+
+int64_t HeadlessPlatform::nextEventMicros() const {
+    if (scriptEventNext()) return options_.script[nextEvent_].micros;
+    return typing_.empty() ? INT64_MAX : typing_.top().micros;
 }
 
 void HeadlessPlatform::fire(const ScriptEvent& event) {
@@ -134,17 +170,17 @@ void HeadlessPlatform::fire(const ScriptEvent& event) {
         case ScriptEvent::Kind::KeyDown:
             pressKey(event.makeCode, plainKeyStroke(*findKeyByHidUsage(event.hidUsage)));
             break;
-        case ScriptEvent::Kind::Type: pressKey(event.makeCode, KeyStroke{event.character, event.makeCode}); break;
+        case ScriptEvent::Kind::Type: typing_.push({event.micros, event.line, 0, event.text}); break;
         case ScriptEvent::Kind::KeyUp: port_.put(static_cast<uint8_t>(event.makeCode + 128)); break;
         case ScriptEvent::Kind::Port: port_.put(event.makeCode); break;
         case ScriptEvent::Kind::Screenshot: {
             std::string error;
-            if (!writeScreenPng(*event.path, video, error)) outputs.failed("screenshot: " + error);
+            if (!writeScreenPng(*event.text, video, error)) outputs.failed("screenshot: " + error);
             break;
         }
         case ScriptEvent::Kind::State: {
             std::string error;
-            if (options_.writeState && !options_.writeState(*event.path, error)) outputs.failed(error);
+            if (options_.writeState && !options_.writeState(*event.text, error)) outputs.failed(error);
             break;
         }
         case ScriptEvent::Kind::Close: throw CloseRequested{};

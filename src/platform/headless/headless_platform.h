@@ -18,7 +18,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/headless/script.h"
@@ -55,6 +57,7 @@ public:
     void replaceScript(std::vector<ScriptEvent> script) {
         options_.script = std::move(script);
         nextEvent_ = 0;
+        typing_ = {};
     }
 
     void enterGraphicsMode() override {}
@@ -88,11 +91,29 @@ private:
     void answered(PollKind kind, int64_t answer);
     int repeatingTurn() const;
     int64_t nextChange(int turn) const;
+    // A typed text under way: its next press or release.
+    struct Typing {
+        int64_t micros;
+        uint32_t line;
+        size_t step;  // 2k: the press of character k; 2k + 1: its release
+        std::shared_ptr<const std::string> text;
+    };
+    // Orders the typings' keys after the others of the same time as the
+    // script's lines came, as if each text were written out key by key.
+    struct LaterTyping {
+        bool operator()(const Typing& a, const Typing& b) const {
+            return std::tie(a.micros, a.line, a.step) > std::tie(b.micros, b.line, b.step);
+        }
+    };
+    bool scriptEventNext() const;
+    int64_t nextEventMicros() const;
     void fire(const ScriptEvent& event);
+    void fireTyped(const Typing& typing);
     void pressKey(uint8_t makeCode, std::optional<KeyStroke> stroke);
 
     HeadlessOptions options_;
     size_t nextEvent_ = 0;
+    std::priority_queue<Typing, std::vector<Typing>, LaterTyping> typing_;
     int64_t now_ = 0;
     int64_t samplesPlayed_ = 0;
     uint64_t notesQueued_ = 0;

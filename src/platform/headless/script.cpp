@@ -13,8 +13,6 @@
 namespace tumbrill {
 namespace {
 
-constexpr int64_t TAP_MICROS = 50000;
-
 struct LineReader {
     std::string_view rest;
 
@@ -66,6 +64,7 @@ public:
 
         ScriptEvent event;
         event.micros = micros;
+        event.line = static_cast<uint32_t>(line_);
         if (action == "down" || action == "up" || action == "tap") {
             const KeyInfo& key = keyArgument(reader);
             event.makeCode = key.makeCode;
@@ -97,7 +96,7 @@ public:
             std::string_view path = reader.word();
             if (path.empty()) fail("'" + std::string(action) + "' needs a file name");
             event.kind = action == "screenshot" ? ScriptEvent::Kind::Screenshot : ScriptEvent::Kind::State;
-            event.path = std::make_shared<const std::string>(path);
+            event.text = std::make_shared<const std::string>(path);
             out.push_back(event);
         } else if (action == "close") {
             event.kind = ScriptEvent::Kind::Close;
@@ -133,19 +132,13 @@ private:
         std::string_view text = rest.substr(1, close - 1);
         reader.rest = rest.substr(close + 1);
         for (unsigned char c : text) {
-            const KeyInfo* key = findKeyForCharacter(c);
-            if (!key)
+            if (!findKeyForCharacter(c))
                 fail("'type' cannot type the character '" + printable(std::string(1, static_cast<char>(c))) + "'");
-            event.kind = ScriptEvent::Kind::Type;
-            event.makeCode = key->makeCode;
-            event.character = c;
-            out.push_back(event);
-            ScriptEvent release = event;
-            release.kind = ScriptEvent::Kind::KeyUp;
-            release.micros += TAP_MICROS;
-            out.push_back(release);
-            event.micros += TAP_MICROS;
         }
+        if (text.empty()) return;
+        event.kind = ScriptEvent::Kind::Type;
+        event.text = std::make_shared<const std::string>(text);
+        out.push_back(std::move(event));
     }
 
     std::string source_;

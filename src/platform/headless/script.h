@@ -22,17 +22,21 @@
 
 namespace tumbrill {
 
-// Small, since a long script holds millions: the file name of a screenshot
-// or a state dump is shared, not copied into every event.
+// Small, since a long script holds millions: a text is shared, not copied
+// into every event, and a typed text is one event however long it is (its
+// keys are tapped TAP_MICROS apart as they come due, see typedKeys).
 struct ScriptEvent {
     enum class Kind : uint8_t { KeyDown, KeyUp, Type, Port, Screenshot, State, Close };
     int64_t micros = 0;                       // virtual time
-    std::shared_ptr<const std::string> path;  // Screenshot, State
+    std::shared_ptr<const std::string> text;  // Screenshot, State: the file name; Type: the characters
+    uint32_t line = 0;                        // the script's line: events of one time fire in line order
     uint16_t hidUsage = 0;                    // KeyDown: which key
     Kind kind = Kind::Close;
-    uint8_t makeCode = 0;   // KeyDown, KeyUp, Type; the byte for Port
-    uint8_t character = 0;  // Type: the character typed
+    uint8_t makeCode = 0;  // KeyDown, KeyUp; the byte for Port
 };
+
+// How long a tap holds its key down, and how far apart typed keys are.
+constexpr int64_t TAP_MICROS = 50000;
 
 struct ScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
