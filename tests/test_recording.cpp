@@ -12,9 +12,9 @@
 #include "cli/run.h"
 #include "engine/board.h"
 #include "engine/piece_random.h"
+#include "engine/recording.h"
 #include "frontend/demo.h"
 #include "frontend/game_over.h"
-#include "engine/recording.h"
 #include "frontend/recording_file.h"
 #include "frontend/verify.h"
 #include "input/clock.h"
@@ -454,6 +454,16 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
+// The verdicts on the games of a recording, verified in this process on `m`.
+std::vector<GameVerdict> verdictsOn(Machine& m, const std::string& recording) {
+    const std::vector<RecordedGame> games = parseRecording(recording, "games.rec");
+    loadShapes(m.game);
+    RecordingVerifier verifier(m.game, games);
+    std::vector<GameVerdict> verdicts;
+    for (size_t g = 0; g < games.size(); ++g) verdicts.push_back(verifier.verifyNext());
+    return verdicts;
+}
+
 test::RunResult verify(const std::string& recording) {
     ScratchFolder folder;
     writeFile(folder / "games.rec", recording);
@@ -559,10 +569,8 @@ TEST(Verify, ARecordingTheGameCouldNotHaveWrittenIsNamedByGameAndTick) {
     const uint32_t seed = bitsOfReading(clockReadingAt(12345));
     const std::string playedSeed = lines[0].substr(lines[0].find(" seed ") + 6);
     const uint64_t drawnAfter = [&] {
-        std::vector<RecordedGame> games = parseRecording(played, "games.rec");
         Machine m;
-        loadShapes(m.game);
-        RecordingVerifier(m.game, games).verifyNext();
+        verdictsOn(m, played);
         return m.game.random.drawn();
     }();
     auto secondGame = [&](uint64_t drawn) {
@@ -675,11 +683,11 @@ std::string randomSession(std::mt19937& random) {
     script.wait(seconds(200)).hold("Enter", 0.08);
     while (script.at() < 150) {
         switch (pick(5)) {
-        case 0:
-        case 1: script.hold(HELD[pick(std::size(HELD))], seconds(150)); break;
-        case 2: script.type(TYPED[pick(std::size(TYPED))]); break;
-        case 3: script.port(pick(2) ? 224 : 250); break;
-        default: script.wait(seconds(300)); break;
+            case 0:
+            case 1: script.hold(HELD[pick(std::size(HELD))], seconds(150)); break;
+            case 2: script.type(TYPED[pick(std::size(TYPED))]); break;
+            case 3: script.port(pick(2) ? 224 : 250); break;
+            default: script.wait(seconds(300)); break;
         }
     }
     return script.close().text();
@@ -716,17 +724,13 @@ TEST(Verify, NeverFlagsAGenuineRecording) {
         const std::string recording = readFile(folder / "game.rec");
         if (recording.empty()) continue;
         for (const std::string& text : {recording, asVersion1(recording)}) {
-            std::vector<RecordedGame> recorded = parseRecording(text, "game.rec");
             Machine m;
-            loadShapes(m.game);
-            RecordingVerifier verifier(m.game, recorded);
-            for (size_t g = 0; g < recorded.size(); ++g) {
-                GameVerdict verdict = verifier.verifyNext();
+            for (const GameVerdict& verdict : verdictsOn(m, text)) {
                 EXPECT_TRUE(verdict.consistent) << "game " << verdict.number << ", tick " << verdict.badTick << ": "
                                                 << verdict.problem << "\nat clock " << clock << ", script:\n"
                                                 << script;
+                ++games;
             }
-            games += static_cast<int>(recorded.size());
         }
     }
     EXPECT_GT(games, 100) << "the sessions should play many games";
@@ -742,12 +746,8 @@ TEST(Verify, ItsCostIsBoundedByTheFilesSize) {
     std::string crafted;
     for (int i = 0; i < 20; ++i) crafted += "tumbrill-recording 2 start-level 0 seed " + seed + " drawn 100000000\n";
     {
-        std::vector<RecordedGame> recorded = parseRecording(crafted, "crafted.rec");
         Machine m;
-        loadShapes(m.game);
-        RecordingVerifier verifier(m.game, recorded);
-        for (size_t g = 0; g < recorded.size(); ++g) {
-            GameVerdict verdict = verifier.verifyNext();
+        for (const GameVerdict& verdict : verdictsOn(m, crafted)) {
             EXPECT_FALSE(verdict.consistent);
             EXPECT_EQ(verdict.badTick, 0);
             EXPECT_TRUE(contains(verdict.problem, "could have drawn")) << verdict.problem;

@@ -34,9 +34,9 @@ TEST(Script, ActionsBecomeTimedEventsInFiringOrder) {
         int code;
     };
     std::vector<Expected> expected = {
-        {1000000, Kind::KeyDown, 75}, {1400000, Kind::KeyUp, 75},     {2000000, Kind::KeyDown, 28},
-        {2050000, Kind::KeyUp, 28},   {3000000, Kind::Type, 0},       {4250000, Kind::Port, 224},
-        {5000000, Kind::Screenshot, 0}, {5000000, Kind::State, 0},    {9000001, Kind::Close, 0},
+        {1000000, Kind::KeyDown, 75},   {1400000, Kind::KeyUp, 75}, {2000000, Kind::KeyDown, 28},
+        {2050000, Kind::KeyUp, 28},     {3000000, Kind::Type, 0},   {4250000, Kind::Port, 224},
+        {5000000, Kind::Screenshot, 0}, {5000000, Kind::State, 0},  {9000001, Kind::Close, 0},
     };
     ASSERT_EQ(events.size(), expected.size());
     for (size_t i = 0; i < events.size(); ++i) {
@@ -93,8 +93,8 @@ TEST(Script, ATypedTextTapsItsCharactersAsOneLineACharacterWould) {
         std::string oneLine = "at " + std::to_string(start / 1e6) + " type \"" + text + "\"\n";
         std::string lineByLine;
         for (size_t k = 0; k < text.size(); ++k)
-            lineByLine += "at " + std::to_string((start + static_cast<int64_t>(k) * 50000) / 1e6) + " type \"" +
-                          text[k] + "\"\n";
+            lineByLine +=
+                "at " + std::to_string((start + static_cast<int64_t>(k) * 50000) / 1e6) + " type \"" + text[k] + "\"\n";
         const int64_t until = start + static_cast<int64_t>(text.size() + 3) * 50000;
         EXPECT_EQ(keyboardSeen(before + oneLine + after, until), keyboardSeen(before + lineByLine + after, until))
             << before + oneLine + after;
@@ -114,7 +114,6 @@ TEST(Script, ALongTypedTextIsHeldAsItsText) {
     EXPECT_EQ(events[1].kind, Kind::Port);
     EXPECT_LE(sizeof(ScriptEvent), 48u);
 }
-
 
 // A run with 8 MiB of typed text takes memory for the text, not for an event
 // a character: its peak stays far below the gigabyte that one event per

@@ -126,6 +126,13 @@ std::string names(size_t count) {
     return list;
 }
 
+// The same name over and over, as a list.
+std::string sameName(size_t count) {
+    std::string list = "\"A\"";
+    for (size_t i = 1; i < count; ++i) list += ", \"A\"";
+    return list;
+}
+
 TEST(Settings, ACommandTakesUpToSixteenNames) {
     ScratchFolder folder;
     writeFile(folder / "t.toml", "[keys]\nleft = [" + names(16) + "]\nquit = [\"Escape\"]\npause = [\"F1\"]\n");
@@ -157,9 +164,13 @@ TEST(Settings, BadBindingsAreNamedByLine) {
         {"[keys]\njump = [\"A\"]", "keys: unknown command 'jump'", SDLK_a, {}},
         {"[gamepad]\npause = [\"trigger\"]", "gamepad: 'trigger' is no button name SDL knows", SDLK_LEFT, {"left"}},
         {"[keys]\nleft = [" + names(17) + "]",
-         "keys.left: lists 17 names, more than the 16 a command may have; using the default", SDLK_LEFT, {"left"}},
-        {"[keys]\nleft = [" + names(100000) + "]",
-         "keys.left: lists 100000 names, more than the 16 a command may have; using the default", SDLK_LEFT, {"left"}},
+         "keys.left: lists 17 names, more than the 16 a command may have; using the default",
+         SDLK_LEFT,
+         {"left"}},
+        {"[keys]\nleft = [" + sameName(100000) + "]",
+         "keys.left: lists 100000 names, more than the 16 a command may have; using the default",
+         SDLK_LEFT,
+         {"left"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);

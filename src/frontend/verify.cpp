@@ -98,7 +98,8 @@ private:
             }
             if (first) s_.currentPiece = t.current;
             if (t.next == s_.currentPiece) {
-                differ(static_cast<int>(at_) + 1, "the recording has " + pieces(t.current, t.next) + "; " + NEVER_TWICE);
+                differ(static_cast<int>(at_) + 1,
+                       "the recording has " + pieces(t.current, t.next) + "; " + NEVER_TWICE);
                 return false;
             }
             s_.nextPiece = t.next;
@@ -148,8 +149,7 @@ private:
 
 }  // namespace
 
-RecordingVerifier::RecordingVerifier(Game& game, const std::vector<RecordedGame>& games)
-    : game_(game), games_(games) {
+RecordingVerifier::RecordingVerifier(Game& game, const std::vector<RecordedGame>& games) : game_(game), games_(games) {
     uint64_t pieces = 0;  // at most: two a game and one a tick
     for (const RecordedGame& recorded : games) pieces += 2 + recorded.stream.size() / 3;
     drawingLeft_ = MOST_NUMBERS_PER_PIECE * pieces;
@@ -195,8 +195,9 @@ GameVerdict RecordingVerifier::verifyNext() {
             return false;
         }
         if (recorded.drawn > drawingLeft_) {
-            replay.differ(0, count + " is more than the pieces of the whole recording leave to draw, after the "
-                                     "counts of the games before it that no game accounts for");
+            replay.differ(0, count +
+                                 " is more than the pieces of the whole recording leave to draw, after the "
+                                 "counts of the games before it that no game accounts for");
             return false;
         }
         drawingLeft_ -= recorded.drawn;

@@ -53,8 +53,8 @@ private:
     Game& game_;
     const std::vector<RecordedGame>& games_;
     size_t next_ = 0;
-    uint64_t ticksBefore_ = 0;    // ticks of the games already verified
-    uint64_t drawingLeft_ = 0;    // numbers still allowed for counts no game before accounts for
+    uint64_t ticksBefore_ = 0;       // ticks of the games already verified
+    uint64_t drawingLeft_ = 0;       // numbers still allowed for counts no game before accounts for
     bool generatorFollows_ = false;  // the generator stands where the last game, replayed whole, left it
     bool lastWasVersion1_ = false;   // the last game was of version 1, replayed whole
 };
