@@ -8,18 +8,19 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${pr
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-set(expected bin/tumbrill ${MODULE_DIR}/tumbrill-sdl.so share/applications/tumbrill.desktop share/man/man6/tumbrill.6
-    share/doc/tumbrill/examples/tumbrill.toml share/doc/tumbrill/LICENSE share/metainfo/tumbrill.metainfo.xml)
+set(expected games/tumbrill ${MODULE_DIR}/tumbrill-sdl.so share/applications/${APP_ID}.desktop
+    share/man/man6/tumbrill.6.gz share/doc/tumbrill/examples/tumbrill.toml share/doc/tumbrill/copyright
+    share/doc/tumbrill/changelog.gz share/metainfo/${APP_ID}.metainfo.xml)
 foreach(size 16 22 24 32 48 64 128 256)
-  list(APPEND expected share/icons/hicolor/${size}x${size}/apps/tumbrill.png)
+  list(APPEND expected share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()
 foreach(path ${expected})
   if(NOT EXISTS "${prefix}/${path}")
     message(FATAL_ERROR "not installed: ${path}")
   endif()
 endforeach()
-file(READ "${prefix}/share/applications/tumbrill.desktop" entry)
-foreach(line "Exec=tumbrill" "Icon=tumbrill" "Type=Application")
+file(READ "${prefix}/share/applications/${APP_ID}.desktop" entry)
+foreach(line "Exec=tumbrill" "Icon=${APP_ID}" "Type=Application")
   string(FIND "${entry}" "${line}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the desktop entry lacks ${line}")
@@ -27,7 +28,7 @@ foreach(line "Exec=tumbrill" "Icon=tumbrill" "Type=Application")
 endforeach()
 # The installed program finds its window module: without a display it then
 # says so, as it does in the build folder.
-execute_process(COMMAND env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "${prefix}/bin/tumbrill"
+execute_process(COMMAND env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "${prefix}/games/tumbrill"
                         --score-file "${prefix}/scores.hi"
                 RESULT_VARIABLE result ERROR_VARIABLE err OUTPUT_QUIET)
 string(FIND "${err}" "--headless" at)

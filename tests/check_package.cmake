@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian package with CPack, unpacks it into a scratch root and
 # checks it file by file: every file that must be there, nothing else, the
-# binary stripped, the dependencies taken from the shared libraries.
+# binary stripped, the dependencies taken from the shared libraries, no
+# maintainer scripts, and the packaged program opening its window module.
 # Run as: cmake -DBUILD_DIR=... -P this. Exit 77 (skipped) without dpkg.
 cmake_minimum_required(VERSION 3.20)
 find_program(DPKG_DEB dpkg-deb)
@@ -12,34 +13,26 @@ if(NOT DPKG_DEB OR NOT DPKG_SHLIBDEPS OR NOT READELF)
   cmake_language(EXIT 77)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/build_package.cmake)
 set(scratch "${BUILD_DIR}/package-check")
-file(REMOVE_RECURSE "${scratch}")
+build_package("${scratch}" packages)
 file(MAKE_DIRECTORY "${scratch}/root")
-execute_process(COMMAND cpack -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -B "${scratch}"
-                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cpack failed: ${output}")
-endif()
-file(GLOB packages "${scratch}/*.deb")
-list(LENGTH packages count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "cpack made ${count} packages: ${packages}")
-endif()
 execute_process(COMMAND ${DPKG_DEB} -x ${packages} "${scratch}/root" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "dpkg-deb -x failed")
 endif()
 
 set(expected
-  usr/bin/tumbrill
+  usr/games/tumbrill
   usr/${MODULE_DIR}/tumbrill-sdl.so
-  usr/share/applications/tumbrill.desktop
-  usr/share/doc/tumbrill/LICENSE
+  usr/share/applications/${APP_ID}.desktop
+  usr/share/doc/tumbrill/changelog.gz
+  usr/share/doc/tumbrill/copyright
   usr/share/doc/tumbrill/examples/tumbrill.toml
-  usr/share/man/man6/tumbrill.6
-  usr/share/metainfo/tumbrill.metainfo.xml)
+  usr/share/man/man6/tumbrill.6.gz
+  usr/share/metainfo/${APP_ID}.metainfo.xml)
 foreach(size 16 22 24 32 48 64 128 256)
-  list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/tumbrill.png)
+  list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()
 list(SORT expected)
 file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${scratch}/root" "${scratch}/root/*")
@@ -48,7 +41,7 @@ if(NOT found STREQUAL expected)
   message(FATAL_ERROR "the package holds\n  ${found}\nnot\n  ${expected}")
 endif()
 
-foreach(binary usr/bin/tumbrill usr/${MODULE_DIR}/tumbrill-sdl.so)
+foreach(binary usr/games/tumbrill usr/${MODULE_DIR}/tumbrill-sdl.so)
   execute_process(COMMAND ${READELF} --sections "${scratch}/root/${binary}" OUTPUT_VARIABLE sections)
   string(FIND "${sections}" ".debug_info" debug)
   string(FIND "${sections}" ".symtab" symbols)
@@ -64,7 +57,23 @@ foreach(field "Package: tumbrill" "libsdl2-2.0-0" "libpng16-16" "libtomlplusplus
     message(FATAL_ERROR "the package's fields lack ${field}:\n${fields}")
   endif()
 endforeach()
+# A private module needs no ldconfig: the package has no maintainer scripts.
+execute_process(COMMAND ${DPKG_DEB} -e ${packages} "${scratch}/control" RESULT_VARIABLE result)
+file(GLOB scripts RELATIVE "${scratch}/control" "${scratch}/control/*")
+list(REMOVE_ITEM scripts control md5sums)
+if(NOT result EQUAL 0 OR scripts)
+  message(FATAL_ERROR "the package has maintainer scripts: ${scripts}")
+endif()
+# The packaged program, in /usr/games, finds its module in /usr/lib/games:
+# without a display it then says so, instead of naming a missing module.
+execute_process(COMMAND env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "${scratch}/root/usr/games/tumbrill"
+                        --score-file "${scratch}/scores.hi"
+                RESULT_VARIABLE result ERROR_VARIABLE err OUTPUT_QUIET)
+string(FIND "${err}" "--headless" at)
+if(NOT result EQUAL 1 OR at EQUAL -1)
+  message(FATAL_ERROR "the packaged program, without a display, ended with ${result}:\n${err}")
+endif()
 file(SIZE ${packages} bytes)
-file(SIZE "${scratch}/root/usr/bin/tumbrill" binary)
+file(SIZE "${scratch}/root/usr/games/tumbrill" binary)
 message(STATUS "package ${packages}: ${bytes} bytes, the binary ${binary} bytes\n  ${found}\n${fields}")
 file(REMOVE_RECURSE "${scratch}")

@@ -1,0 +1,111 @@
+# SPDX-License-Identifier: MIT
+# What a desktop installs besides the program, and the Debian package of it
+# all. Included from the top CMakeLists.txt.
+
+# The game's AppStream id, after the public home of its code,
+# github.com/tumbrill/tumbrill: the desktop entry, the metainfo and the icon
+# are named by it; the program stays `tumbrill`.
+set(TUMBRILL_APP_ID io.github.tumbrill.tumbrill)
+set(TUMBRILL_HOMEPAGE https://github.com/tumbrill/tumbrill)
+# The pictures a software centre shows, as the release's tag has them in docs/.
+set(TUMBRILL_SCREENSHOTS https://raw.githubusercontent.com/tumbrill/tumbrill/v${PROJECT_VERSION}/docs)
+# The day of this version, for the metainfo's release and the package's changelog.
+set(TUMBRILL_RELEASE_DATE 2026-12-21)
+set(TUMBRILL_MAINTAINER "The Tumbrill developers <tumbrill@users.noreply.github.com>"
+    CACHE STRING "Name and e-mail address for the package's Maintainer field")
+
+# The desktop icon, drawn at build time by the game's own drawing code.
+set(ICON_SIZES 16 22 24 32 48 64 128 256)
+add_executable(draw_icon tools/draw_icon.cpp)
+target_link_libraries(draw_icon PRIVATE tumbrill_core)
+set(ICON_FILES "")
+foreach(size ${ICON_SIZES})
+  list(APPEND ICON_FILES ${CMAKE_BINARY_DIR}/icons/tumbrill-${size}.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${ICON_FILES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons
+  COMMAND draw_icon ${CMAKE_BINARY_DIR}/icons
+  DEPENDS draw_icon
+  COMMENT "Drawing the desktop icon")
+add_custom_target(icons ALL DEPENDS ${ICON_FILES})
+
+# The files made from the sources at configure time: the metainfo with this
+# version, the man page compressed, the Debian changelog and copyright.
+set(DESKTOP_FILES ${CMAKE_BINARY_DIR}/desktop)
+configure_file(desktop/${TUMBRILL_APP_ID}.metainfo.xml.in ${DESKTOP_FILES}/${TUMBRILL_APP_ID}.metainfo.xml @ONLY)
+configure_file(desktop/tumbrill.6 ${DESKTOP_FILES}/tumbrill.6 COPYONLY)
+execute_process(COMMAND date -u -R -d ${TUMBRILL_RELEASE_DATE} OUTPUT_VARIABLE release_day
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+file(WRITE ${DESKTOP_FILES}/changelog
+     "tumbrill (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
+     "  * Version ${PROJECT_VERSION}; CHANGELOG.md in the sources tells what changed.\n\n"
+     " -- ${TUMBRILL_MAINTAINER}  ${release_day}\n")
+foreach(file tumbrill.6 changelog)
+  # -n: no name or time stamp inside, so that a build is like the next.
+  execute_process(COMMAND gzip -9nf ${DESKTOP_FILES}/${file} COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+# The licence in the machine-readable copyright format, its text indented
+# by one space and its blank lines as " .".
+file(STRINGS LICENSE licence_lines)
+list(POP_FRONT licence_lines licence_name)
+set(licence_text "")
+foreach(line IN LISTS licence_lines)
+  if(line STREQUAL "")
+    string(APPEND licence_text " .\n")
+  else()
+    string(APPEND licence_text " ${line}\n")
+  endif()
+endforeach()
+string(REGEX REPLACE "^ \\.\n" "" licence_text "${licence_text}")
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" copyright_line "${licence_text}")
+file(WRITE ${DESKTOP_FILES}/copyright
+     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+     "Upstream-Name: tumbrill\n"
+     "Source: ${TUMBRILL_HOMEPAGE}\n\n"
+     "Files: *\n"
+     "Copyright: ${CMAKE_MATCH_1}\n"
+     "License: Expat\n"
+     "${licence_text}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
+
+install(TARGETS tumbrill RUNTIME DESTINATION ${TUMBRILL_GAMES_DIR})
+install(TARGETS tumbrill-sdl LIBRARY DESTINATION ${TUMBRILL_MODULE_DIR})
+install(FILES desktop/${TUMBRILL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${DESKTOP_FILES}/${TUMBRILL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${DESKTOP_FILES}/tumbrill.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${DESKTOP_FILES}/copyright ${DESKTOP_FILES}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES desktop/tumbrill.toml DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+foreach(size ${ICON_SIZES})
+  install(FILES ${CMAKE_BINARY_DIR}/icons/tumbrill-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${TUMBRILL_APP_ID}.png)
+endforeach()
+
+# A Debian package of what is installed. Its dependencies come from the
+# shared libraries the game links to.
+set(CPACK_PACKAGE_NAME tumbrill)
+set(CPACK_PACKAGE_VENDOR "The Tumbrill developers")
+set(CPACK_PACKAGE_CONTACT "${TUMBRILL_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "falling-block puzzle game in 320 x 200 with 256 colours and a PC speaker")
+set(CPACK_PACKAGE_DESCRIPTION "Pieces of four cells fall into a well ten cells wide and fourteen deep;
+fill whole rows to clear them. A game from the days of DOS, VGA and the PC
+speaker, with its picture, pace, tunes and score table, in a sharply scaled
+desktop window.")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# SDL shows the message box of a fatal error through zenity.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS zenity)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)
+
+# `cmake --build build --target deb` (or ./run --package): builds what the
+# package holds, then the package, build/tumbrill_VERSION_ARCH.deb.
+add_custom_target(deb
+  COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  COMMENT "Building the Debian package"
+  VERBATIM)
+add_dependencies(deb tumbrill tumbrill-sdl icons)
