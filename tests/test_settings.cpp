@@ -236,6 +236,23 @@ TEST(Settings, KeysNestedTooDeepAreRefusedUnread) {
     }
 }
 
+// Tables are read in the order of their names, bindings after the rest: the
+// problems still come in the order of their lines, as a player mends them.
+TEST(Settings, ProblemsComeInLineOrder) {
+    ScratchFolder folder;
+    std::string path = (folder / "t.toml").string();
+    writeFile(path,
+              "[zoo]\nx = 1\n[window]\nscale = 0\n[sound]\nvolume = 200\n[keys]\njump = [\"A\"]\n"
+              "[controls]\nresponsive = 3\n[gamepad]\npause = [\"trigger\"]\n[window2]\n");
+    SettingsFile file = loadSettings(path);
+    const int lines[] = {1, 4, 6, 8, 10, 12, 13};
+    ASSERT_EQ(file.problems.size(), std::size(lines)) << joined(file.problems);
+    for (size_t i = 0; i < std::size(lines); ++i)
+        EXPECT_EQ(file.problems[i].rfind(path + ":" + std::to_string(lines[i]) + ": ", 0), 0u)
+            << "problem " << i << " of\n"
+            << joined(file.problems);
+}
+
 TEST(Settings, TheInstalledExampleIsReadWithoutAProblem) {
     SettingsFile file = loadSettings(std::string(TUMBRILL_SOURCE_DIR) + "/desktop/tumbrill.toml");
     EXPECT_TRUE(file.problems.empty()) << joined(file.problems);

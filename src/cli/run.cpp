@@ -261,7 +261,7 @@ int run(const Options& options) {
         // The data folder is made once the window is open: a run that
         // cannot open one leaves no trace.
         if (std::string problem = makeDataFolder(places); !problem.empty()) warnings.push_back(problem);
-        for (const std::string& warning : warnings) platform->warn(warning);
+        platform->warnAll(warnings);
         warnings.clear();
     } catch (const std::runtime_error& error) {
         for (const std::string& warning : warnings) std::fprintf(stderr, "tumbrill: %s\n", warning.c_str());

@@ -8,6 +8,7 @@
 #include <toml++/toml.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -285,6 +286,18 @@ size_t lineOfTooDeepKey(std::string_view text) {
     return 0;
 }
 
+// The problems in the order of their lines in the file. The tables are read
+// in the order of their names, so the problems come out of line order; each
+// starts "PATH:LINE: ", and the path is known.
+void sortByLine(SettingsFile& file) {
+    auto lineOf = [prefix = file.path + ":"](const std::string& problem) {
+        if (problem.compare(0, prefix.size(), prefix) != 0) return 0L;
+        return std::strtol(problem.c_str() + prefix.size(), nullptr, 10);
+    };
+    std::stable_sort(file.problems.begin(), file.problems.end(),
+                     [&](const std::string& a, const std::string& b) { return lineOf(a) < lineOf(b); });
+}
+
 toml::table parse(const std::string& text, const std::string& path) {
     if (size_t line = lineOfTooDeepKey(text)) {
         throw toml::parse_error(("keys nested more than " + std::to_string(DEEPEST_KEY) + " deep").c_str(),
@@ -430,6 +443,7 @@ SettingsFile loadSettings(const std::string& path) {
         toml::table root = parse(text, path);
         readTables(root, file);
         bind(file);
+        sortByLine(file);
         file.editable = true;
     } catch (const toml::parse_error& error) {
         file.problems.push_back(at(path, error.source()) + ": " + std::string(error.description()) +

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/output_report.h"
 
@@ -146,6 +147,10 @@ public:
     // comes through here; this one writes it on stderr, a back end with a
     // window may show it there as well.
     virtual void warn(const std::string& message);
+    // Tells the warnings of the start (a settings file's problems, in line
+    // order) at once: each through warn() here; a window's title names how
+    // many there are and the first, which is where the player starts mending.
+    virtual void warnAll(const std::vector<std::string>& messages);
     // Tells the player why the program stops. This one writes the message on
     // stderr; a back end with a window adds what to do about it, and shows
     // both in a message box as well, for a player who sees no terminal.

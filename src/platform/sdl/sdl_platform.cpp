@@ -106,6 +106,14 @@ public:
         screen_.showNote(message, Clock::now());
     }
 
+    void warnAll(const std::vector<std::string>& messages) override {
+        if (messages.empty()) return;
+        for (const std::string& message : messages) Platform::warn(message);
+        std::string note = messages.size() == 1 ? messages.front()
+                                                : std::to_string(messages.size()) + " problems, the first: " + messages.front();
+        screen_.showNote(note, Clock::now());
+    }
+
     void tellFatal(const std::string& message, const std::string& advice) override { showFatalError(message, advice); }
 
     void useControls(Controls controls) override {
