@@ -14,6 +14,7 @@
 #include "cli/file_places.h"
 #include "cli/options.h"
 #include "cli/same_file.h"
+#include "cli/set_aside.h"
 #include "cli/settings.h"
 #include "display/screen.h"
 #include "engine/board.h"
@@ -135,6 +136,26 @@ std::string fatalAdvice(const std::string& message) {
     for (const auto& [what, todo] : advice)
         if (message.find(what) != std::string::npos) return todo;
     return {};
+}
+
+// The score file could be read but holds no table: the game's own "Bad file mode".
+bool damagedTable(const std::string& message) { return message.find("Bad file mode") != std::string::npos; }
+
+// The score table at start-up. A damaged one in a window session: the
+// player chooses in a box between an empty table, the damaged file kept
+// beside it under a new name, and quitting (false). The rest throws.
+bool loadScores(Game& game, bool window) {
+    try {
+        loadHighScores(game);
+        return true;
+    } catch (const FatalError& error) {
+        if (!window || !damagedTable(error.what())) throw;
+        if (!windowModule().askToStartEmptyTable(error.what())) return false;
+    }
+    std::string kept = setAside(game.highScoreFile);
+    game.platform.warn(game.highScoreFile + ": the damaged table is kept as " + kept + "; the table starts empty");
+    loadHighScores(game);
+    return true;
 }
 
 // A fatal error before the game starts: on stderr, and in a window session
@@ -275,7 +296,7 @@ int run(const Options& options) {
     try {
         // The score file is an input too: a damaged one ends the run
         // before any output is created.
-        loadHighScores(game);
+        if (!loadScores(game, !options.headless)) return 1;
         trace = createLineFile(options.tracePath, "trace", platform->outputs);
         recording = createLineFile(options.recordPath, "recording", platform->outputs);
         if (headless && !options.wavPath.empty()) headless->recordSound(options.wavPath);

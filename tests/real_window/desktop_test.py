@@ -8,7 +8,7 @@ window's size is read with xdotool; keys are sent with xdotool as a player
 presses them. Exit status 0: passed; 1: failed; 77: this machine cannot run
 Xvfb.
 
-Usage: desktop_test.py PATH_TO_TUMBRILL
+Usage: desktop_test.py PATH_TO_TUMBRILL [TEST_NAME...]
 """
 
 import os
@@ -44,13 +44,19 @@ def wait_until(condition, what, timeout=30):
 class Desktop:
     """An Xvfb screen of the given size on a display number it picks itself."""
 
-    def __init__(self, folder, width, height):
+    # The X server's fonts: SDL draws its own message box with the core
+    # fonts of a server that has them, and hands the box to zenity on one
+    # with only the two built into the server.
+    CORE_FONTS = "/usr/share/fonts/X11/misc,built-ins"
+    NO_CORE_FONTS = "built-ins"
+
+    def __init__(self, folder, width, height, fonts=CORE_FONTS):
         self.folder = folder
         self.width, self.height = width, height
         read, write = os.pipe()
         log = open(os.path.join(folder, f"xvfb-{width}x{height}.log"), "w")
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24", "-noreset",
-                                      "-nolisten", "tcp"], pass_fds=(write,), stdout=log, stderr=log)
+                                      "-fp", fonts, "-nolisten", "tcp"], pass_fds=(write,), stdout=log, stderr=log)
         os.close(write)
         number = b""
         with os.fdopen(read, "rb") as pipe:
@@ -77,11 +83,13 @@ class Desktop:
             raise Failure(f"xdotool {' '.join(args)}: {result.stderr.strip()}")
         return result.stdout
 
-    def start(self, binary, *args, cwd=None):
+    def start(self, binary, *args, cwd=None, data_home=None):
         self.log_path = os.path.join(self.folder, "game.log")
         log = open(self.log_path, "w")
-        self.game = subprocess.Popen([binary, *args], cwd=cwd or self.folder, env=self.env(), stdout=log,
-                                     stderr=log)
+        env = self.env()
+        if data_home:
+            env["XDG_DATA_HOME"] = data_home
+        self.game = subprocess.Popen([binary, *args], cwd=cwd or self.folder, env=env, stdout=log, stderr=log)
 
     def find_window(self, title, timeout=30):
         def found():
@@ -96,6 +104,28 @@ class Desktop:
             hidden = subprocess.run(["xdotool", "search", "--name", title], env=self.env(), capture_output=True,
                                     text=True, timeout=30).stdout.split()
             raise Failure(f"{failure} (windows of that name not shown: {hidden}); the game says: {self.log()}")
+
+    def find_box(self, timeout=30):
+        """The shown window titled ERROR_BOX_TITLE, whichever draws it:
+        SDL's own box names itself in a way xdotool's search does not
+        match, so the whole tree of windows is read."""
+        def found():
+            return self.shown_boxes()[:1]
+        try:
+            return wait_until(found, "the message box", timeout)[0]
+        except Failure as failure:
+            raise Failure(f"{failure}; the game says: {self.log()}")
+
+    def shown_boxes(self):
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env(), capture_output=True, text=True,
+                              timeout=30).stdout
+        boxes = []
+        for window in re.findall(r"^\s*(0x[0-9a-f]+) \"Tumbrill: error\"", tree, re.MULTILINE):
+            state = subprocess.run(["xwininfo", "-id", window], env=self.env(), capture_output=True, text=True,
+                                   timeout=30).stdout
+            if "IsViewable" in state:
+                boxes.append(window)
+        return boxes
 
     def focus(self, window):
         # A window that is still being mapped refuses the focus for a moment.
@@ -216,37 +246,84 @@ def window_state_is_remembered(binary, folder):
         desktop.close()
 
 
-def fatal_error_shows_a_message_box(binary, folder):
-    """A damaged score file stops the game with a message box that the
-    player closes with Enter; stderr has the same words."""
-    desktop = Desktop(folder, 1280, 1024)
-    try:
-        work = os.path.join(folder, "work")
-        os.makedirs(work, exist_ok=True)
-        with open(os.path.join(work, "hiscore.hi"), "wb") as f:
-            f.write(b"\xfd\x00")
-        desktop.start(binary, cwd=work)
-        box = desktop.find_window("^Tumbrill: error$")
-        check(desktop.game.poll() is None, "the game did not wait for the box to be closed")
-        desktop.focus(box)
-        desktop.xdotool("key", "--window", box, "Return")
-        status = desktop.game.wait(timeout=30)
-        log = desktop.log()
-        check(status == 1, f"the game ended with status {status}: {log}")
-        check(os.path.join(work, "hiscore.hi") + ": Bad file mode" in log, f"stderr lacks the file's path: {log}")
-        check("The file is damaged" in log, f"stderr lacks what to do: {log}")
-    finally:
-        desktop.close()
+def damaged_table_asks_what_to_do(binary, folder):
+    """A damaged score file stops the game with a box of two buttons, drawn
+    by SDL or by zenity: Enter takes the safe one, Quit, and leaves the file
+    as it was; in zenity's box Tab and Enter take the other one, and the game
+    starts with an empty table, the damaged file kept beside it. stderr has
+    the same words as the box."""
+    for fonts in (Desktop.CORE_FONTS, Desktop.NO_CORE_FONTS):
+        desktop = Desktop(folder, 1280, 1024, fonts)
+        try:
+            work = os.path.join(folder, "work")
+            os.makedirs(work, exist_ok=True)
+            table = os.path.join(work, "hiscore.hi")
+            with open(table, "wb") as f:
+                f.write(b"\xfd\x00")
+            desktop.start(binary, cwd=work)
+            box = desktop.find_box()
+            check(desktop.game.poll() is None, "the game did not wait for the box to be closed")
+            desktop.focus(box)
+            desktop.xdotool("key", "--window", box, "Return")
+            status = desktop.game.wait(timeout=30)
+            log = desktop.log()
+            check(status == 1, f"fonts {fonts}: Enter: the game ended with status {status}: {log}")
+            check(table + ": Bad file mode" in log, f"stderr lacks the file's path: {log}")
+            check("Start with an empty table" in log, f"stderr lacks the choice: {log}")
+            check(sorted(os.listdir(work)) == ["hiscore.hi"], f"Quit changed the folder: {os.listdir(work)}")
+            wait_until(lambda: not desktop.shown_boxes(), "the box to go", 10)
+            if fonts == Desktop.NO_CORE_FONTS:
+                desktop.start(binary, cwd=work)
+                box = desktop.find_box()
+                desktop.focus(box)
+                desktop.xdotool("key", "--window", box, "Tab", "Return")
+                desktop.find_window("^Tumbrill$")
+                check(desktop.stop_game() == 0, f"the game ended badly: {desktop.log()}")
+                with open(table + ".damaged", "rb") as f:
+                    check(f.read() == b"\xfd\x00", "the damaged file was not kept as it was")
+                check(not os.path.exists(table) or os.path.getsize(table) == 147,
+                      f"the new table is no table: {os.listdir(work)}")
+                check("kept as " + table + ".damaged" in desktop.log(), f"stderr lacks the new name: {desktop.log()}")
+        finally:
+            desktop.close()
+
+
+def a_long_message_fits_its_box(binary, folder):
+    """A message thousands of characters long (a data folder of 5,000) is
+    wrapped and cut in the box, which every X server can draw; stderr has
+    it whole, and the box goes with the game."""
+    for fonts in (Desktop.CORE_FONTS, Desktop.NO_CORE_FONTS):
+        desktop = Desktop(folder, 1024, 768, fonts)
+        try:
+            work = os.path.join(folder, "work")
+            os.makedirs(work, exist_ok=True)
+            long_folder = os.path.join(folder, "d" * (5000 - len(folder) - 1))
+            desktop.start(binary, cwd=work, data_home=long_folder)
+            box = desktop.find_box()
+            width, height = desktop.size(box)
+            check(width <= 1024 and height <= 768, f"fonts {fonts}: the box is {width} x {height}")
+            desktop.focus(box)
+            desktop.xdotool("key", "--window", box, "Return")
+            status = desktop.game.wait(timeout=30)
+            check(status == 1, f"fonts {fonts}: the game ended with status {status}: {desktop.log()[:300]}")
+            check(long_folder in desktop.log(), "stderr lacks the whole folder's name")
+            wait_until(lambda: not desktop.shown_boxes(), "the box to go with the game", 10)
+        finally:
+            desktop.close()
 
 
 def main():
     binary = os.path.abspath(sys.argv[1])
     # SDL shows its message boxes through zenity.
-    if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "xprop", "zenity")):
-        print("SKIPPED: Xvfb, xdotool, xprop or zenity is not installed")
+    if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "xprop", "xwininfo", "zenity")):
+        print("SKIPPED: Xvfb, xdotool, xprop, xwininfo or zenity is not installed")
         return SKIP
+    only = sys.argv[2:]  # test names, to run only those
     status = 0
-    for test in (window_size_fits_the_screen, window_state_is_remembered, fatal_error_shows_a_message_box):
+    for test in (window_size_fits_the_screen, window_state_is_remembered, damaged_table_asks_what_to_do,
+                 a_long_message_fits_its_box):
+        if only and test.__name__ not in only:
+            continue
         folder = tempfile.mkdtemp(prefix="tumbrill-desktop-")
         try:
             test(binary, folder)

@@ -20,7 +20,7 @@ std::string nameOf(Device device, int code) {
     return name ? name : "?";
 }
 
-const WindowModule MODULE = {makeSdlPlatform, showFatalError, codeOf, nameOf};
+const WindowModule MODULE = {makeSdlPlatform, showFatalError, askToStartEmptyTable, codeOf, nameOf};
 
 }  // namespace
 }  // namespace tumbrill

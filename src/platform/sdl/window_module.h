@@ -19,6 +19,7 @@ namespace tumbrill {
 struct WindowModule {
     std::unique_ptr<Platform> (*makePlatform)(const SdlOptions& options);
     void (*showFatalError)(const std::string& message, const std::string& advice);
+    bool (*askToStartEmptyTable)(const std::string& message);
     // The code of a key or button by SDL's name for it, 0 for a name SDL
     // does not know; and the name of a code.
     int (*codeOf)(Device device, const std::string& name);

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+// The text of the desktop's message boxes, wrapped and cut to a size a box
+// can show, and the damaged score file set aside without replacing anything.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/set_aside.h"
+#include "platform/sdl/message_box.h"
+#include "support/test_support.h"
+
+namespace tumbrill {
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return lines;
+        start = end + 1;
+    }
+}
+
+size_t characters(const std::string& line) {
+    size_t count = 0;
+    for (unsigned char c : line) count += (c & 0xC0) != 0x80;
+    return count;
+}
+
+// No character of the line is cut in two (the only ones in the cases are
+// two bytes long).
+bool wholeCharacters(const std::string& line) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        if ((c & 0xC0) == 0x80) return false;
+        if ((c & 0xE0) == 0xC0 && (i + 1 == line.size() || (line[++i] & 0xC0) != 0x80)) return false;
+    }
+    return true;
+}
+
+// What the box keeps of the text: its words in order, spaces and line ends aside.
+std::string wordsOf(const std::string& text) {
+    std::string words;
+    for (char c : text)
+        if (c != ' ' && c != '\n') words += c;
+    return words;
+}
+
+TEST(MessageBoxText, IsWrappedIntoShortLinesKeepingEveryWord) {
+    const std::string word72(72, 'x'), path5000 = "/home/" + std::string(4994, 'd');
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;  // empty: only the limits are checked
+    };
+    const Case cases[] = {
+        {"short", {"short"}},
+        {"first\n\nsecond", {"first", "", "second"}},
+        {word72, {word72}},
+        {word72 + "y", {word72, "y"}},
+        {"a " + word72, {"a", word72}},
+        // Broken by characters, never inside one: 73 two-byte letters.
+        {std::string(146, '\0'), {}},
+        {"tumbrill: " + std::string(300, 'w') + " the end", {}},
+        {"The score file " + path5000 + ": Bad file mode", {}},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        if (text.front() == '\0')
+            for (size_t i = 0; i < text.size(); i += 2) text.replace(i, 2, "\xc3\xa9");
+        std::string box = boxText(text);
+        std::vector<std::string> lines = linesOf(box);
+        if (!c.lines.empty()) EXPECT_EQ(lines, c.lines) << text;
+        EXPECT_LE(lines.size(), BOX_LINES) << box;
+        for (const std::string& line : lines) {
+            EXPECT_LE(characters(line), BOX_COLUMNS) << line;
+            EXPECT_TRUE(wholeCharacters(line)) << line;
+        }
+        if (lines.size() < BOX_LINES) EXPECT_EQ(wordsOf(box), wordsOf(text)) << box;
+    }
+}
+
+TEST(MessageBoxText, ALongTextIsCutAndSaysWhereTheRestIs) {
+    std::string path = "/home/" + std::string(4994, 'd');
+    std::vector<std::string> lines = linesOf(boxText("The score file " + path + ": Bad file mode\n\nMove it away."));
+    ASSERT_EQ(lines.size(), BOX_LINES);
+    EXPECT_EQ(lines.back(), "... (the whole message is on stderr)");
+    EXPECT_EQ(lines[0], "The score file");
+    EXPECT_EQ(lines[1], "/home/" + std::string(BOX_COLUMNS - 6, 'd'));
+}
+
+TEST(SetAside, TakesTheFirstFreeNameAndReplacesNothing) {
+    test::ScratchFolder folder;
+    std::string path = (folder / "hiscore.hi").string();
+    test::writeFile(path, "first");
+    EXPECT_EQ(setAside(path), path + ".damaged");
+    test::writeFile(path, "second");
+    EXPECT_EQ(setAside(path), path + ".damaged-2");
+    test::writeFile(path, "third");
+    EXPECT_EQ(setAside(path), path + ".damaged-3");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(test::readFile(path + ".damaged"), "first");
+    EXPECT_EQ(test::readFile(path + ".damaged-2"), "second");
+    EXPECT_EQ(test::readFile(path + ".damaged-3"), "third");
+}
+
+TEST(SetAside, AFileThatCannotBeMovedIsNamedWithTheReason) {
+    test::ScratchFolder folder;
+    std::string path = (folder / "missing.hi").string();
+    try {
+        setAside(path);
+        FAIL() << "a missing file was set aside";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), path + ": cannot be renamed to " + path + ".damaged: No such file or directory");
+    }
+}
+
+}  // namespace
+}  // namespace tumbrill
