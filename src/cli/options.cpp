@@ -175,9 +175,10 @@ std::string helpText() {
     text +=
         "\n"
         "Keys:\n"
-        "  In the menu     Up/Down choose, Left/Right change the start level, Enter selects\n"
-        "  In a game       Left/Right move, Up rotates, Down drops, P pauses, Q quits\n"
-        "  Anywhere        Alt+Enter toggles fullscreen, F12 saves a screenshot\n"
+        "  In the menu   Up/Down choose, Left/Right change the start level, Enter selects\n"
+        "  In a game     Left/Right move, Up rotates, Down drops, P pauses,\n"
+        "                Q asks to quit (Y or N)\n"
+        "  Anywhere      Alt+Enter toggles fullscreen, F12 saves a screenshot\n"
         "\n"
         "Files:\n"
         "  The ten best scores are kept in hiscore.hi in the current folder when there\n"
@@ -192,8 +193,10 @@ std::string helpText() {
         "Exit status:\n"
         "  0  left through Exit, the window's close button, Ctrl+C, SIGTERM or SIGHUP\n"
         "  1  the score file, the display, a file the run writes or memory failed;\n"
-        "     with --verify, a game of the recording is not one the game could have played\n"
-        "  2  a bad command line, script, --demo or --verify file, or two names of one file\n"
+        "     with --verify, a game of the recording is not one the game could have\n"
+        "     played\n"
+        "  2  a bad command line, script, --demo or --verify file, or two names of one\n"
+        "     file\n"
         "  3  a headless run passed --max-seconds\n";
     return text;
 }
