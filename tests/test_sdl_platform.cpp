@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -159,6 +160,39 @@ TEST_F(SdlPlatformTest, AFailedScreenshotIsAWarningInTheTitle) {
     std::string title = SDL_GetWindowTitle(theWindow());
     EXPECT_EQ(title.rfind("Tumbrill: screenshot: " + options.screenshotFolder + "/tumbrill-0001.png: ", 0), 0u)
         << title;
+}
+
+// The warnings of the start, a settings file's problems for one: stderr has
+// them all in order, the title how many there are and the first.
+TEST_F(SdlPlatformTest, TheWarningsOfTheStartAreCountedInTheTitle) {
+    auto platform = open();
+    platform->warnAll({"t.toml:2: first", "t.toml:5: second", "t.toml:9: third"});
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(theWindow())), "Tumbrill: 3 problems, the first: t.toml:2: first");
+    platform->warnAll({"t.toml:2: alone"});
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(theWindow())), "Tumbrill: t.toml:2: alone");
+}
+
+// Without a sound card ALSA's library says nothing of its own: the game's
+// one line tells it.
+TEST(SdlSoundWithoutACard, OnlyTheGamesOwnLineIsOnStderr) {
+    test::ScratchFolder scratch;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CARD", "no-such-card", 1);
+    std::fflush(stderr);
+    int saved = dup(2);
+    FILE* err = std::fopen((scratch / "err").c_str(), "w");
+    ASSERT_TRUE(err);
+    dup2(fileno(err), 2);
+    makeSdlPlatform(SdlOptions{}).reset();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(err);
+    unsetenv("ALSA_CARD");
+    std::string said = test::readFile(scratch / "err");
+    EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+    EXPECT_NE(said.find("tumbrill: no sound ("), std::string::npos) << said;
 }
 
 TEST_F(SdlPlatformTest, ClosingTheWindowLeavesThroughCloseRequested) {

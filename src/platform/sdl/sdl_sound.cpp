@@ -1,8 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "platform/sdl/sdl_sound.h"
 
+#include <dlfcn.h>
+
 namespace tumbrill {
 namespace {
+
+// ALSA's library writes every step of a failed look for a sound card on
+// stderr ("ALSA lib confmisc.c:855:(parse_card) cannot find card '0'" and
+// six more), before SDL's error says the same in one line, which the game
+// tells. Its error handler is set to one that says nothing, in the library
+// that SDL then opens itself; without ALSA's library there is nothing to do.
+void sayNothing(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+    using Handler = decltype(&sayNothing);
+    static void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);  // kept open: SDL shares it
+    if (!alsa) return;
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(sayNothing);
+}
 
 // 10 ms a buffer: short enough that a cue starts at once, and a whole
 // number of milliseconds, which keeps SDL's timer-driven drivers on time.
@@ -19,6 +36,7 @@ SdlSound::SdlSound(bool mute, int volume) {
     voice_.setVolume(volume);
     playSilently();
     if (mute) return;
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         problem_ = std::string("no sound (") + SDL_GetError() + "); the game goes on silently";
         return;
