@@ -34,6 +34,7 @@ TEST(Settings, EveryKeyIsRead) {
     ScratchFolder folder;
     writeFile(folder / "t.toml",
               "# mine\n[window]\nscale = 2\nfullscreen = true\nsquare_pixels = true\nwidth = 900\nheight = 700\n"
+              "fullscreen_scaling = \"integer\"\nscreenshot = \"4:3\"\n"
               "[sound]\nmute = true\nvolume = 35\n");
     SettingsFile file = loadSettings((folder / "t.toml").string());
     EXPECT_TRUE(file.problems.empty()) << joined(file.problems);
@@ -44,6 +45,8 @@ TEST(Settings, EveryKeyIsRead) {
     EXPECT_EQ(s.window.squarePixels, true);
     EXPECT_EQ(s.window.width, 900);
     EXPECT_EQ(s.window.height, 700);
+    EXPECT_EQ(s.window.integerScaling, true);
+    EXPECT_EQ(s.window.screenshot4x3, true);
     EXPECT_EQ(s.sound.mute, true);
     EXPECT_EQ(s.sound.volume, 35);
 }
@@ -74,6 +77,9 @@ TEST(Settings, EachBadValueIsNamedAndTheRestIsRead) {
         {"width = 100", "window.width: wants a whole number from 320 to 16384, not 100"},
         {"height = [1]", "window.height: wants a whole number from 200 to 16384, not a list"},
         {"scal = 3", "window.scal: unknown key; ignored"},
+        {"fullscreen_scaling = \"whole\"", "window.fullscreen_scaling: wants \"fit\" or \"integer\", not \"whole\""},
+        {"fullscreen_scaling = 2", "window.fullscreen_scaling: wants \"fit\" or \"integer\", not 2"},
+        {"screenshot = \"4x3\"", "window.screenshot: wants \"native\" or \"4:3\", not \"4x3\"; using the default"},
     };
     for (const Case& c : cases) {
         ScratchFolder folder;

@@ -36,6 +36,31 @@ TEST(SharpScaler, FitsTheAreaCentredAndFindsTheWholeFactor) {
     }
 }
 
+// Integer scaling: the largest whole multiple of 320 x 240 (or 320 x 200)
+// that fits, centred with black all round; an output too small for one
+// multiple gets the plain fit.
+TEST(SharpScaler, WholeMultiplesFitLetterboxed) {
+    struct {
+        int width, height, logicalHeight;
+        PictureArea area;
+    } cases[] = {
+        {1920, 1080, 240, {320, 60, 1280, 960}},   // 4.5 times: 4
+        {1920, 1080, 200, {160, 40, 1600, 1000}},  // 5.4 times: 5
+        {3840, 2160, 240, {480, 0, 2880, 2160}},   // exactly 9
+        {1366, 768, 240, {203, 24, 960, 720}},
+        {960, 720, 240, {0, 0, 960, 720}},
+        {300, 200, 240, {17, 0, 266, 200}},  // not even once: the plain fit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " / " << c.logicalHeight);
+        PictureArea area = fitPicture(c.width, c.height, c.logicalHeight, true);
+        EXPECT_EQ(area.x, c.area.x);
+        EXPECT_EQ(area.y, c.area.y);
+        EXPECT_EQ(area.width, c.area.width);
+        EXPECT_EQ(area.height, c.area.height);
+    }
+}
+
 // Every picture row (or column) gets the same share of the output, within a
 // few per cent, and blends only with its neighbour; a plain nearest-neighbour
 // stretch of 200 rows to 720 would give some rows 3 output rows and others 4.

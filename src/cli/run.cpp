@@ -60,6 +60,8 @@ SdlOptions mergeSettings(const Options& options, const SettingsFile& file) {
     window.height = s.window.height;
     window.fullscreen = window.fullscreen || s.window.fullscreen.value_or(false);
     window.squarePixels = window.squarePixels || s.window.squarePixels.value_or(false);
+    window.integerScaling = window.integerScaling || s.window.integerScaling.value_or(false);
+    window.screenshot4x3 = s.window.screenshot4x3.value_or(false);
     window.mute = window.mute || s.sound.mute.value_or(false);
     window.volume = s.sound.volume.value_or(window.volume);
     window.pauseOnFocusLoss = s.window.pauseOnFocusLoss.value_or(window.pauseOnFocusLoss);

@@ -65,6 +65,19 @@ Reader wholeNumber(int64_t lowest, int64_t highest, Field field) {
     };
 }
 
+// One of two words in quotes, the second meaning true.
+template <class Field>
+Reader eitherWord(std::string_view no, std::string_view yes, Field field) {
+    return [=](std::string_view, const toml::node& node, Settings& settings) -> std::string {
+        auto value = node.value_exact<std::string>();
+        if (!value || (*value != no && *value != yes))
+            return "wants \"" + std::string(no) + "\" or \"" + std::string(yes) + "\", not " +
+                   (value ? "\"" + *value + "\"" : describe(node));
+        field(settings) = *value == yes;
+        return {};
+    };
+}
+
 // The most names one command may be bound to: a few keys a command is
 // plenty, and the clash check compares every binding with every other.
 constexpr size_t MOST_NAMES = 16;
@@ -111,6 +124,12 @@ const Key KEYS[] = {
     {"sound", "volume",
      wholeNumber(
          0, 100, [](Settings& s) -> auto& { return s.sound.volume; })},
+    {"window", "fullscreen_scaling",
+     eitherWord(
+         "fit", "integer", [](Settings& s) -> auto& { return s.window.integerScaling; })},
+    {"window", "screenshot",
+     eitherWord(
+         "native", "4:3", [](Settings& s) -> auto& { return s.window.screenshot4x3; })},
     {"window", "pause_on_focus_loss", flag([](Settings& s) -> auto& { return s.window.pauseOnFocusLoss; })},
     {"controls", "responsive", flag([](Settings& s) -> auto& { return s.controls.responsive; })},
     {"keys", "*", bindingList(&Settings::keyTable)},

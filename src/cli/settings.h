@@ -32,6 +32,10 @@ struct WindowSettings {
     std::optional<int> width;
     std::optional<int> height;
     std::optional<bool> pauseOnFocusLoss;
+    // fullscreen_scaling = "integer": the picture at whole multiples only.
+    std::optional<bool> integerScaling;
+    // screenshot = "4:3": F12 saves the window's 4:3 shape, not 320 x 200.
+    std::optional<bool> screenshot4x3;
 };
 
 struct SoundSettings {

@@ -24,6 +24,12 @@ struct SdlOptions {
     std::optional<int> height;
     bool fullscreen = false;
     bool squarePixels = false;  // 320 x 200 at 1:1 instead of 4:3
+    // The picture at the largest whole multiple of its size that fits,
+    // letterboxed, instead of filling the screen's height or width.
+    bool integerScaling = false;
+    // F12 saves the picture as the window shows it at 4:3, 1280 x 960 or
+    // 1600 x 1200, instead of the 320 x 200 of the screen's memory.
+    bool screenshot4x3 = false;
     bool mute = false;
     int volume = 100;                    // percent of the voice's full level
     std::string screenshotFolder = ".";  // where F12 puts its pictures, made when first needed

@@ -55,6 +55,7 @@ private:
     void readRefreshRate();
 
     int logicalHeight_;
+    bool wholeMultiples_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<Painter> painter_;
     bool visible_ = false;

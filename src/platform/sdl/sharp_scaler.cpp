@@ -37,9 +37,13 @@ void blendRows(const uint32_t* upper, const uint32_t* lower, uint32_t* target, s
 
 }  // namespace
 
-PictureArea fitPicture(int outputWidth, int outputHeight, int logicalHeight) {
+PictureArea fitPicture(int outputWidth, int outputHeight, int logicalHeight, bool wholeMultiples) {
     PictureArea area{0, 0, outputWidth, outputHeight};
-    if (int64_t{outputWidth} * logicalHeight <= int64_t{outputHeight} * SCREEN_WIDTH)
+    int multiple = std::min(outputWidth / SCREEN_WIDTH, outputHeight / logicalHeight);
+    if (wholeMultiples && multiple >= 1) {
+        area.width = multiple * SCREEN_WIDTH;
+        area.height = multiple * logicalHeight;
+    } else if (int64_t{outputWidth} * logicalHeight <= int64_t{outputHeight} * SCREEN_WIDTH)
         area.height = static_cast<int>(int64_t{outputWidth} * logicalHeight / SCREEN_WIDTH);
     else area.width = static_cast<int>(int64_t{outputHeight} * SCREEN_WIDTH / logicalHeight);
     area.width = std::max(area.width, 1);
@@ -72,8 +76,8 @@ std::vector<ScaleTap> scaleTaps(int outputSize, int pictureSize, int factor) {
     return taps;
 }
 
-SharpScaler::SharpScaler(int outputWidth, int outputHeight, int logicalHeight)
-    : area_(fitPicture(outputWidth, outputHeight, logicalHeight)) {
+SharpScaler::SharpScaler(int outputWidth, int outputHeight, int logicalHeight, bool wholeMultiples)
+    : area_(fitPicture(outputWidth, outputHeight, logicalHeight, wholeMultiples)) {
     int factor = sharpFactor(area_);
     columns_ = scaleTaps(area_.width, SCREEN_WIDTH, factor);
     for (size_t x = 0; x < columns_.size(); ++x) {

@@ -27,8 +27,10 @@ struct ScaleTap {
     uint16_t weight;
 };
 
-// The 320 x logicalHeight area fitted into the output and centred.
-PictureArea fitPicture(int outputWidth, int outputHeight, int logicalHeight);
+// The 320 x logicalHeight area fitted into the output and centred; with
+// `wholeMultiples`, at the largest whole multiple of its size that fits
+// (the output's own fit when not even one does).
+PictureArea fitPicture(int outputWidth, int outputHeight, int logicalHeight, bool wholeMultiples = false);
 // The largest whole enlargement of the picture that fits the area; at least 1.
 int sharpFactor(const PictureArea& area);
 // The taps of `outputSize` output pixels showing `pictureSize` picture pixels.
@@ -42,7 +44,7 @@ struct RowSpan {
 
 class SharpScaler {
 public:
-    SharpScaler(int outputWidth, int outputHeight, int logicalHeight);
+    SharpScaler(int outputWidth, int outputHeight, int logicalHeight, bool wholeMultiples = false);
 
     const PictureArea& area() const { return area_; }
 

@@ -10,7 +10,7 @@ void SurfacePainter::paint(const VideoMemory& video, bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface || surface->format->BytesPerPixel != 4) return;
     if (!scaler_ || surface->w != width_ || surface->h != height_) {
-        scaler_.emplace(surface->w, surface->h, logicalHeight_);
+        scaler_.emplace(surface->w, surface->h, logicalHeight_, wholeMultiples_);
         width_ = surface->w;
         height_ = surface->h;
         whole = true;

@@ -19,13 +19,15 @@ namespace tumbrill {
 
 class SurfacePainter final : public Painter {
 public:
-    SurfacePainter(SDL_Window* window, int logicalHeight) : window_(window), logicalHeight_(logicalHeight) {}
+    SurfacePainter(SDL_Window* window, int logicalHeight, bool wholeMultiples)
+        : window_(window), logicalHeight_(logicalHeight), wholeMultiples_(wholeMultiples) {}
 
     void paint(const VideoMemory& video, bool whole) override;
 
 private:
     SDL_Window* window_;
     int logicalHeight_;
+    bool wholeMultiples_;
     std::optional<SharpScaler> scaler_;
     int width_ = 0;
     int height_ = 0;

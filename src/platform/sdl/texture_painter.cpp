@@ -5,9 +5,13 @@
 
 namespace tumbrill {
 
-TexturePainter::TexturePainter(SDL_Renderer* renderer, int logicalHeight)
-    : renderer_(renderer), logicalHeight_(logicalHeight), format_(SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888)) {
+TexturePainter::TexturePainter(SDL_Renderer* renderer, int logicalHeight, bool wholeMultiples)
+    : renderer_(renderer),
+      logicalHeight_(logicalHeight),
+      wholeMultiples_(wholeMultiples),
+      format_(SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888)) {
     SDL_RenderSetLogicalSize(renderer_, SCREEN_WIDTH, logicalHeight_);
+    SDL_RenderSetIntegerScale(renderer_, wholeMultiples ? SDL_TRUE : SDL_FALSE);
     reset();
 }
 
@@ -53,7 +57,7 @@ void TexturePainter::paint(const VideoMemory& video, bool) {
 
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    int factor = sharpFactor(fitPicture(width, height, logicalHeight_));
+    int factor = sharpFactor(fitPicture(width, height, logicalHeight_, wholeMultiples_));
     if (factor != factor_ && SDL_RenderTargetSupported(renderer_)) {
         if (enlarged_) SDL_DestroyTexture(enlarged_);
         enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,

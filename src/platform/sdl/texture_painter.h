@@ -14,7 +14,7 @@ namespace tumbrill {
 class TexturePainter final : public Painter {
 public:
     // Takes the renderer over.
-    TexturePainter(SDL_Renderer* renderer, int logicalHeight);
+    TexturePainter(SDL_Renderer* renderer, int logicalHeight, bool wholeMultiples);
     ~TexturePainter() override;
     TexturePainter(const TexturePainter&) = delete;
     TexturePainter& operator=(const TexturePainter&) = delete;
@@ -29,6 +29,7 @@ private:
 
     SDL_Renderer* renderer_;
     int logicalHeight_;
+    bool wholeMultiples_;
     SDL_PixelFormat* format_;
     SDL_Texture* picture_ = nullptr;
     SDL_Texture* enlarged_ = nullptr;  // the picture `factor_` times its size
