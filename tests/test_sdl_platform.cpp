@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -149,6 +150,41 @@ TEST_F(SdlPlatformTest, F12SavesTheScreenUnderTheNextFreeName) {
 }
 
 // A warning shows in the title; a screenshot that cannot be written is one.
+// screenshot = "4:3": F12 saves the picture as a 1600 x 1200 window shows
+// it, in full colour.
+TEST_F(SdlPlatformTest, F12SavesTheFourByThreeCopyWhenAskedTo) {
+    test::ScratchFolder scratch;
+    SdlOptions options;
+    options.screenshotFolder = scratch.path().string();
+    options.screenshot4x3 = true;
+    auto platform = open(options);
+    platform->video.pixels[0] = 4;
+    platform->video.pixels[SCREEN_WIDTH * SCREEN_HEIGHT - 1] = 9;
+    platform->video.palette[4] = {63, 0, 0};
+    platform->video.palette[9] = {0, 0, 63};
+    ++platform->video.writes;
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_F12);
+    ASSERT_TRUE(portReaches(*platform, 88));
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (scratch / "tumbrill-0001.png").c_str())) << image.message;
+    EXPECT_EQ(image.width, 1600u);
+    EXPECT_EQ(image.height, 1200u);
+    EXPECT_EQ(image.format & PNG_FORMAT_FLAG_COLORMAP, 0u) << "full colour, not indexed";
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << image.message;
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &rgb[(static_cast<size_t>(y) * 1600 + x) * 3];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(at(x, 0), (std::array<int, 3>{255, 0, 0})) << x;
+    EXPECT_EQ(at(5, 0), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(at(1599, 1199), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(at(1594, 1199), (std::array<int, 3>{0, 0, 0}));
+}
+
 TEST_F(SdlPlatformTest, AFailedScreenshotIsAWarningInTheTitle) {
     test::ScratchFolder scratch;
     test::writeFile(scratch / "file", "");

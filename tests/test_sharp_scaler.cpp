@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/png_image.h"
 #include "platform/sdl/sharp_scaler.h"
 
 namespace tumbrill {
@@ -58,6 +59,38 @@ TEST(SharpScaler, WholeMultiplesFitLetterboxed) {
         EXPECT_EQ(area.y, c.area.y);
         EXPECT_EQ(area.width, c.area.width);
         EXPECT_EQ(area.height, c.area.height);
+    }
+}
+
+// The 4:3 copy of a screenshot: every picture column is exactly 5 output
+// columns, and every picture row shows, in order and unblended, in at least
+// 4 of the 6 output rows it is given (the whole enlargement is 5 rows; the
+// smooth last step blends only where two picture rows meet).
+TEST(SharpScaler, TheFourByThreeCopyKeepsEveryPixelSharp) {
+    VideoMemory video;
+    for (int i = 0; i < PALETTE_SIZE; ++i)
+        video.palette[i] = {static_cast<uint8_t>(i % 64), static_cast<uint8_t>(i / 64 * 16), 0};
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x) video.pixels[y * SCREEN_WIDTH + x] = static_cast<uint8_t>(x * 7 + y * 13);
+    std::vector<uint8_t> rgb = sharpCopy(video);
+    ASSERT_EQ(rgb.size(), size_t{SHARP_COPY_WIDTH} * SHARP_COPY_HEIGHT * 3);
+    auto colourOf = [&](uint8_t index) {
+        return std::array<uint8_t, 3>{expandColour(video.palette[index].red), expandColour(video.palette[index].green),
+                                      expandColour(video.palette[index].blue)};
+    };
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &rgb[(static_cast<size_t>(y) * SHARP_COPY_WIDTH + x) * 3];
+        return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+    };
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        int exact = 0;
+        for (int row = y * 6; row < y * 6 + 6; ++row) {
+            bool whole = true;
+            for (int x = 0; x < SHARP_COPY_WIDTH; ++x)
+                whole = whole && at(x, row) == colourOf(video.pixels[y * SCREEN_WIDTH + x / 5]);
+            exact += whole;
+        }
+        EXPECT_GE(exact, 4) << "picture row " << y;
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -18,5 +19,8 @@ bool writeScreenPng(const std::string& path, const VideoMemory& video, std::stri
 // name already (a symbolic link included); no half-written file is left.
 enum class NewPng { Written, NameTaken, Failed };
 NewPng writeNewScreenPng(const std::string& path, const VideoMemory& video, std::string& error);
+// The same for a picture of `width` x `height` pixels of 8-bit red, green, blue.
+NewPng writeNewRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+                      std::string& error);
 
 }  // namespace tumbrill

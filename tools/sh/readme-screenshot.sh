@@ -2,7 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Makes README's screenshot, docs/screenshot.png, with the headless game: a
 # game started from the menu, a few pieces moved and dropped, the screen
-# saved as the game shows it. Usage: tools/sh/readme-screenshot.sh [BUILD_DIR]
+# saved as the game shows it; and docs/screenshot-4x3.png, the same at
+# 1600 x 1200 in the 4:3 shape of the window, each pixel 5 x 6 (ImageMagick's
+# convert, apt-get install imagemagick), for the AppStream metainfo.
+# Usage: tools/sh/readme-screenshot.sh [BUILD_DIR]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 binary="${1:-$here/build}/tumbrill"
@@ -29,4 +32,5 @@ at 11.5 close
 SCRIPT
 (cd "$scratch" && "$binary" --headless --clock 09:30:00.00 --script script.txt)
 cp "$scratch/shot.png" "$here/docs/screenshot.png"
-echo "wrote $here/docs/screenshot.png"
+convert "$scratch/shot.png" -sample '1600x1200!' -strip "$here/docs/screenshot-4x3.png"
+echo "wrote $here/docs/screenshot.png and docs/screenshot-4x3.png"

@@ -17,6 +17,7 @@
 #include "platform/quiet_polls.h"
 #include "platform/sdl/focus_pause.h"
 #include "platform/sdl/message_box.h"
+#include "platform/sdl/sharp_scaler.h"
 #include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"
@@ -65,7 +66,8 @@ public:
           screen_(options),
           sound_(options.mute, options.volume),
           pause_(options.pauseOnFocusLoss),
-          screenshotFolder_(options.screenshotFolder) {
+          screenshotFolder_(options.screenshotFolder),
+          screenshot4x3_(options.screenshot4x3) {
         port_.holdTaps(options.responsive);
         now_ = Clock::now();
         micros_ = gameMicrosOfDay();
@@ -142,6 +144,7 @@ private:
     FocusPause pause_;
     bool closeRequested_ = false;
     std::string screenshotFolder_;
+    bool screenshot4x3_;
     int64_t pausedMicros_ = 0;  // how long the game was paused, all told
 
     Clock::time_point now_;
@@ -336,15 +339,19 @@ void SdlPlatform::waitForVoice() {
 }
 
 // The picture under the first free name tumbrill-NNNN.png in the folder,
-// made when first needed; the title tells the name, or why it failed.
+// made when first needed; the title tells the name, or why it failed. The
+// picture is the screen's 320 x 200, or its 4:3 copy as the window shows it.
 void SdlPlatform::saveScreenshot() {
+    std::vector<uint8_t> copy = screenshot4x3_ ? sharpCopy(video) : std::vector<uint8_t>();
     std::error_code made;
     std::filesystem::create_directories(screenshotFolder_, made);
     std::string error = "no free name tumbrill-NNNN.png left in " + screenshotFolder_;
     for (int n = 1; n <= 9999; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "tumbrill-%04d.png", n);
-        NewPng result = writeNewScreenPng(screenshotFolder_ + "/" + name, video, error);
+        std::string path = screenshotFolder_ + "/" + name;
+        NewPng result = screenshot4x3_ ? writeNewRgbPng(path, SHARP_COPY_WIDTH, SHARP_COPY_HEIGHT, copy, error)
+                                       : writeNewScreenPng(path, video, error);
         if (result == NewPng::NameTaken) continue;
         if (result == NewPng::Written) {
             std::fprintf(stderr, "tumbrill: saved %s/%s\n", screenshotFolder_.c_str(), name);

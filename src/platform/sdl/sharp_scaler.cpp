@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/png_image.h"
+
 namespace tumbrill {
 namespace {
 
@@ -124,6 +126,29 @@ const std::vector<RowSpan>& SharpScaler::paint(std::span<const uint8_t, SCREEN_W
         else painted.push_back({y, y});
     }
     return painted;
+}
+
+std::vector<uint8_t> sharpCopy(const VideoMemory& video) {
+    constexpr int LOGICAL_HEIGHT_4_3 = 240;
+    SharpScaler scaler(SHARP_COPY_WIDTH, SHARP_COPY_HEIGHT, LOGICAL_HEIGHT_4_3);
+    std::array<uint32_t, PALETTE_SIZE> colours;
+    for (int i = 0; i < PALETTE_SIZE; ++i)
+        colours[i] = uint32_t{expandColour(video.palette[i].red)} << 16 |
+                     uint32_t{expandColour(video.palette[i].green)} << 8 | expandColour(video.palette[i].blue);
+    std::vector<uint32_t> painted(size_t{SHARP_COPY_WIDTH} * SHARP_COPY_HEIGHT);
+    std::array<bool, SCREEN_HEIGHT> every;
+    every.fill(true);
+    scaler.paint(video.pixels, colours, every,
+                 {reinterpret_cast<uint8_t*>(painted.data()), painted.size() * sizeof(uint32_t)},
+                 SHARP_COPY_WIDTH * static_cast<int>(sizeof(uint32_t)));
+    std::vector<uint8_t> rgb;
+    rgb.reserve(painted.size() * 3);
+    for (uint32_t pixel : painted) {
+        rgb.push_back(static_cast<uint8_t>(pixel >> 16));
+        rgb.push_back(static_cast<uint8_t>(pixel >> 8));
+        rgb.push_back(static_cast<uint8_t>(pixel));
+    }
+    return rgb;
 }
 
 }  // namespace tumbrill

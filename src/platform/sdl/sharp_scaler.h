@@ -68,4 +68,11 @@ private:
     std::vector<RowSpan> painted_;   // kept, so that painting allocates nothing
 };
 
+// The picture as a window of 1600 x 1200 shows it, for a 4:3 screenshot:
+// each picture pixel 5 pixels wide and 6 rows high, enlarged as above.
+// 8-bit red, green, blue, row by row.
+inline constexpr int SHARP_COPY_WIDTH = 1600;
+inline constexpr int SHARP_COPY_HEIGHT = 1200;
+std::vector<uint8_t> sharpCopy(const VideoMemory& video);
+
 }  // namespace tumbrill
