@@ -70,7 +70,30 @@ class Desktop:
             raise Skip(f"Xvfb did not start (status {self.xvfb.wait()})")
         self.display = ":" + number.decode().strip()
         self.game = None
+        self.window_manager = None
         self.log_path = None
+
+    def start_window_manager(self):
+        """openbox, which frames every window with a title bar and borders;
+        ready once it names itself on the root window."""
+        log = open(os.path.join(self.folder, "openbox.log"), "w")
+        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(), stdout=log, stderr=log)
+
+        def ready():
+            root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(), capture_output=True,
+                                  text=True, timeout=30).stdout
+            return "window id" in root
+        wait_until(ready, "openbox to manage the screen", 30)
+
+    def frame(self, window):
+        """The frame around the window, as the window manager tells it:
+        left, right, top, bottom."""
+        def told():
+            text = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=self.env(), capture_output=True,
+                                  text=True, timeout=30).stdout
+            match = re.search(r"= (\d+), (\d+), (\d+), (\d+)", text)
+            return tuple(int(n) for n in match.groups()) if match else None
+        return wait_until(told, "the window's frame extents", 10)
 
     def env(self):
         return dict(os.environ, DISPLAY=self.display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
@@ -156,6 +179,9 @@ class Desktop:
         if self.game and self.game.poll() is None:
             self.game.kill()
             self.game.wait()
+        if self.window_manager:
+            self.window_manager.terminate()
+            self.window_manager.wait(timeout=30)
         self.xvfb.terminate()
         self.xvfb.wait()
 
@@ -199,6 +225,31 @@ def window_size_fits_the_screen(binary, folder):
             check(told == note, f"{args} on {width} x {height}: the note is {'missing' if note else 'there'}: "
                                 f"{desktop.log()}")
             check(settings_text(folder) == settings, "a window the player left alone was remembered")
+        finally:
+            desktop.close()
+
+
+def framed_window_fits_the_screen(binary, folder):
+    """Under a window manager that draws frames, the window with its frame
+    fits the screen: on 1280 x 740, scale 3 (960 x 720) fits only without
+    its title bar, so the window takes scale 2; on 1280 x 1024, scale 3 fits
+    with it and stays."""
+    for (width, height), expected in [((1280, 740), (640, 480)), ((1280, 1024), (960, 720))]:
+        desktop = Desktop(folder, width, height)
+        try:
+            desktop.start_window_manager()
+            desktop.start(binary)
+            window = desktop.find_window("^Tumbrill$")
+            wait_until(lambda: desktop.size(window) == expected, f"the window at {expected}", 10)
+            left, right, top, bottom = desktop.frame(window)
+            check(top > 0, f"openbox drew no title bar: {(left, right, top, bottom)}")
+            time.sleep(0.5)  # the size stays
+            size = desktop.size(window)
+            check(size == expected, f"on {width} x {height} the window is {size}, not {expected}")
+            check(size[1] + top + bottom <= height and size[0] + left + right <= width,
+                  f"on {width} x {height} the framed window is {size[0] + left + right} x {size[1] + top + bottom}")
+            check(desktop.stop_game() == 0, f"the game ended badly: {desktop.log()}")
+            check(settings_text(folder) == "", "a size the game chose itself was remembered")
         finally:
             desktop.close()
 
@@ -315,12 +366,12 @@ def a_long_message_fits_its_box(binary, folder):
 def main():
     binary = os.path.abspath(sys.argv[1])
     # SDL shows its message boxes through zenity.
-    if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "xprop", "xwininfo", "zenity")):
-        print("SKIPPED: Xvfb, xdotool, xprop, xwininfo or zenity is not installed")
+    if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "xprop", "xwininfo", "zenity", "openbox")):
+        print("SKIPPED: Xvfb, xdotool, xprop, xwininfo, zenity or openbox is not installed")
         return SKIP
     only = sys.argv[2:]  # test names, to run only those
     status = 0
-    for test in (window_size_fits_the_screen, window_state_is_remembered, damaged_table_asks_what_to_do,
+    for test in (window_size_fits_the_screen, framed_window_fits_the_screen, window_state_is_remembered, damaged_table_asks_what_to_do,
                  a_long_message_fits_its_box):
         if only and test.__name__ not in only:
             continue

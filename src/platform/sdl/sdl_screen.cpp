@@ -68,10 +68,13 @@ SdlScreen::SdlScreen(const SdlOptions& options)
         SDL_SetError("no display found");
         unavailable();
     }
-    SDL_Rect usable{};
     std::optional<DesktopArea> area;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
-        area = DesktopArea{usable.w, usable.h};
+    if (SDL_GetDisplayUsableBounds(0, &usable_) == 0 && usable_.w > 0 && usable_.h > 0)
+        area = DesktopArea{usable_.w, usable_.h};
+    sizeAsked_.scale = options.scale;
+    sizeAsked_.width = options.width;
+    sizeAsked_.height = options.height;
+    frameFitted_ = !area || options.fullscreen;
     WindowSize size = fitWindow(options, area, logicalHeight_);
     if (!size.note.empty()) std::fprintf(stderr, "tumbrill: %s\n", size.note.c_str());
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -156,6 +159,34 @@ void SdlScreen::show() {
     SDL_ShowWindow(window_);
     visible_ = true;
     repaint_ = true;
+    fitFrame();
+}
+
+// The size chosen at start fits the usable area without the frame, which
+// the window manager tells only once it has framed the window (SDL reads
+// _NET_FRAME_EXTENTS on X11; until then the frame counts as none). Then a
+// window the player has not resized yet shrinks, if it must, to the size
+// that fits with its frame, and is centred in the usable area.
+void SdlScreen::fitFrame() {
+    if (frameFitted_) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0)
+        return;
+    frameFitted_ = true;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) || width != startWidth_ ||
+        height != startHeight_)
+        return;
+    DesktopArea inside{usable_.w - left - right, usable_.h - top - bottom};
+    WindowSize size = fitWindow(sizeAsked_, inside, logicalHeight_);
+    if (size.width == width && size.height == height) return;
+    if (!size.note.empty()) std::fprintf(stderr, "tumbrill: %s, with the window's frame\n", size.note.c_str());
+    SDL_SetWindowSize(window_, size.width, size.height);
+    SDL_SetWindowPosition(window_, usable_.x + left + (inside.width - size.width) / 2,
+                          usable_.y + top + (inside.height - size.height) / 2);
+    windowedWidth_ = startWidth_ = size.width;
+    windowedHeight_ = startHeight_ = size.height;
 }
 
 void SdlScreen::hide() {
@@ -211,10 +242,14 @@ void SdlScreen::windowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             readRefreshRate();
+            fitFrame();
             repaint_ = true;
             break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
+            fitFrame();
+            repaint_ = true;
+            break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED: repaint_ = true; break;

@@ -53,6 +53,7 @@ private:
     void choosePainter();
     void showTitle();
     void readRefreshRate();
+    void fitFrame();
 
     int logicalHeight_;
     bool wholeMultiples_;
@@ -71,6 +72,11 @@ private:
     int windowedWidth_ = 0;
     int windowedHeight_ = 0;
     std::function<void(bool fullscreen, int width, int height)> remember_;
+    // The usable area and the size asked for, to fit the window again with
+    // its frame once the window manager tells the frame's size.
+    SDL_Rect usable_{};
+    SdlOptions sizeAsked_;
+    bool frameFitted_ = false;
 
     std::optional<std::chrono::steady_clock::time_point> noteUntil_;
     std::string note_;
