@@ -26,14 +26,7 @@ foreach(line "Exec=tumbrill" "Icon=${APP_ID}" "Type=Application")
     message(FATAL_ERROR "the desktop entry lacks ${line}")
   endif()
 endforeach()
-# The installed program finds its window module: without a display it then
-# says so, as it does in the build folder.
-execute_process(COMMAND env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "${prefix}/games/tumbrill"
-                        --score-file "${prefix}/scores.hi"
-                RESULT_VARIABLE result ERROR_VARIABLE err OUTPUT_QUIET)
-string(FIND "${err}" "--headless" at)
-if(NOT result EQUAL 1 OR at EQUAL -1)
-  message(FATAL_ERROR "the installed program, without a display, ended with ${result}:\n${err}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/check_module_found.cmake)
+check_module_found("${prefix}/games/tumbrill" "the installed program")
 file(REMOVE_RECURSE "${prefix}")
 message(STATUS "installed: ${expected}")

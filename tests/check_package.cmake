@@ -64,15 +64,9 @@ list(REMOVE_ITEM scripts control md5sums)
 if(NOT result EQUAL 0 OR scripts)
   message(FATAL_ERROR "the package has maintainer scripts: ${scripts}")
 endif()
-# The packaged program, in /usr/games, finds its module in /usr/lib/games:
-# without a display it then says so, instead of naming a missing module.
-execute_process(COMMAND env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "${scratch}/root/usr/games/tumbrill"
-                        --score-file "${scratch}/scores.hi"
-                RESULT_VARIABLE result ERROR_VARIABLE err OUTPUT_QUIET)
-string(FIND "${err}" "--headless" at)
-if(NOT result EQUAL 1 OR at EQUAL -1)
-  message(FATAL_ERROR "the packaged program, without a display, ended with ${result}:\n${err}")
-endif()
+# The packaged program, in /usr/games, finds its module in /usr/lib/games.
+include(${CMAKE_CURRENT_LIST_DIR}/check_module_found.cmake)
+check_module_found("${scratch}/root/usr/games/tumbrill" "the packaged program")
 file(SIZE ${packages} bytes)
 file(SIZE "${scratch}/root/usr/games/tumbrill" binary)
 message(STATUS "package ${packages}: ${bytes} bytes, the binary ${binary} bytes\n  ${found}\n${fields}")
