@@ -112,7 +112,8 @@ TEST(SetAside, AFileThatCannotBeMovedIsNamedWithTheReason) {
         setAside(path);
         FAIL() << "a missing file was set aside";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), path + ": cannot be renamed to " + path + ".damaged: No such file or directory");
+        EXPECT_EQ(std::string(error.what()),
+                  path + ": cannot be renamed to " + path + ".damaged: No such file or directory");
     }
 }
 

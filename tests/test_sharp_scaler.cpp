@@ -48,8 +48,7 @@ TEST(SharpScaler, WholeMultiplesFitLetterboxed) {
         {1920, 1080, 240, {320, 60, 1280, 960}},   // 4.5 times: 4
         {1920, 1080, 200, {160, 40, 1600, 1000}},  // 5.4 times: 5
         {3840, 2160, 240, {480, 0, 2880, 2160}},   // exactly 9
-        {1366, 768, 240, {203, 24, 960, 720}},
-        {960, 720, 240, {0, 0, 960, 720}},
+        {1366, 768, 240, {203, 24, 960, 720}},    {960, 720, 240, {0, 0, 960, 720}},
         {300, 200, 240, {17, 0, 266, 200}},  // not even once: the plain fit
     };
     for (const auto& c : cases) {
@@ -71,7 +70,8 @@ TEST(SharpScaler, TheFourByThreeCopyKeepsEveryPixelSharp) {
     for (int i = 0; i < PALETTE_SIZE; ++i)
         video.palette[i] = {static_cast<uint8_t>(i % 64), static_cast<uint8_t>(i / 64 * 16), 0};
     for (int y = 0; y < SCREEN_HEIGHT; ++y)
-        for (int x = 0; x < SCREEN_WIDTH; ++x) video.pixels[y * SCREEN_WIDTH + x] = static_cast<uint8_t>(x * 7 + y * 13);
+        for (int x = 0; x < SCREEN_WIDTH; ++x)
+            video.pixels[y * SCREEN_WIDTH + x] = static_cast<uint8_t>(x * 7 + y * 13);
     std::vector<uint8_t> rgb = sharpCopy(video);
     ASSERT_EQ(rgb.size(), size_t{SHARP_COPY_WIDTH} * SHARP_COPY_HEIGHT * 3);
     auto colourOf = [&](uint8_t index) {

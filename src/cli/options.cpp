@@ -56,8 +56,9 @@ const std::vector<OptionSpec>& optionTable() {
          }},
         {"--square-pixels", nullptr, "show 320 x 200 with square pixels instead of 4:3", Scope::Window,
          [](Options& o, const std::string&, const std::string&) { o.window.squarePixels = true; }},
-        {"--integer-scaling", nullptr, "scale the picture by whole multiples only, with\nblack borders (in fullscreen, or a window resized\nby hand)", Scope::Window,
-         [](Options& o, const std::string&, const std::string&) { o.window.integerScaling = true; }},
+        {"--integer-scaling", nullptr,
+         "scale the picture by whole multiples only, with\nblack borders (in fullscreen, or a window resized\nby hand)",
+         Scope::Window, [](Options& o, const std::string&, const std::string&) { o.window.integerScaling = true; }},
         {"--mute", nullptr, "no sound; the game keeps its pace", Scope::Window,
          [](Options& o, const std::string&, const std::string&) { o.window.mute = true; }},
 

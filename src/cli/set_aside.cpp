@@ -38,8 +38,8 @@ std::string setAside(const std::string& path) {
         std::string name = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
         if (renameIfFree(path, name)) return name;
     }
-    throw std::runtime_error(path + ": cannot be set aside: " + path + ".damaged and " + std::to_string(MOST_NAMES - 1) +
-                             " more names are taken");
+    throw std::runtime_error(path + ": cannot be set aside: " + path + ".damaged and " +
+                             std::to_string(MOST_NAMES - 1) + " more names are taken");
 }
 
 }  // namespace tumbrill

@@ -89,16 +89,21 @@ void showFatalError(const std::string& message, const std::string& advice) {
 }
 
 bool askToStartEmptyTable(const std::string& message) {
-    std::string text = fullText(message, "The table of scores cannot be read. Start with an empty table (the damaged "
-                                         "file is kept beside it, renamed), or quit and leave everything as it is?");
+    std::string text = fullText(message,
+                                "The table of scores cannot be read. Start with an empty table (the damaged "
+                                "file is kept beside it, renamed), or quit and leave everything as it is?");
     enum { QUIT, START_EMPTY };
     const SDL_MessageBoxButtonData buttons[] = {
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, QUIT, "Quit"},
         {0, START_EMPTY, "Start with an empty table"},
     };
-    const SDL_MessageBoxData box = {
-        SDL_MESSAGEBOX_ERROR, nullptr, ERROR_BOX_TITLE, text.c_str(), static_cast<int>(std::size(buttons)), buttons,
-        nullptr};
+    const SDL_MessageBoxData box = {SDL_MESSAGEBOX_ERROR,
+                                    nullptr,
+                                    ERROR_BOX_TITLE,
+                                    text.c_str(),
+                                    static_cast<int>(std::size(buttons)),
+                                    buttons,
+                                    nullptr};
     int chosen = QUIT;
     if (SDL_ShowMessageBox(&box, &chosen) != 0) return false;
     return chosen == START_EMPTY;

@@ -17,11 +17,11 @@
 #include "platform/quiet_polls.h"
 #include "platform/sdl/focus_pause.h"
 #include "platform/sdl/message_box.h"
-#include "platform/sdl/sharp_scaler.h"
 #include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"
 #include "platform/sdl/sdl_sound.h"
+#include "platform/sdl/sharp_scaler.h"
 
 namespace tumbrill {
 namespace {
@@ -111,8 +111,9 @@ public:
     void warnAll(const std::vector<std::string>& messages) override {
         if (messages.empty()) return;
         for (const std::string& message : messages) Platform::warn(message);
-        std::string note = messages.size() == 1 ? messages.front()
-                                                : std::to_string(messages.size()) + " problems, the first: " + messages.front();
+        std::string note = messages.size() == 1
+                               ? messages.front()
+                               : std::to_string(messages.size()) + " problems, the first: " + messages.front();
         screen_.showNote(note, Clock::now());
     }
 

@@ -61,7 +61,8 @@ bool showsNothing(const char* driver) {
 }  // namespace
 
 SdlScreen::SdlScreen(const SdlOptions& options)
-    : logicalHeight_(options.squarePixels ? SCREEN_HEIGHT : LOGICAL_HEIGHT_4_3), wholeMultiples_(options.integerScaling) {
+    : logicalHeight_(options.squarePixels ? SCREEN_HEIGHT : LOGICAL_HEIGHT_4_3),
+      wholeMultiples_(options.integerScaling) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) unavailable();
     if (showsNothing(SDL_GetCurrentVideoDriver())) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -175,8 +176,7 @@ void SdlScreen::fitFrame() {
     frameFitted_ = true;
     int width = 0, height = 0;
     SDL_GetWindowSize(window_, &width, &height);
-    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) || width != startWidth_ ||
-        height != startHeight_)
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) || width != startWidth_ || height != startHeight_)
         return;
     DesktopArea inside{usable_.w - left - right, usable_.h - top - bottom};
     WindowSize size = fitWindow(sizeAsked_, inside, logicalHeight_);
