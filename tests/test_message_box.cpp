@@ -71,13 +71,17 @@ TEST(MessageBoxText, IsWrappedIntoShortLinesKeepingEveryWord) {
             for (size_t i = 0; i < text.size(); i += 2) text.replace(i, 2, "\xc3\xa9");
         std::string box = boxText(text);
         std::vector<std::string> lines = linesOf(box);
-        if (!c.lines.empty()) EXPECT_EQ(lines, c.lines) << text;
+        if (!c.lines.empty()) {
+            EXPECT_EQ(lines, c.lines) << text;
+        }
         EXPECT_LE(lines.size(), BOX_LINES) << box;
         for (const std::string& line : lines) {
             EXPECT_LE(characters(line), BOX_COLUMNS) << line;
             EXPECT_TRUE(wholeCharacters(line)) << line;
         }
-        if (lines.size() < BOX_LINES) EXPECT_EQ(wordsOf(box), wordsOf(text)) << box;
+        if (lines.size() < BOX_LINES) {
+            EXPECT_EQ(wordsOf(box), wordsOf(text)) << box;
+        }
     }
 }
 

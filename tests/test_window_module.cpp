@@ -22,7 +22,7 @@ using test::writeFile;
 // The program copied into a folder of its own: no module beside it, none
 // where an installed one would be.
 fs::path lonelyCopy(const ScratchFolder& folder) {
-    fs::path binary = folder / "bin" / "tumbrill";
+    fs::path binary = folder / "games" / "tumbrill";
     fs::create_directories(binary.parent_path());
     fs::copy_file(TUMBRILL_BINARY, binary);
     return binary;
@@ -87,8 +87,8 @@ TEST(WindowModule, AWindowWithoutAModuleThatOpensTellsWhichFileAndWhy) {
         const char* why;     // the loader's reason
     };
     const Case cases[] = {
-        {nullptr, (folder / "lib" / "tumbrill" / "tumbrill-sdl.so").string(), "No such file or directory"},
-        {"not a library", (folder / "bin" / "tumbrill-sdl.so").string(), "tumbrill-sdl.so: "},
+        {nullptr, (folder / "lib" / "games" / "tumbrill" / "tumbrill-sdl.so").string(), "No such file or directory"},
+        {"not a library", (folder / "games" / "tumbrill-sdl.so").string(), "tumbrill-sdl.so: "},
     };
     for (const Case& c : cases) {
         if (c.module) writeFile(binary.parent_path() / "tumbrill-sdl.so", c.module);
