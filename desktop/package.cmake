@@ -59,10 +59,18 @@ foreach(line IN LISTS licence_lines)
 endforeach()
 string(REGEX REPLACE "^ \\.\n" "" licence_text "${licence_text}")
 string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" copyright_line "${licence_text}")
+# The program carries the glyphs of the fonts it was built from (console-data's,
+# under the GPL version 2), which the header says.
+get_filename_component(font_a "${TUMBRILL_FONT_CP865}" NAME)
+get_filename_component(font_b "${TUMBRILL_FONT_CP850}" NAME)
 file(WRITE ${DESKTOP_FILES}/copyright
      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
      "Upstream-Name: tumbrill\n"
-     "Source: ${TUMBRILL_HOMEPAGE}\n\n"
+     "Source: ${TUMBRILL_HOMEPAGE}\n"
+     "Comment: The program's 8 x 8 glyphs are compiled in at build time from the\n"
+     " console fonts ${font_a} and ${font_b} (Debian's console-data), which\n"
+     " console-data's copyright file puts under the GNU General Public License,\n"
+     " version 2: /usr/share/common-licenses/GPL-2.\n\n"
      "Files: *\n"
      "Copyright: ${CMAKE_MATCH_1}\n"
      "License: Expat\n"
