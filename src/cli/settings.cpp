@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "cli/user_folders.h"
+#include "platform/careful_file.h"
 #include "platform/sdl/window_module.h"
 
 namespace tumbrill {
@@ -154,51 +155,35 @@ void bind(SettingsFile& file) {
 }
 
 // A settings file is a few hundred bytes; anything this large is not one.
-constexpr off_t LARGEST_FILE = 1 << 20;
+constexpr size_t LARGEST_FILE = 1 << 20;
+
+// What a settings file that cannot be read has, in the settings' words.
+std::string problemOf(const FileError& error) {
+    switch (error.kind) {
+        case FileError::Kind::NotAFile:
+            return S_ISDIR(error.type) ? "is a folder, not a settings file" : "is not a regular file";
+        case FileError::Kind::TooLarge: return "is larger than 1 MiB, too large for a settings file";
+        default: return error.reason;
+    }
+}
 
 // The whole file, or why it cannot be read. Only a regular file is read,
 // and never waited for: a FIFO or a device is refused before any read.
 bool readWhole(const std::string& path, std::string& text, std::string& problem, bool& missing) {
     missing = false;
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        missing = errno == ENOENT;
-        problem = std::strerror(errno);
+    try {
+        FileDescriptor file = openRegular(path);
+        if (!file) {
+            missing = errno == ENOENT;
+            problem = std::strerror(errno);
+            return false;
+        }
+        text = readAtMost(path, file.get(), LARGEST_FILE);
+        return true;
+    } catch (const FileError& error) {
+        problem = problemOf(error);
         return false;
     }
-    struct stat info {};
-    bool ok = fstat(fd, &info) == 0;
-    if (!ok) {
-        problem = std::strerror(errno);
-    } else if (S_ISDIR(info.st_mode)) {
-        problem = "is a folder, not a settings file";
-        ok = false;
-    } else if (!S_ISREG(info.st_mode)) {
-        problem = "is not a regular file";
-        ok = false;
-    } else if (info.st_size > LARGEST_FILE) {
-        problem = "is larger than 1 MiB, too large for a settings file";
-        ok = false;
-    }
-    char buffer[4096];
-    while (ok) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            problem = std::strerror(errno);
-            ok = false;
-        } else if (got == 0) {
-            break;
-        } else {
-            text.append(buffer, static_cast<size_t>(got));
-            if (text.size() > static_cast<size_t>(LARGEST_FILE)) {
-                problem = "is larger than 1 MiB, too large for a settings file";
-                ok = false;
-            }
-        }
-    }
-    close(fd);
-    return ok;
 }
 
 std::string at(const std::string& path, const toml::source_region& where) {

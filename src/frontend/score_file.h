@@ -17,27 +17,6 @@
 
 namespace tumbrill {
 
-// Owns an open file descriptor and closes it when it goes.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor();
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    // Closes it now: false, with errno set, when the system reports an
-    // error (for a file just written, the data may not have reached it).
-    bool close();
-
-private:
-    int fd_ = -1;
-};
-
 // Fills the table from the score file at start-up. A missing file leaves it
 // empty; anything else that is wrong throws FatalError.
 void loadHighScores(Game& game);
