@@ -391,16 +391,76 @@ TEST(Settings, TheFileIsReplacedWholeKeepingItsMode) {
     EXPECT_EQ(loadSettings(fresh).settings.window.fullscreen, true);
 }
 
+// The rewrite keeps what the file is, as the score file's save does: a
+// link not followed yet (its file not there) is written through to the
+// file it names, a file nobody may write is left alone and told, a file of
+// two names is rewritten where it stands.
+TEST(Settings, TheRewriteKeepsWhatTheFileIs) {
+    namespace fs = std::filesystem;
+    const std::string before = "[window]\nscale = 2\n";
+    const std::string after = "[window]\nfullscreen = true\nwidth = 960\nheight = 720\nscale = 2\n";
+    struct Case {
+        const char* what;
+        bool dangling, readOnly, twoNames;
+    };
+    const Case cases[] = {
+        {"a link to a file not made yet", true, false, false},
+        {"a file nobody may write", false, true, false},
+        {"a file with a second name", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        fs::create_directory(folder / "real");
+        const fs::path real = folder / "real" / "t.toml";
+        const fs::path path = folder / "t.toml";
+        if (c.dangling) {
+            fs::create_symlink(real, path);
+        } else {
+            writeFile(real, before);
+            fs::create_hard_link(real, path);
+            if (!c.twoNames) fs::remove(real);
+        }
+        if (c.readOnly) chmod(path.c_str(), 0444);
+        struct stat old {};
+        stat(path.c_str(), &old);
+
+        std::string problem = rememberWindow(path.string(), {true, 960, 720});
+        if (c.readOnly) {
+            EXPECT_EQ(problem, path.string() + ": Permission denied");
+            EXPECT_EQ(readFile(path), before);
+            continue;
+        }
+        EXPECT_EQ(problem, "");
+        EXPECT_EQ(readFile(real), c.dangling ? "[window]\nfullscreen = true\nwidth = 960\nheight = 720\n" : after);
+        if (c.dangling) EXPECT_TRUE(fs::is_symlink(path));
+        struct stat now {};
+        stat(path.c_str(), &now);
+        if (c.twoNames) EXPECT_EQ(now.st_ino, old.st_ino) << "the two names were split";
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder / "real"), {}), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 2);
+    }
+}
+
+// No file can be made in a folder that may not be written: the reason is
+// told. A file there that the player may write is rewritten where it
+// stands, as the score file is.
 TEST(Settings, AFolderThatCannotBeWrittenIsAProblemNotALoss) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     ScratchFolder folder;
     std::string path = (folder / "t.toml").string();
-    writeFile(path, "[window]\nscale = 2\n");
     chmod(folder.path().c_str(), 0500);
     std::string problem = rememberWindow(path, {true, 960, 720});
     chmod(folder.path().c_str(), 0700);
     EXPECT_NE(problem.find(folder.path().string()), std::string::npos) << problem;
-    EXPECT_EQ(readFile(path), "[window]\nscale = 2\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    writeFile(path, "[window]\nscale = 2\n");
+    chmod(folder.path().c_str(), 0500);
+    problem = rememberWindow(path, {true, 960, 720});
+    chmod(folder.path().c_str(), 0700);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(readFile(path), "[window]\nfullscreen = true\nwidth = 960\nheight = 720\nscale = 2\n");
 }
 
 }  // namespace

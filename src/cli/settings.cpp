@@ -394,36 +394,21 @@ bool onlyWindowChanged(toml::table before, toml::table after, const RememberedWi
     return before == after;
 }
 
-// Writes `text` to a new file beside `path` and renames it over `path`,
-// keeping the old file's permissions.
-std::string replaceFile(const std::string& path, const std::string& text) {
-    namespace fs = std::filesystem;
+// Writes `text` as the whole of the file `real` (the file `path` stands
+// for), with the score file's care; a folder of `path` that is not there
+// yet is made.
+std::string replaceFile(const std::string& path, const std::string& real, const std::string& text) {
     std::error_code error;
-    fs::path target = fs::path(path).parent_path();
-    if (!target.empty()) fs::create_directories(target, error);
-    if (error) return target.string() + ": " + error.message();
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) return fs::path(path).parent_path().string() + ": " + std::strerror(errno);
-    struct stat old {};
-    mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    std::string problem;
-    size_t done = 0;
-    while (problem.empty() && done < text.size()) {
-        ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) problem = std::strerror(errno);
-        else done += static_cast<size_t>(wrote);
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    if (error) return folder.string() + ": " + error.message();
+    try {
+        FileDescriptor existing = openRegular(real);
+        writeWhole(real, existing.get(), text, 0644);
+        return {};
+    } catch (const FileError& failure) {
+        return failure.what();
     }
-    if (problem.empty() && fchmod(fd, mode) != 0) problem = std::strerror(errno);
-    if (problem.empty() && fsync(fd) != 0) problem = std::strerror(errno);
-    if (close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
-    if (problem.empty() && rename(temporary.c_str(), path.c_str()) != 0) problem = std::strerror(errno);
-    if (!problem.empty()) {
-        unlink(temporary.c_str());
-        return path + ": " + problem;
-    }
-    return {};
 }
 
 }  // namespace
@@ -458,10 +443,14 @@ SettingsFile loadSettings(const std::string& path) {
 
 std::string rememberWindow(const std::string& path, const RememberedWindow& window) {
     // The file as it stands now: it may have been edited while the game ran.
-    // Through a symbolic link, the file it points at is the one replaced.
-    std::error_code error;
-    std::string real = std::filesystem::exists(path, error) ? std::filesystem::canonical(path, error).string() : path;
-    if (error) return path + ": " + error.message();
+    // Through a symbolic link, the file it points at is the one written,
+    // even where it is not there yet.
+    std::string real;
+    try {
+        real = realFile(path);
+    } catch (const FileError& failure) {
+        return failure.what();
+    }
     std::string text, problem;
     bool missing = false;
     if (!readWhole(real, text, problem, missing) && !missing) return path + ": " + problem;
@@ -471,7 +460,7 @@ std::string rememberWindow(const std::string& path, const RememberedWindow& wind
         if (!onlyWindowChanged(before, parse(changed, path), window))
             return path + ": the window's size could not be written in without changing other settings";
         if (changed == text) return {};
-        return replaceFile(real, changed);
+        return replaceFile(path, real, changed);
     } catch (const toml::parse_error& parseError) {
         return at(path, parseError.source()) + ": " + std::string(parseError.description());
     }

@@ -85,8 +85,10 @@ struct RememberedWindow {
 };
 
 // Writes the remembered window into the settings file, keeping everything
-// else in it as it stands (comments too), by writing a new file beside it
-// and renaming it over the old one. Returns the problem, empty on success.
+// else in it as it stands (comments too), with the care the score file is
+// saved with: through symbolic links, never over a file nobody may write,
+// by a new copy renamed over the old one or, where that would change what
+// the file is, in place. Returns the problem, empty on success.
 std::string rememberWindow(const std::string& path, const RememberedWindow& window);
 
 }  // namespace tumbrill
