@@ -562,6 +562,22 @@ struct AsPlayer {
     }
 };
 
+// An exit with nothing new to save leaves a file that holds this table as
+// this build writes it alone: the same file, not written again.
+TEST(CarefulSave, AnUnchangedTableIsNotWrittenAgain) {
+    Scores s;
+    writeFile(s / "hiscore.hi", OLD_FILE_SAVED);
+    const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (s / "hiscore.hi").c_str(), long_ago, 0), 0);
+    struct stat before = statOf(s / "hiscore.hi");
+    test::RunResult run = s.exitRun();
+    EXPECT_EQ(run.status, 0) << run.err;
+    struct stat after = statOf(s / "hiscore.hi");
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(readFile(s / "hiscore.hi"), OLD_FILE_SAVED);
+}
+
 // Where the player may write the file but not its folder (a shared folder
 // of scores), or the file is another user's in a folder anyone may write
 // to, the save rewrites the file in place: it is the same file after, with
@@ -876,6 +892,7 @@ TEST(SharedFile, TheLockWaitsFiveSecondsAndNoLonger) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tumbrill: hiscore.hi: Locked by another program\n");
     EXPECT_GE(run.seconds, 5.0);
+    EXPECT_LT(run.seconds, 20.0) << "the wait went on past its five seconds";
     EXPECT_EQ(readFile(s / "hiscore.hi"), OLD_FILE);
 
     // Let go while the save waits, the lock is taken and the save made.

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -22,19 +23,27 @@
 
 namespace {
 
-// The next call of this name, after `skip` others, fails with `error`.
+// The next call of this name, after `skip` others, fails with `error`; or,
+// with no error, goes through after `meanwhile` has run (what another copy
+// of the game does at that moment).
 struct Fault {
     std::string call;
     int error = 0;
     int skip = 0;
+    std::function<void()> meanwhile;
 };
 Fault fault;
 
 bool failsNow(const char* call) {
     if (fault.call != call) return false;
     if (fault.skip-- > 0) return false;
-    errno = fault.error;
-    fault.call.clear();
+    Fault armed = std::move(fault);
+    fault = {};
+    if (armed.meanwhile) {
+        armed.meanwhile();
+        return false;
+    }
+    errno = armed.error;
     return true;
 }
 
@@ -102,12 +111,13 @@ struct Outcome {
     bool sameFile;  // the old file was rewritten where it stands
     uid_t owner;
 };
-Outcome saveWith(const Fault& armed, uid_t owner = 0) {
+Outcome saveWith(const Fault& armed, uid_t owner = 0, Machine* machine = nullptr) {
     writeFile("hiscore.hi", OLD_FILE);
     if (owner != 0) {
         EXPECT_EQ(chown("hiscore.hi", owner, owner), 0);
     }
-    Machine m;
+    Machine own;
+    Machine& m = machine ? *machine : own;
     loadHighScores(m.game);
     HighScoreEntry kim{};
     std::string bytes = entryBytes("KIM", 500);
@@ -161,6 +171,63 @@ TEST(SaveSystemFaults, TheFolderThatCannotBeFlushedIsToldAfterTheRename) {
     EXPECT_TRUE(std::regex_match(o.error, std::regex(".*/tumbrill-test-\\w+: Input/output error"))) << o.error;
     EXPECT_EQ(o.file, NEW_FILE) << "the new file is in place, but its name may not be on the disk yet";
     EXPECT_EQ(namesInFolder(), 1u);
+}
+
+// Once the new file is in place its entries are saved: the next save adds
+// none of them again, and flushes the folder once more, telling again when
+// it still cannot.
+TEST(SaveSystemFaults, EntriesInPlaceAreSavedOnceThoughTheFolderFlushFailed) {
+    ScratchFolder folder;
+    Machine m;
+    saveWith({"fsync", EIO, 1}, 0, &m);
+    EXPECT_TRUE(m.game.unsavedEntries.empty());
+    const std::regex folderFailed(".*/tumbrill-test-\\w+: Input/output error");
+    for (const char* step : {"the flush fails again", "the flush goes through", "nothing left to do"}) {
+        SCOPED_TRACE(step);
+        std::string error;
+        if (step[4] == 'f') fault = {"fsync", EIO};
+        try {
+            saveHighScores(m.game);
+        } catch (const FatalError& e) {
+            error = e.what();
+        }
+        fault = {};
+        EXPECT_EQ(std::regex_match(error, folderFailed), step[4] == 'f') << error;
+        EXPECT_EQ(readFile("hiscore.hi"), NEW_FILE);
+    }
+}
+
+// Another copy's save, just as this one takes its lock: renamed over the
+// file this one opened, or made while this one found none and locked the
+// lock file beside it. The save locks the file the path names in the end,
+// merges with what the other copy wrote and leaves no lock file.
+TEST(SaveSystemFaults, AnotherCopysSaveAsTheLockIsTakenIsMerged) {
+    const std::string otherFile = scoreFile(entryBytes("ANNA", 900) + entryBytes("BO", 700));
+    const std::string merged = scoreFile(entryBytes("ANNA", 900) + entryBytes("BO", 700) + entryBytes("KIM", 500));
+    struct Case {
+        const char* what;
+        bool fileThere;
+    };
+    for (const Case& c : {Case{"a new file renamed over the one locked", true},
+                          Case{"the file made while the lock file was locked", false}}) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        if (c.fileThere) writeFile("hiscore.hi", OLD_FILE);
+        Machine m;
+        loadHighScores(m.game);
+        HighScoreEntry kim{};
+        std::memcpy(&kim, entryBytes("KIM", 500).data(), sizeof kim);
+        insertHighScore(m.game.highScores, kim);
+        m.game.unsavedEntries.push_back(kim);
+        fault = {"flock", 0, 0, [&] {
+                     writeFile("other", otherFile);
+                     ASSERT_EQ(rename("other", "hiscore.hi"), 0);
+                 }};
+        saveHighScores(m.game);
+        fault = {};
+        EXPECT_EQ(readFile("hiscore.hi"), merged);
+        EXPECT_EQ(namesInFolder(), 1u);
+    }
 }
 
 TEST(SaveSystemFaults, WithoutLocksOrOwnersTheSaveStillGoesThrough) {

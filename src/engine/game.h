@@ -79,6 +79,9 @@ struct Game {
     // of the game saved in the meantime.
     std::optional<std::string> scoreFileSeen;
     std::vector<HighScoreEntry> unsavedEntries;
+    // The last save's new file is in place, but its folder could not be
+    // flushed: the next save flushes it again, even with nothing to write.
+    bool scoreFolderUnflushed = false;
     int64_t clockStep = 0;                // of the latest clock reading
     LineFile* trace = nullptr;            // the event trace, when one is kept
     LineFile* recording = nullptr;        // where the games played are recorded, when they are

@@ -92,10 +92,23 @@ void save(Game& game) {
     }
 
     const std::string bytes = fileBytes(table);
-    writeWhole(target, lock.file(), bytes, newFileMode());
-    game.highScores = table;
-    game.scoreFileSeen = bytes;
-    game.unsavedEntries.clear();
+    auto saved = [&](bool flushed) {
+        game.highScores = table;
+        game.scoreFileSeen = bytes;
+        game.unsavedEntries.clear();
+        game.scoreFolderUnflushed = !flushed;
+    };
+    try {
+        // A file that already holds these bytes is not written again.
+        if (onDisk != bytes) writeWhole(target, lock.file(), bytes, newFileMode());
+        else if (game.scoreFolderUnflushed) flushFolderOf(target);
+    } catch (const FileError& error) {
+        // Once the new file is in place its entries are saved: the failed
+        // flush is told, and the next save flushes again, but adds nothing.
+        if (error.kind == FileError::Kind::FolderNotFlushed) saved(false);
+        throw;
+    }
+    saved(true);
 }
 
 }  // namespace

@@ -184,15 +184,19 @@ FileLock::FileLock(const std::string& target, std::chrono::steady_clock::duratio
     }
 }
 
-FileLock::~FileLock() {
-    if (lockFile_) {
-        struct stat byPath {};
-        struct stat ours {};
-        if (lstat(lockPath_.c_str(), &byPath) == 0 && fstat(lockFile_.get(), &ours) == 0 && sameFile(byPath, ours) &&
-            byPath.st_nlink == 1 && byPath.st_size == 0) {
-            unlink(lockPath_.c_str());
-        }
+FileLock::~FileLock() { letGoOfLockFile(); }
+
+// Removes the lock file while it is still this lock's and empty, then lets
+// it go. Another program waiting for it then finds it gone and looks again.
+void FileLock::letGoOfLockFile() {
+    if (!lockFile_) return;
+    struct stat byPath {};
+    struct stat ours {};
+    if (lstat(lockPath_.c_str(), &byPath) == 0 && fstat(lockFile_.get(), &ours) == 0 && sameFile(byPath, ours) &&
+        byPath.st_nlink == 1 && byPath.st_size == 0) {
+        unlink(lockPath_.c_str());
     }
+    lockFile_ = FileDescriptor();
 }
 
 // True with the lock file locked and still no file; false when the caller
@@ -210,7 +214,9 @@ bool FileLock::lockBeside(const std::string& target, std::chrono::steady_clock::
     lockWithin(lockPath_, lockFile_.get(), deadline);
     struct stat st {};
     if (stillAt(lockPath_, lockFile_.get()) && stat(target.c_str(), &st) != 0 && errno == ENOENT) return true;
-    lockFile_ = FileDescriptor();  // removed or the file made meanwhile
+    // Removed, or the file made meanwhile: then this lock file may be one
+    // made after the other program removed its own, and goes too.
+    letGoOfLockFile();
     return false;
 }
 
@@ -245,13 +251,6 @@ int writeDenied(const std::string& path) {
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
 #endif
     return errno == EINVAL || errno == ENOSYS ? 0 : errno;
-}
-
-void syncFolder(const std::string& folder) {
-    FileDescriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir) failWith(folderName(folder), errno);
-    // Some file systems cannot sync a folder; their renames need none.
-    if (fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) failWith(folderName(folder), errno);
 }
 
 // Rewrites the existing file where it stands: its links, owner, group and
@@ -373,7 +372,11 @@ bool renameIntoPlace(NewCopy& copy, const std::string& target, const std::option
         failWith(target, errno);
     }
     copy.renamed = true;
-    syncFolder(folderOf(target));
+    try {
+        flushFolderOf(target);
+    } catch (const FileError& error) {
+        throw FileError(FileError::Kind::FolderNotFlushed, error.path, error.reason, error.error);
+    }
     return true;
 }
 
@@ -407,6 +410,14 @@ bool renameWouldChangeTheFile(const std::string& target, const struct stat& old)
 }
 
 }  // namespace
+
+void flushFolderOf(const std::string& path) {
+    const std::string folder = folderOf(path);
+    FileDescriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) failWith(folderName(folder), errno);
+    // Some file systems cannot sync a folder; their renames need none.
+    if (fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) failWith(folderName(folder), errno);
+}
 
 void writeWhole(const std::string& target, int existing, const std::string& bytes, mode_t newMode) {
     std::optional<struct stat> old;

@@ -28,6 +28,10 @@ public:
         Locked,    // another program held the lock too long
         Replaced,  // another program put another file at the path meanwhile
         DiskFull,  // no room left, or a write that stopped short
+        // The new copy was renamed into place, but its folder could not be
+        // flushed: the file holds what was written, though its new name may
+        // not be on the disk yet.
+        FolderNotFlushed,
     };
     FileError(Kind kind, std::string path, std::string reason, int error = 0, mode_t type = 0);
 
@@ -95,6 +99,7 @@ public:
 
 private:
     bool lockBeside(const std::string& target, std::chrono::steady_clock::time_point deadline);
+    void letGoOfLockFile();
 
     FileDescriptor file_;
     FileDescriptor lockFile_;
@@ -108,5 +113,8 @@ private:
 // as it was, except for one that comes after the new copy was renamed into
 // place.
 void writeWhole(const std::string& target, int existing, const std::string& bytes, mode_t newMode);
+
+// Puts the folder's names (a rename into it) on the disk.
+void flushFolderOf(const std::string& path);
 
 }  // namespace tumbrill
