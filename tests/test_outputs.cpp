@@ -127,6 +127,8 @@ TEST(Outputs, TwoNamesOfOneFileAreRefusedBeforeAnythingIsWritten) {
     writeFile(folder / "d.rec", recording);
     fs::create_symlink("hiscore.hi", folder / "link.hi");
     fs::create_hard_link(folder / "d.rec", folder / "hard.rec");
+    fs::create_symlink("out", folder / "dangling");
+    fs::create_symlink("../x.txt", folder / "sub-link");
     writeFile(folder / "shoot.txt", "at 1 screenshot hiscore.hi\nat 2 close\n");
     writeFile(folder / "dump.txt", "at 0.5 state out.json\nat 1 state ./out.json\nat 2 close\n");
     struct Case {
@@ -137,6 +139,9 @@ TEST(Outputs, TwoNamesOfOneFileAreRefusedBeforeAnythingIsWritten) {
         {{"--script", "s.txt", "--record", "out", "--trace", "out"}, "--trace and --record name the same file"},
         {{"--script", "s.txt", "--trace", "x.txt", "--wav", "./x.txt"}, "--trace and --wav name the same file"},
         {{"--script", "s.txt", "--record", "sub/../rec", "--wav", "rec"}, "--record and --wav name the same file"},
+        {{"--script", "s.txt", "--trace", "dangling", "--record", "out"}, "--trace and --record name the same file"},
+        {{"--script", "s.txt", "--record", "dangling", "--wav", "out"}, "--record and --wav name the same file"},
+        {{"--script", "s.txt", "--record", "sub/link", "--wav", "x.txt"}, "--record and --wav name the same file"},
         {{"--script", "s.txt", "--record", "hiscore.hi"}, "the score file and --record name the same file"},
         {{"--script", "s.txt", "--trace", "link.hi"}, "the score file and --trace name the same file"},
         {{"--script", "s.txt", "--wav", "hiscore.hi"}, "the score file and --wav name the same file"},
@@ -147,6 +152,7 @@ TEST(Outputs, TwoNamesOfOneFileAreRefusedBeforeAnythingIsWritten) {
          "--trace and the script's state 'out.json' name the same file"},
     };
     fs::create_directory(folder / "sub");
+    fs::rename(folder / "sub-link", folder / "sub" / "link");
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--headless"};
         args.insert(args.end(), c.options.begin(), c.options.end());
@@ -169,6 +175,23 @@ TEST(Outputs, TwoNamesOfOneFileAreRefusedBeforeAnythingIsWritten) {
         EXPECT_EQ(r.status, 0) << args[3] << ": " << r.err;
     }
     EXPECT_EQ(readFile(folder / "d.rec"), "") << "the new recording, of no game";
+}
+
+// A new file named through a bind mount: `b` bound on `a`, so that a/x and
+// b/x are one file to be made. Run in a mount namespace of its own.
+TEST(Outputs, ANewFileNamedThroughABindMountIsOneFile) {
+    ScratchFolder folder;
+    writeFile(folder / "s.txt", "at 1 close\n");
+    fs::create_directory(folder / "a");
+    fs::create_directory(folder / "b");
+    const std::string inside = "mount --bind a b || exit 99; exec '" + std::string(TUMBRILL_BINARY) +
+                               "' --headless --script s.txt --trace a/x --record b/x";
+    test::RunResult r = test::runBinary("/usr/bin/unshare", {"-m", "sh", "-c", inside}, folder.path());
+    if (r.status == 99 || r.status == 127 || (r.status == 1 && !contains(r.err, "tumbrill")))
+        GTEST_SKIP() << "no private mount namespace here: " << r.err;
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(contains(r.err, "tumbrill: --trace and --record name the same file")) << r.err;
+    EXPECT_FALSE(fs::exists(folder / "a" / "x"));
 }
 
 // A damaged input stops the run before any output is created: the files it

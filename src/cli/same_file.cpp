@@ -7,19 +7,23 @@
 #include <optional>
 
 #include "cli/options.h"
+#include "platform/careful_file.h"
 
 namespace tumbrill {
 namespace {
 
+// A file by its device and inode; one that does not exist yet by those of
+// the folder it would be made in and its name there (a folder seen through
+// a bind mount is the same folder), or by its resolved path where even the
+// folder is not there.
 struct Identity {
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
-    std::string resolved;  // of a file that does not exist yet
+    std::string name;  // in the folder, or the whole resolved path
 
     bool operator==(const Identity& other) const {
-        if (exists != other.exists) return false;
-        return exists ? device == other.device && inode == other.inode : resolved == other.resolved;
+        return exists == other.exists && device == other.device && inode == other.inode && name == other.name;
     }
 };
 
@@ -34,9 +38,21 @@ std::optional<Identity> identify(const std::string& path) {
         id.inode = info.st_ino;
         return id;
     }
+    // A link that leads nowhere yet names the file it would make.
+    std::filesystem::path made = path;
+    try {
+        made = realFile(path);
+    } catch (const FileError&) {}
+    std::filesystem::path folder = made.parent_path().empty() ? "." : made.parent_path();
+    if (::stat(folder.c_str(), &info) == 0) {
+        id.device = info.st_dev;
+        id.inode = info.st_ino;
+        id.name = made.filename().string();
+        return id;
+    }
     std::error_code error;
-    id.resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error).string();
-    if (error) id.resolved = std::filesystem::path(path).lexically_normal().string();
+    id.name = std::filesystem::weakly_canonical(std::filesystem::absolute(made, error), error).string();
+    if (error) id.name = made.lexically_normal().string();
     return id;
 }
 

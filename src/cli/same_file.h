@@ -20,8 +20,9 @@ struct RunFile {
 // Throws UsageError naming both roles for the first pair that names one
 // file, unless both are read, one may share the other, or both are of one
 // group. Files are the same
-// by device and inode where they exist, by their resolved path where they
-// do not. Devices, pipes and the like are not compared: /dev/null takes any
+// by device and inode where they exist; where they do not (a dangling link
+// is followed to the file it would make), by the device and inode of the
+// folder they would be made in and their name there. Devices, pipes and the like are not compared: /dev/null takes any
 // number of outputs.
 void refuseSharedFiles(const std::vector<RunFile>& files);
 
