@@ -756,6 +756,36 @@ void enter(Game& game, const std::string& name, int32_t score) {
     game.unsavedEntries.push_back(e);
 }
 
+// A score file whose path is as long as the system takes (4,095
+// characters) loads, and saves too: the new copy is made by a short name
+// inside its folder.
+TEST(CarefulSave, AScorePathAsLongAsTheSystemTakesIsSaved) {
+    ScratchFolder folder;
+    const fs::path start = fs::current_path();
+    std::string path = folder.path().string();
+    const std::string name = "hiscore.hi";
+    while (path.size() + 1 + name.size() < 4095) {
+        std::string part(std::min<size_t>(200, 4095 - path.size() - 2 - name.size()), 'd');
+        ASSERT_EQ(mkdir(part.c_str(), 0755), 0) << std::strerror(errno);
+        ASSERT_EQ(chdir(part.c_str()), 0);
+        path += "/" + part;
+    }
+    path += "/" + name;
+    ASSERT_EQ(path.size(), 4095u);
+    writeFile(name, OLD_FILE);
+    fs::current_path(start);
+
+    Machine m;
+    m.game.highScoreFile = path;
+    loadHighScores(m.game);
+    enter(m.game, "KIM", 500);
+    EXPECT_NO_THROW(saveHighScores(m.game));
+    Machine again;
+    again.game.highScoreFile = path;
+    loadHighScores(again.game);
+    EXPECT_EQ(again.game.highScores.entries[1].name[0], 'K');
+}
+
 TEST(SharedFile, WhatAnotherCopySavedMeanwhileStays) {
     struct Case {
         const char* what;

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstring>
@@ -33,12 +36,14 @@ struct Fault {
     std::function<void()> meanwhile;
 };
 Fault fault;
+Fault thenFault;  // armed once `fault` has come
 
 bool failsNow(const char* call) {
     if (fault.call != call) return false;
     if (fault.skip-- > 0) return false;
     Fault armed = std::move(fault);
-    fault = {};
+    fault = std::move(thenFault);
+    thenFault = {};
     if (armed.meanwhile) {
         armed.meanwhile();
         return false;
@@ -57,8 +62,10 @@ F* real(const char* name) {
 extern "C" {
 int fsync(int fd) { return failsNow("fsync") ? -1 : real<int(int)>("fsync")(fd); }
 int close(int fd) { return failsNow("close") ? (real<int(int)>("close")(fd), -1) : real<int(int)>("close")(fd); }
-int rename(const char* from, const char* to) {
-    return failsNow("rename") ? -1 : real<int(const char*, const char*)>("rename")(from, to);
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    return failsNow("rename")
+               ? -1
+               : real<int(int, const char*, int, const char*)>("renameat")(fromFolder, from, toFolder, to);
 }
 int flock(int fd, int operation) { return failsNow("flock") ? -1 : real<int(int, int)>("flock")(fd, operation); }
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
@@ -227,6 +234,66 @@ TEST(SaveSystemFaults, AnotherCopysSaveAsTheLockIsTakenIsMerged) {
         fault = {};
         EXPECT_EQ(readFile("hiscore.hi"), merged);
         EXPECT_EQ(namesInFolder(), 1u);
+    }
+}
+
+// A save killed between naming its new copy and renaming it leaves the
+// copy; the next save removes it once it is a minute old, and with it no
+// file the game did not make, even one of a name like it.
+TEST(SaveSystemFaults, ACopyLeftByAKilledSaveIsRemovedByTheNext) {
+    struct Case {
+        const char* what;
+        Fault before;  // armed in the killed save, before the kill at its rename
+    };
+    for (const Case& c : {Case{"a copy made without a name", {}}, Case{"a copy made with one", {"linkat", ENOENT}}}) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        writeFile("hiscore.hi", OLD_FILE);
+        writeFile("hiscore.hi.backup", OLD_FILE);  // the player's: a name of the same shape
+        writeFile("hiscore.hi.copy12", NEW_FILE);
+        pid_t killed = fork();
+        if (killed == 0) {
+            Machine m;
+            loadHighScores(m.game);
+            HighScoreEntry kim{};
+            std::memcpy(&kim, entryBytes("KIM", 500).data(), sizeof kim);
+            m.game.unsavedEntries.push_back(kim);
+            insertHighScore(m.game.highScores, kim);
+            const Fault kill{"rename", 0, 0, [] { raise(SIGKILL); }};
+            fault = c.before.call.empty() ? kill : c.before;
+            thenFault = c.before.call.empty() ? Fault{} : kill;
+            try {
+                saveHighScores(m.game);
+            } catch (...) {}
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(killed, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not killed";
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(".")) {
+            std::string name = e.path().filename().string();
+            if (name.size() == 17 && name.rfind("hiscore.hi.", 0) == 0 && name != "hiscore.hi.backup" &&
+                name != "hiscore.hi.copy12")
+                left.push_back(name);
+        }
+        ASSERT_EQ(left.size(), 1u) << "the kill left no copy behind";
+        EXPECT_EQ(readFile(left[0]), NEW_FILE);
+        const timespec long_ago[2] = {{UTIME_OMIT, UTIME_OMIT}, {time(nullptr) - 120, 0}};
+        for (const char* name : {left[0].c_str(), "hiscore.hi.backup", "hiscore.hi.copy12"})
+            ASSERT_EQ(utimensat(AT_FDCWD, name, long_ago, 0), 0);
+
+        Machine next;
+        loadHighScores(next.game);
+        HighScoreEntry bo{};
+        std::memcpy(&bo, entryBytes("BO", 20).data(), sizeof bo);
+        next.game.unsavedEntries.push_back(bo);
+        insertHighScore(next.game.highScores, bo);
+        saveHighScores(next.game);
+        EXPECT_FALSE(fs::exists(left[0]));
+        EXPECT_EQ(readFile("hiscore.hi.backup"), OLD_FILE);
+        EXPECT_EQ(readFile("hiscore.hi.copy12"), NEW_FILE);
+        EXPECT_EQ(namesInFolder(), 3u);
     }
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/careful_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -273,76 +275,170 @@ void writeInPlace(const std::string& target, const struct stat& old, const std::
     }
 }
 
-// The new copy of the file, beside the target. Messages name it by the name
-// it has or is to have; it is removed again unless it was renamed into
-// place.
+#if defined(O_PATH) && !defined(__EMSCRIPTEN__)
+constexpr int FOLDER_FLAGS = O_PATH;  // a folder that may not be read is still one to write in
+#else
+constexpr int FOLDER_FLAGS = O_RDONLY;
+#endif
+
+// The folder a file is written in, open, and the file's name there: the
+// new copy is made, named and renamed relative to it, so that its name is
+// short whatever the length of the folder's path.
+struct Folder {
+    std::string path;
+    std::string prefix;  // of the target's path, up to its name
+    std::string fileName;
+    FileDescriptor fd;
+    explicit Folder(const std::string& target)
+        : path(folderOf(target)),
+          prefix(target.substr(0, target.find_last_of('/') + 1)),
+          fileName(target.substr(prefix.size())),
+          fd(open(path.c_str(), FOLDER_FLAGS | O_DIRECTORY | O_CLOEXEC)) {
+        if (!fd) failWith(folderName(path), errno);
+    }
+};
+
+constexpr size_t NAME_MAX_BYTES = 255;
+constexpr size_t MARK_LETTERS = 6;
+constexpr char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// The name of the game's new copy of the file `name` beside it: the name, a
+// dot and six letters. Letters made from the copy's own device and inode
+// mark a name as one this game made for that very file; a file another
+// program made has such a name only by a chance of one in 56 billion.
+std::string copyName(const std::string& name, const std::string& letters) {
+    return name.substr(0, NAME_MAX_BYTES - 1 - MARK_LETTERS) + "." + letters;
+}
+
+std::string markOf(dev_t device, ino_t inode) {
+    uint64_t x =
+        (static_cast<uint64_t>(device) * 0x9E3779B97F4A7C15ULL) ^ static_cast<uint64_t>(inode) ^ 0x54756D6272696C6CULL;
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBULL;
+    x ^= x >> 31;
+    std::string letters;
+    for (size_t i = 0; i < MARK_LETTERS; ++i, x /= sizeof LETTERS - 1) letters += LETTERS[x % (sizeof LETTERS - 1)];
+    return letters;
+}
+
+std::string randomLetters() {
+    static std::mt19937 random(std::random_device{}());
+    std::string letters;
+    for (size_t i = 0; i < MARK_LETTERS; ++i) letters += LETTERS[random() % (sizeof LETTERS - 1)];
+    return letters;
+}
+
+// How long a new copy lives under its name: from its link to its rename, a
+// few system calls. One older than this was left by a game that was killed
+// there.
+constexpr time_t LEFT_BEHIND_AFTER_SECONDS = 60;
+
+// Removes the new copies of the file that an earlier save left when it was
+// killed between naming its copy and renaming it: only files of this
+// user's with one name, unchanged for a minute, whose name carries the mark
+// of their own device and inode.
+void removeCopiesLeftBehind(const Folder& folder) {
+    int listing = openat(folder.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;  // a folder that may not be read keeps what it has
+    DIR* dir = fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    const std::string stem = copyName(folder.fileName, "");
+    const time_t now = time(nullptr);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != stem.size() + MARK_LETTERS || name.compare(0, stem.size(), stem) != 0) continue;
+        struct stat st {};
+        if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid() || st.st_nlink != 1 || now - st.st_mtime < LEFT_BEHIND_AFTER_SECONDS ||
+            name.substr(stem.size()) != markOf(st.st_dev, st.st_ino)) {
+            continue;
+        }
+        unlinkat(dirfd(dir), name.c_str(), 0);
+    }
+    closedir(dir);
+}
+
+// The new copy of the file, beside the target. Messages name it by its
+// path; it is removed again unless it was renamed into place.
 struct NewCopy {
+    const Folder& folder;
+    std::string name;
     std::string path;
     FileDescriptor file;
     bool named = false;  // it has its name in the folder
     bool renamed = false;
-    NewCopy() = default;
+    explicit NewCopy(const Folder& folder) : folder(folder) {}
     NewCopy(const NewCopy&) = delete;
     NewCopy& operator=(const NewCopy&) = delete;
     ~NewCopy() {
-        if (named && !renamed) unlink(path.c_str());
+        if (named && !renamed) unlinkat(folder.fd.get(), name.c_str(), 0);
+    }
+    void call(const std::string& letters) {
+        name = copyName(folder.fileName, letters);
+        path = folder.prefix + name;
     }
 };
-
-#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
-std::string uniqueName(const std::string& target) {
-    static std::mt19937 random(std::random_device{}());
-    static constexpr char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = target + ".";
-    for (int i = 0; i < 6; ++i) name += LETTERS[random() % (sizeof LETTERS - 1)];
-    return name;
-}
-#endif
 
 // On Linux the copy is made without a name and given one only once it is
 // whole and on the disk, so that a write killed half way leaves nothing
 // behind. False where the system or the folder's file system cannot make
 // such a file (the browser's file system knows no such files and is not
 // asked).
-bool makeUnnamed(NewCopy& copy, const std::string& target) {
+bool makeUnnamed(NewCopy& copy) {
 #if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
-    copy.file = FileDescriptor(open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    copy.path = uniqueName(target);
-    return static_cast<bool>(copy.file);
+    copy.file = FileDescriptor(openat(copy.folder.fd.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!copy.file) return false;
+    struct stat st = statOf(copy.folder.path, copy.file.get());
+    copy.call(markOf(st.st_dev, st.st_ino));
+    return true;
 #else
     (void)copy;
-    (void)target;
     return false;
 #endif
 }
 
 // False where the unnamed copy cannot be given a name (no /proc, say).
-bool giveName(NewCopy& copy, const std::string& target) {
+bool giveName(NewCopy& copy) {
 #if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
     const std::string self = "/proc/self/fd/" + std::to_string(copy.file.get());
     for (int tries = 0; tries < 100; ++tries) {
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, copy.path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (linkat(AT_FDCWD, self.c_str(), copy.folder.fd.get(), copy.name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             copy.named = true;
             return true;
         }
         if (errno != EEXIST) return false;
-        copy.path = uniqueName(target);
+        copy.call(randomLetters());  // another program's file has the name
     }
 #else
     (void)copy;
-    (void)target;
 #endif
     return false;
 }
 
-// Elsewhere mkstemp makes it with its name, never one that was there.
-// False, with errno set, where no file can be made.
-bool makeNamed(NewCopy& copy, const std::string& target) {
-    copy.path = target + ".XXXXXX";
-    copy.file = FileDescriptor(mkstemp(copy.path.data()));
+// Elsewhere the copy is made with a name that was not there, and named
+// with its mark at once. False, with errno set, where no file can be made.
+bool makeNamed(NewCopy& copy) {
+    for (int tries = 0; tries < 100; ++tries) {
+        copy.call(randomLetters());
+        copy.file = FileDescriptor(
+            openat(copy.folder.fd.get(), copy.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (copy.file) break;
+        if (errno != EEXIST) return false;
+    }
     if (!copy.file) return false;
     copy.named = true;
-    fcntl(copy.file.get(), F_SETFD, FD_CLOEXEC);
+#ifndef __EMSCRIPTEN__  // the browser's file system keeps no file of a killed save
+    struct stat st = statOf(copy.path, copy.file.get());
+    const std::string made = copy.name;
+    copy.call(markOf(st.st_dev, st.st_ino));
+    if (renameat2(copy.folder.fd.get(), made.c_str(), copy.folder.fd.get(), copy.name.c_str(), RENAME_NOREPLACE) != 0)
+        copy.call(made.substr(made.size() - MARK_LETTERS));
+#endif
     return true;
 }
 
@@ -367,7 +463,8 @@ bool fillCopy(NewCopy& copy, const std::optional<struct stat>& old, const std::s
 // written.
 bool renameIntoPlace(NewCopy& copy, const std::string& target, const std::optional<struct stat>& old) {
     if (!copy.file.close()) failWrite(copy.path, errno);
-    if (rename(copy.path.c_str(), target.c_str()) != 0) {
+    const int folder = copy.folder.fd.get();
+    if (renameat(folder, copy.name.c_str(), folder, copy.folder.fileName.c_str()) != 0) {
         if (old && (errno == EACCES || errno == EPERM)) return false;
         failWith(target, errno);
     }
@@ -386,15 +483,17 @@ bool renameIntoPlace(NewCopy& copy, const std::string& target, const std::option
 // itself may be written: the write is then made in place.
 bool writeByRename(const std::string& target, const std::optional<struct stat>& old, const std::string& bytes,
                    mode_t newMode) {
-    NewCopy unnamed;
-    if (makeUnnamed(unnamed, target)) {
+    Folder folder(target);
+    removeCopiesLeftBehind(folder);
+    NewCopy unnamed(folder);
+    if (makeUnnamed(unnamed)) {
         if (!fillCopy(unnamed, old, bytes, newMode)) return false;
-        if (giveName(unnamed, target)) return renameIntoPlace(unnamed, target, old);
+        if (giveName(unnamed)) return renameIntoPlace(unnamed, target, old);
     }
-    NewCopy copy;
-    if (!makeNamed(copy, target)) {
+    NewCopy copy(folder);
+    if (!makeNamed(copy)) {
         if (old && (errno == EACCES || errno == EPERM)) return false;
-        failWrite(folderName(folderOf(target)), errno);
+        failWrite(folderName(folder.path), errno);
     }
     if (!fillCopy(copy, old, bytes, newMode)) return false;
     return renameIntoPlace(copy, target, old);
