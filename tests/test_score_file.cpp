@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -624,6 +625,40 @@ TEST(CarefulSave, AWritableFileInAFolderThatIsNotIsSavedInPlace) {
         EXPECT_EQ(readFile(s / "hiscore.hi"), c.status == 0 ? OLD_FILE_SAVED : OLD_FILE);
         EXPECT_EQ(std::distance(fs::directory_iterator(s.dir), fs::directory_iterator()), 1);
     }
+}
+
+// An access list on the file (another player may write it) and its other
+// extended attributes stay with it through a save, and the group gets no
+// more than it had: that player's own save then goes through too.
+TEST(CarefulSave, AccessListsAndAttributesStayWithTheFile) {
+    Scores s;
+    chmod(s.root.path().c_str(), 0755);
+    chmod((s.root / "exit.txt").c_str(), 0644);
+    const fs::path file = s / "hiscore.hi";
+    writeFile(file, OLD_FILE);
+    chmod(file.c_str(), 0640);
+    const std::string player = std::to_string(AsPlayer().uid);
+    if (std::system(("setfacl -m u:" + player + ":rw '" + file.string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no access lists here (setfacl failed on " << s.dir << ")";
+    ASSERT_EQ(setxattr(file.c_str(), "user.origin", "mine", 4, 0), 0) << std::strerror(errno);
+    auto acl = [&] { return test::runBinary("/usr/bin/getfacl", {"-n", "--omit-header", file.string()}, s.dir).out; };
+    const std::string aclBefore = acl();
+    const mode_t modeBefore = modeOf(file);
+
+    test::RunResult run = s.exitRun();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(file), OLD_FILE_SAVED);
+    EXPECT_EQ(acl(), aclBefore);
+    EXPECT_EQ(modeOf(file), modeBefore) << "the group's bits changed";
+    char origin[8] = {};
+    EXPECT_EQ(getxattr(file.c_str(), "user.origin", origin, sizeof origin), 4);
+    EXPECT_STREQ(origin, "mine");
+
+    writeFile(file, OLD_FILE);  // in place: something to save again
+    run = AsPlayer().run({"--headless", "--script", (s.root / "exit.txt").string()}, s.dir);
+    if (run.status == 126 || run.status == 127) GTEST_SKIP() << "the program cannot run as another user here";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(file), OLD_FILE_SAVED);
 }
 
 // A score on the disk as soon as it is in the table.

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#ifndef __EMSCRIPTEN__
+#include <sys/xattr.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -442,10 +445,59 @@ bool makeNamed(NewCopy& copy) {
     return true;
 }
 
-// Gives the copy the old file's owner, group and mode (or a new file's
-// mode), writes it and puts it on the disk. False where the owner cannot
-// be given.
-bool fillCopy(NewCopy& copy, const std::optional<struct stat>& old, const std::string& bytes, mode_t newMode) {
+#ifndef __EMSCRIPTEN__
+// The names of a file's extended attributes, each ended by a zero byte;
+// nothing where they cannot be listed.
+std::optional<std::string> attributeNames(int fd) {
+    for (;;) {
+        ssize_t size = flistxattr(fd, nullptr, 0);
+        if (size < 0) return errno == ENOTSUP ? std::optional<std::string>("") : std::nullopt;
+        std::string names(static_cast<size_t>(size), '\0');
+        size = flistxattr(fd, names.data(), names.size());
+        if (size >= 0) return names.substr(0, static_cast<size_t>(size));
+        if (errno != ERANGE) return std::nullopt;
+    }
+}
+
+std::optional<std::string> attribute(int fd, const char* name) {
+    ssize_t size = fgetxattr(fd, name, nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string value(static_cast<size_t>(size), '\0');
+    size = fgetxattr(fd, name, value.data(), value.size());
+    if (size < 0) return std::nullopt;
+    value.resize(static_cast<size_t>(size));
+    return value;
+}
+#endif
+
+// Gives the copy the old file's extended attributes, its access control
+// lists among them (which also keep its group's bits what they were), and
+// no others. False where they cannot all be given.
+bool copyAttributes(int from, int to) {
+#ifdef __EMSCRIPTEN__
+    (void)from;
+    (void)to;
+    return true;
+#else
+    std::optional<std::string> wanted = attributeNames(from);
+    std::optional<std::string> present = attributeNames(to);
+    if (!wanted || !present) return false;
+    for (const char* name = present->c_str(); name < present->c_str() + present->size(); name += std::strlen(name) + 1)
+        if (wanted->find(std::string(name) + '\0') == std::string::npos && fremovexattr(to, name) != 0) return false;
+    for (const char* name = wanted->c_str(); name < wanted->c_str() + wanted->size(); name += std::strlen(name) + 1) {
+        std::optional<std::string> value = attribute(from, name);
+        if (!value) return false;
+        if (attribute(to, name) != value && fsetxattr(to, name, value->data(), value->size(), 0) != 0) return false;
+    }
+    return true;
+#endif
+}
+
+// Gives the copy the old file's owner, group, mode and extended attributes
+// (or a new file's mode), writes it and puts it on the disk. False where
+// the owner or the attributes cannot be given.
+bool fillCopy(NewCopy& copy, const std::optional<struct stat>& old, int oldFile, const std::string& bytes,
+              mode_t newMode) {
     const int fd = copy.file.get();
     if (old) {
         struct stat made = statOf(copy.path, fd);
@@ -455,6 +507,7 @@ bool fillCopy(NewCopy& copy, const std::optional<struct stat>& old, const std::s
         }
     }
     if (fchmod(fd, old ? old->st_mode & 07777 : newMode) != 0) failWith(copy.path, errno);
+    if (old && !copyAttributes(oldFile, fd)) return false;
     if (!writeAllAt(fd, bytes, 0) || fsync(fd) != 0) failWrite(copy.path, errno);
     return true;
 }
@@ -481,13 +534,13 @@ bool renameIntoPlace(NewCopy& copy, const std::string& target, const std::option
 // it over the target. False, with nothing changed, where the copy could not
 // keep the old file's owner or be made in its folder while the old file
 // itself may be written: the write is then made in place.
-bool writeByRename(const std::string& target, const std::optional<struct stat>& old, const std::string& bytes,
-                   mode_t newMode) {
+bool writeByRename(const std::string& target, const std::optional<struct stat>& old, int oldFile,
+                   const std::string& bytes, mode_t newMode) {
     Folder folder(target);
     removeCopiesLeftBehind(folder);
     NewCopy unnamed(folder);
     if (makeUnnamed(unnamed)) {
-        if (!fillCopy(unnamed, old, bytes, newMode)) return false;
+        if (!fillCopy(unnamed, old, oldFile, bytes, newMode)) return false;
         if (giveName(unnamed)) return renameIntoPlace(unnamed, target, old);
     }
     NewCopy copy(folder);
@@ -495,7 +548,7 @@ bool writeByRename(const std::string& target, const std::optional<struct stat>& 
         if (old && (errno == EACCES || errno == EPERM)) return false;
         failWrite(folderName(folder.path), errno);
     }
-    if (!fillCopy(copy, old, bytes, newMode)) return false;
+    if (!fillCopy(copy, old, oldFile, bytes, newMode)) return false;
     return renameIntoPlace(copy, target, old);
 }
 
@@ -529,7 +582,7 @@ void writeWhole(const std::string& target, int existing, const std::string& byte
     }
     if (old && renameWouldChangeTheFile(target, *old)) {
         writeInPlace(target, *old, bytes);
-    } else if (!writeByRename(target, old, bytes, newMode)) {
+    } else if (!writeByRename(target, old, existing, bytes, newMode)) {
         writeInPlace(target, *old, bytes);
     }
 }
