@@ -106,6 +106,14 @@ ino_t inodeOf(const char* path) {
     return st.st_ino;
 }
 
+// A name entry's new entry, waiting for the save.
+void enter(Game& game, const std::string& name, int32_t score) {
+    HighScoreEntry entry{};
+    std::memcpy(&entry, entryBytes(name, score).data(), sizeof entry);
+    insertHighScore(game.highScores, entry);
+    game.unsavedEntries.push_back(entry);
+}
+
 size_t namesInFolder() {
     return static_cast<size_t>(std::distance(fs::directory_iterator("."), fs::directory_iterator()));
 }
@@ -126,11 +134,7 @@ Outcome saveWith(const Fault& armed, uid_t owner = 0, Machine* machine = nullptr
     Machine own;
     Machine& m = machine ? *machine : own;
     loadHighScores(m.game);
-    HighScoreEntry kim{};
-    std::string bytes = entryBytes("KIM", 500);
-    std::memcpy(&kim, bytes.data(), sizeof kim);
-    insertHighScore(m.game.highScores, kim);
-    m.game.unsavedEntries.push_back(kim);
+    enter(m.game, "KIM", 500);
     ino_t before = inodeOf("hiscore.hi");
     Outcome outcome;
     fault = armed;
@@ -222,10 +226,7 @@ TEST(SaveSystemFaults, AnotherCopysSaveAsTheLockIsTakenIsMerged) {
         if (c.fileThere) writeFile("hiscore.hi", OLD_FILE);
         Machine m;
         loadHighScores(m.game);
-        HighScoreEntry kim{};
-        std::memcpy(&kim, entryBytes("KIM", 500).data(), sizeof kim);
-        insertHighScore(m.game.highScores, kim);
-        m.game.unsavedEntries.push_back(kim);
+        enter(m.game, "KIM", 500);
         fault = {"flock", 0, 0, [&] {
                      writeFile("other", otherFile);
                      ASSERT_EQ(rename("other", "hiscore.hi"), 0);
@@ -255,10 +256,7 @@ TEST(SaveSystemFaults, ACopyLeftByAKilledSaveIsRemovedByTheNext) {
         if (killed == 0) {
             Machine m;
             loadHighScores(m.game);
-            HighScoreEntry kim{};
-            std::memcpy(&kim, entryBytes("KIM", 500).data(), sizeof kim);
-            m.game.unsavedEntries.push_back(kim);
-            insertHighScore(m.game.highScores, kim);
+            enter(m.game, "KIM", 500);
             const Fault kill{"rename", 0, 0, [] { raise(SIGKILL); }};
             fault = c.before.call.empty() ? kill : c.before;
             thenFault = c.before.call.empty() ? Fault{} : kill;
@@ -285,10 +283,7 @@ TEST(SaveSystemFaults, ACopyLeftByAKilledSaveIsRemovedByTheNext) {
 
         Machine next;
         loadHighScores(next.game);
-        HighScoreEntry bo{};
-        std::memcpy(&bo, entryBytes("BO", 20).data(), sizeof bo);
-        next.game.unsavedEntries.push_back(bo);
-        insertHighScore(next.game.highScores, bo);
+        enter(next.game, "BO", 20);
         saveHighScores(next.game);
         EXPECT_FALSE(fs::exists(left[0]));
         EXPECT_EQ(readFile("hiscore.hi.backup"), OLD_FILE);
