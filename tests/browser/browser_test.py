@@ -96,6 +96,7 @@ KEYS = {
     "Enter": ("Enter", "Enter", 13, "\r"),
     "Escape": ("Escape", "Escape", 27, ""),
     "Space": (" ", "Space", 32, " "),
+    "Backspace": ("Backspace", "Backspace", 8, ""),
 }
 for letter in "ABCDEFGHIJKLMNOPQRSTUVWXYZ":
     KEYS[letter] = (letter.lower(), "Key" + letter, ord(letter), letter.lower())
@@ -120,11 +121,52 @@ class Server:
         self.process.wait()
 
 
-class Browser:
+class Keys:
+    """Presses the game's keys through some device of the page: key, down
+    or up, is the device's own."""
+
+    # A press that the game sees, and short enough for the menu: the key
+    # goes up as soon as the game has read it on the port, well before the
+    # menu's wait after a move (0.1 s on a clock of 54.9 ms steps) ends and
+    # the selection would move on. The game reads the port at once, as the
+    # page wakes it at every key event.
+    def press(self, name, after=0.25):
+        make = MAKE_CODES[name]
+        self.key(name, "keyDown")
+        def seen():
+            state = self.browser.state()
+            # No state: the game has left, on this very key (Exit), and may
+            # have done so before a look at the port could catch it.
+            return state is None or state["lastScanCode"] == make
+        try:
+            self.browser.wait_for(seen, f"the game to see {name}", timeout=5, every=0.005)
+        finally:
+            self.key(name, "keyUp")
+        time.sleep(after)
+
+    # A held key, for as long as given.
+    def hold(self, name, seconds, after=0.25):
+        self.key(name, "keyDown")
+        time.sleep(seconds)
+        self.key(name, "keyUp")
+        time.sleep(after)
+
+    # Characters typed into the key buffer (name entry, prompts): each goes
+    # down and up a moment later, capitals with Shift.
+    def type(self, text):
+        for c in text:
+            name = {" ": "Space", "\r": "Enter"}.get(c, c.upper())
+            self.key(name, "keyDown", shift=c.isupper())
+            time.sleep(0.03)
+            self.key(name, "keyUp", shift=c.isupper())
+            time.sleep(0.1)
+
+
+class Browser(Keys):
     def __init__(self, url, folder):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
-        self.url = url
+        self.url, self.browser = url, self
         self.profile = tempfile.mkdtemp(prefix="profile-", dir=folder)
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
@@ -198,41 +240,56 @@ class Browser:
             params["type"] = "rawKeyDown"
         self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", params)
 
-    # A press that the game sees, and short enough for the menu: the key
-    # goes up as soon as the game has read it on the port, well before the
-    # menu's wait after a move (0.1 s on a clock of 54.9 ms steps) ends and
-    # the selection would move on. The game reads the port at once, as the
-    # page wakes it at every key event.
-    def press(self, name, after=0.25):
-        make = MAKE_CODES[name]
-        self.key(name, "keyDown")
-        def seen():
-            state = self.state()
-            # No state: the game has left, on this very key (Exit), and may
-            # have done so before a look at the port could catch it.
-            return state is None or state["lastScanCode"] == make
-        try:
-            self.wait_for(seen, f"the game to see {name}", timeout=5, every=0.005)
-        finally:
-            self.key(name, "keyUp")
-        time.sleep(after)
+# The pad's buttons by the keys they press.
+PAD = {"Left": "Left", "Right": "Right", "Up": "Rotate", "Down": "Drop", "P": "Pause", "Q": "Quit",
+       "Enter": "Enter", "Y": "Yes", "N": "No"}
+PHONE = (390, 844)
 
-    # A held key, for as long as given.
-    def hold(self, name, seconds, after=0.25):
-        self.key(name, "keyDown")
-        time.sleep(seconds)
-        self.key(name, "keyUp")
-        time.sleep(after)
 
-    # Characters typed into the key buffer (name entry, prompts): each goes
-    # down and up a moment later, capitals with Shift.
-    def type(self, text):
-        for c in text:
-            name = {" ": "Space", "\r": "Enter"}.get(c, c.upper())
-            self.key(name, "keyDown", shift=c.isupper())
-            time.sleep(0.03)
-            self.key(name, "keyUp", shift=c.isupper())
-            time.sleep(0.1)
+class TouchScreen(Keys):
+    """A phone: the page at 390 x 844 CSS pixels on an emulated touch screen,
+    whose fingers press the pad's buttons (Chromium's DevTools protocol)."""
+
+    def __init__(self, browser, size=PHONE):
+        self.browser, self.fingers, self.next_id, self.held = browser, {}, 0, {}
+        width, height = size
+        browser.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
+        browser.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def button(self, label):
+        """The middle of the pad's button of that name, and its size, in CSS pixels."""
+        box = self.browser.js("""
+            const b = document.querySelector(`.pad button[aria-label="${arguments[0]}"]`);
+            if (!b || b.offsetParent === null) return null;
+            const r = b.getBoundingClientRect();
+            return [r.x + r.width / 2, r.y + r.height / 2, r.width, r.height];""", label)
+        check(box, f"no button {label!r} on the pad")
+        return box
+
+    def touch(self, kind, fingers):
+        points = [{"x": x, "y": y, "id": i} for i, (x, y) in fingers.items()]
+        self.browser.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+    # touchStart names every finger down, touchEnd the fingers lifted.
+    def finger_down(self, x, y):
+        self.next_id += 1
+        self.fingers[self.next_id] = (x, y)
+        self.touch("touchStart", self.fingers)
+        return self.next_id
+
+    def finger_up(self, finger):
+        self.touch("touchEnd", {finger: self.fingers.pop(finger)})
+
+    def tap_at(self, x, y):
+        self.finger_up(self.finger_down(x, y))
+
+    def key(self, name, event, shift=False):
+        if event == "keyDown":
+            x, y, _, _ = self.button(PAD[name])
+            self.held[name] = self.finger_down(x, y)
+        else:
+            self.finger_up(self.held.pop(name))
 
 
 # --- the checks -------------------------------------------------------------
@@ -255,7 +312,7 @@ def title_screen(browser, headless, measure):
     check(all(h == own for h in hosts), f"the page asked other hosts: {hosts}")
 
 
-def choose_start_level(browser, headless, level):
+def choose_start_level(browser, headless, level, keys=None):
     """Walks the menu by real keys to a start level, checked against the
     headless picture of the menu, and starts a game there. On a loaded
     machine a press may now and then be seen twice; the walk then simply
@@ -266,14 +323,15 @@ def choose_start_level(browser, headless, level):
     else:
         walk = ["at 1.5 tap Down"] + [f"at {2.0 + 0.5 * i} tap Right" for i in range(level)]
     expected = headless.picture(walk, 5.0 if level == 9 else 2.5 + 0.5 * level)
+    keys = keys or browser
     for _ in range(4):
-        browser.hold("Up", 0.5)    # to "Start Game", wherever the selection is
-        browser.press("Down")
-        browser.hold("Left", 2.4)  # to level 0, a step each 0.2 s
+        keys.hold("Up", 0.5)    # to "Start Game", wherever the selection is
+        keys.press("Down")
+        keys.hold("Left", 2.4)  # to level 0, a step each 0.2 s
         if level == 9:
-            browser.hold("Right", 2.5)
+            keys.hold("Right", 2.5)
         for _ in range(level if level < 9 else 0):
-            browser.press("Right")
+            keys.press("Right")
         try:
             browser.wait_for_picture(expected, f"start level {level} chosen in the menu", timeout=3)
             break
@@ -281,8 +339,8 @@ def choose_start_level(browser, headless, level):
             continue
     else:
         raise Failure(f"the menu never showed start level {level}")
-    browser.hold("Up", 0.5)
-    browser.press("Enter")
+    keys.hold("Up", 0.5)
+    keys.press("Enter")
     return browser.wait_for(lambda: (s := browser.state())["level"] == level and s, "a game to start")
 
 
@@ -294,8 +352,10 @@ def menu_walk(browser, headless):
     check(state["startLevel"] == 2 and state["dropDelay"] == 13, f"the game did not start at level 2: {state}")
 
 
-def play_a_game(browser):
-    """Moves, rotation, soft drop, pause and the quit prompt by real keys."""
+def play_a_game(browser, keys=None):
+    """Moves, rotation, soft drop, pause and the quit prompt by real keys,
+    or by the keys' other device."""
+    keys = keys or browser
     def piece():
         s = browser.state()
         return s["pieceX"], s["pieceY"], s["rotation"], s["currentPiece"]
@@ -304,38 +364,133 @@ def play_a_game(browser):
     browser.wait_for(lambda: piece()[1] <= 1, "a piece at the top of the well", timeout=30)
     # A press is one move, or now and then two on a loaded machine.
     x, y, rotation, number = piece()
-    browser.press("Left")
+    keys.press("Left")
     left = piece()[0]
     check(x - 2 <= left < x, f"Left did not move the piece left: {x} -> {left}")
-    browser.press("Right")
+    keys.press("Right")
     check(left < piece()[0] <= left + 2, f"Right did not move the piece right: {left} -> {piece()[0]}")
-    browser.press("Up")
+    keys.press("Up")
     check(piece()[2] != rotation, f"Up did not rotate the piece: {rotation} -> {piece()[2]}")
     _, y, _, _ = piece()
-    browser.hold("Down", 0.4, after=0.0)
+    keys.hold("Down", 0.4, after=0.0)
     _, dropped, _, same = piece()
     check(same == number and dropped >= y + 3, f"Down did not drop the piece faster: row {y} -> {dropped}")
 
-    browser.press("P")
+    keys.press("P")
     paused = browser.state()
     time.sleep(2.0)
     check(browser.state() == paused, "the game went on while paused")
-    browser.type("p")
+    keys.type("p")
     browser.wait_for(lambda: browser.state() != paused, "the game to go on after the pause", timeout=5)
 
-    browser.press("Q")
+    keys.press("Q")
     asked = browser.state()
     time.sleep(1.5)
     check(browser.state() == asked, "the game went on while asking whether to quit")
-    browser.type("n")
+    keys.type("n")
     browser.wait_for(lambda: browser.state() != asked, "the game to go on after N", timeout=5)
-    browser.press("Q")
-    browser.type("y")
+    keys.press("Q")
+    keys.type("y")
     # Back at the menu, Enter starts a new game on an empty well.
     time.sleep(0.5)
-    browser.press("Enter")
+    keys.press("Enter")
     browser.wait_for(lambda: browser.state()["score"] == 0 and browser.state()["pieceY"] <= 1,
                      "a new game from the menu after quitting")
+
+
+def game_over(browser):
+    """Waits until the game ends: the score stands and no piece falls any more."""
+    last, still_since = None, time.monotonic()
+    deadline = time.monotonic() + 90
+    while time.monotonic() - still_since < 3:
+        check(time.monotonic() < deadline, "the game did not end")
+        time.sleep(0.3)
+        now = browser.state()
+        if now != last:
+            last, still_since = now, time.monotonic()
+    return last
+
+
+def touch_game(browser, headless):
+    """A whole game on a phone by touch alone: the pad appears at the first
+    touch, its buttons are a thumb wide and named for what they press, the
+    page neither scrolls nor zooms; the menu, moves, rotation, drop, pause,
+    the quit prompt, a control held while another is tapped, game over, a
+    name typed through the phone's keyboard, play again and back to the menu."""
+    phone = TouchScreen(browser)
+    browser.load()
+    browser.wait_for_picture(headless.picture([], 1.0), "the title screen")
+    phone.tap_at(195, 100)
+    browser.wait_for(lambda: browser.js("return !document.getElementById('pad-move').hidden"), "the pad to appear")
+    for label in PAD.values():
+        _, _, width, height = phone.button(label)
+        check(width >= 44 and height >= 44, f"the button {label!r} is {width} x {height} CSS pixels")
+    page = browser.js("""
+        const html = document.documentElement, style = getComputedStyle(html);
+        const picture = document.getElementById('stage').getBoundingClientRect();
+        const pad = document.getElementById('pad-move').getBoundingClientRect();
+        return {fullscreen: document.getElementById('fullscreen').innerText, touchAction: style.touchAction,
+                select: style.userSelect, scrolls: html.scrollHeight > innerHeight || html.scrollWidth > innerWidth,
+                below: pad.top >= picture.bottom - 1};""")
+    check(page == {"fullscreen": "Fullscreen", "touchAction": "none", "select": "none", "scrolls": False,
+                   "below": True}, f"the page on a phone: {page}")
+
+    choose_start_level(browser, headless, 2, phone)
+    play_a_game(browser, phone)
+
+    # Drop held, Rotate tapped: the piece turns in its fall, and Drop stands
+    # on the port again (in the middle of the well; at a wall a held move
+    # would leave the piece no room to turn).
+    browser.wait_for(lambda: browser.state()["pieceY"] <= 1, "a piece at the top of the well", timeout=30)
+    rotation = browser.state()["rotation"]
+    phone.key("Down", "keyDown")
+    try:
+        phone.press("Up", after=0)
+        check(browser.state()["rotation"] != rotation, "Rotate did not turn the piece while Drop was held")
+        browser.wait_for(lambda: browser.state()["lastScanCode"] == MAKE_CODES["Down"],
+                         "Drop to stand on the port again after Rotate", timeout=5)
+    finally:
+        phone.key("Down", "keyUp")
+
+    # Drop held to the end of the game; the name through the phone's keyboard.
+    phone.key("Down", "keyDown")
+    try:
+        over = game_over(browser)
+    finally:
+        phone.key("Down", "keyUp")
+    check(over["score"] > 0, "the game scored nothing")
+    browser.wait_for(lambda: browser.js("return window.tumbrill.controls()") == "name entry", "the name entry")
+    field = browser.wait_for(lambda: browser.js("""
+        const f = document.getElementById('name-field');
+        if (f.offsetParent === null) return null;
+        const r = f.getBoundingClientRect();
+        return [r.x + r.width / 2, r.y + r.height / 2];"""), "the name field")
+    phone.tap_at(*field)
+    browser.wait_for(lambda: browser.js("return document.activeElement.id") == "name-field", "the field's focus")
+    browser.driver.execute_cdp_cmd("Input.insertText", {"text": "Zoë"})
+    browser.driver.execute_cdp_cmd("Input.insertText", {"text": "X"})
+    time.sleep(0.3)
+    browser.key("Backspace", "keyDown")
+    browser.key("Backspace", "keyUp")
+    time.sleep(0.3)
+    check(browser.js("return document.getElementById('name-field').value") == "", "the field kept the text")
+    browser.key("Enter", "keyDown")
+    browser.key("Enter", "keyUp")
+    table = browser.wait_for(lambda: browser.js("return window.tumbrill.controls()") == "any key" and
+                             browser.state()["highScores"], "the score table")
+    check(bytes(table[0]["name"]) == b"Zo\x89       " and table[0]["score"] == over["score"],
+          f"the name typed is not in the table: {table[0]}")
+    check(browser.js("return document.getElementById('name-entry').hidden"), "the name field stayed")
+
+    phone.press("Down")  # any control leaves the score table
+    browser.wait_for(lambda: browser.js("return window.tumbrill.controls()") == "yes no", "Play Again? Y/N")
+    time.sleep(0.6)
+    phone.type("y")
+    browser.wait_for(lambda: browser.state()["score"] == 0 and browser.js("return window.tumbrill.controls()") == "play",
+                     "a new game after Yes")
+    phone.press("Q")
+    phone.type("y")
+    browser.wait_for(lambda: browser.js("return window.tumbrill.controls()") == "menu", "the menu after quitting")
 
 
 def demo_left_alone(browser, headless):
@@ -367,18 +522,9 @@ def name_kept_after_reload(browser, headless):
     choose_start_level(browser, headless, 9)
     browser.key("Down", "keyDown")
     try:
-        # Game over: the score stands and no piece falls any more.
-        last, still_since = None, time.monotonic()
-        deadline = time.monotonic() + 90
-        while time.monotonic() - still_since < 3:
-            check(time.monotonic() < deadline, "the game did not end")
-            time.sleep(0.3)
-            now = browser.state()
-            if now != last:
-                last, still_since = now, time.monotonic()
+        score = game_over(browser)["score"]
     finally:
         browser.key("Down", "keyUp")
-    score = last["score"]
     check(score > 0, "the game scored nothing")
     browser.type("ANNA\r")
     time.sleep(1.0)
@@ -450,6 +596,7 @@ def main():
     checks = [("title screen", lambda b, h: title_screen(b, h, measure)), ("menu walk", menu_walk)]
     if not quick:
         checks += [("a game with real keys", lambda b, h: (menu_walk(b, h), play_a_game(b))),
+                   ("a whole game by touch", touch_game),
                    ("name kept after a reload", name_kept_after_reload),
                    ("damaged stored file", lambda b, h: damaged_store(b, folder)),
                    ("demo left alone", demo_left_alone)]

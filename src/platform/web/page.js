@@ -101,6 +101,7 @@ var tumbrillPage = (function () {
     }, true);
   }
 
+  let controls = 'menu';
   const notes = new Set();
   function note(text) {
     if (text) notes.add(text);
@@ -215,6 +216,11 @@ var tumbrillPage = (function () {
       else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => note('This browser does not allow fullscreen here.'));
     },
     note,
+    // The page's own controls (touch_pad.js) follow what the game's keys mean.
+    useControls(name) {
+      controls = name;
+      window.dispatchEvent(new CustomEvent('tumbrillcontrols', { detail: name }));
+    },
     mountScores(folder) {
       FS.mkdir(folder);
       try {
@@ -282,6 +288,11 @@ var tumbrillPage = (function () {
     },
     scoresKept() {
       return scoresKept;
+    },
+    // What the game's keys mean now: "menu", "play", "demo", "name entry",
+    // "yes no" or "any key".
+    controls() {
+      return controls;
     },
   });
   return page;

@@ -65,7 +65,7 @@ set(WEB_SITE ${CMAKE_BINARY_DIR}/site)
 set_target_properties(tumbrill PROPERTIES SUFFIX ".js" LINK_DEPENDS ${WEB_PAGE_SCRIPT}
                       RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE}
                       CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${TUMBRILL_NODE_PATH}")
-set(WEB_STATIC_FILES src/platform/web/index.html src/platform/web/page.css)
+set(WEB_STATIC_FILES src/platform/web/index.html src/platform/web/page.css src/platform/web/touch_pad.js)
 foreach(file ${WEB_STATIC_FILES})
   get_filename_component(name ${file} NAME)
   configure_file(${file} ${WEB_SITE}/${name} COPYONLY)

@@ -119,13 +119,17 @@ bool WebKeyboard::keyUp(const WebKeyEvent& event) {
 }
 
 bool WebKeyboard::take(KeyStroke& key) {
-    if (buffer_.empty()) return false;
+    if (buffer_.empty()) {
+        waitedForKey_ = true;
+        return false;
+    }
     key = buffer_.front();
     buffer_.pop_front();
     return true;
 }
 
 void WebKeyboard::put(KeyStroke key) {
+    waitedForKey_ = false;
     if (buffer_.size() < KEY_BUFFER_SIZE) buffer_.push_back(key);
 }
 

@@ -38,6 +38,9 @@ public:
 
     uint8_t port() const { return port_; }
     bool take(KeyStroke& key);
+    // Whether the game has looked for a key since the last one came in and
+    // found none: a key typed now is read, not swept away with type-ahead.
+    bool waitedForKey() const { return waitedForKey_; }
 
 private:
     void put(KeyStroke key);
@@ -47,6 +50,7 @@ private:
 
     uint8_t port_ = 0;
     std::deque<KeyStroke> buffer_;
+    bool waitedForKey_ = false;
     bool enterForPage_ = false;  // Alt+Enter: its release stays away from the game too
 };
 

@@ -10,6 +10,7 @@ EM_JS(void, jsShowTextMode, (), { tumbrillPage.showTextMode(); });
 EM_JS(void, jsToggleFullscreen, (), { tumbrillPage.toggleFullscreen(); });
 EM_ASYNC_JS(void, jsRest, (double millis), { await tumbrillPage.rest(millis); });
 EM_ASYNC_JS(void, jsYield, (), { await tumbrillPage.yieldTurn(); });
+EM_JS(void, jsUseControls, (const char* controls), { tumbrillPage.useControls(UTF8ToString(controls)); });
 EM_JS(void, jsNote, (const char* text), { tumbrillPage.note(UTF8ToString(text)); });
 EM_ASYNC_JS(void, jsAskForEmptyTable, (const char* message), {
     await tumbrillPage.askForEmptyTable(UTF8ToString(message));
@@ -26,6 +27,7 @@ void pageShowTextMode() { jsShowTextMode(); }
 void pageToggleFullscreen() { jsToggleFullscreen(); }
 void pageRest(double millis) { jsRest(millis); }
 void pageYield() { jsYield(); }
+void pageUseControls(const char* controls) { jsUseControls(controls); }
 void pageNote(const std::string& text) { jsNote(text.c_str()); }
 void pageAskForEmptyTable(const std::string& message) { jsAskForEmptyTable(message.c_str()); }
 void pageWaitForRestart(const std::string& message) { jsWaitForRestart(message.c_str()); }

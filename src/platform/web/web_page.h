@@ -21,6 +21,9 @@ void pageToggleFullscreen();
 void pageRest(double millis);
 // Hands the browser its turn for as short a time as it allows.
 void pageYield();
+// What the game's keys mean from now on ("menu", "play", "demo",
+// "name entry", "yes no", "any key"), for the page's own controls.
+void pageUseControls(const char* controls);
 
 // A line under the picture that tells the player something about the page
 // (scores that cannot be kept, no sound); empty: none.

@@ -36,6 +36,19 @@ WebKeyEvent keyEventOf(const EmscriptenKeyboardEvent& e) {
     return WebKeyEvent{e.code, e.key, e.shiftKey != 0, e.ctrlKey != 0, e.altKey != 0, e.metaKey != 0, e.repeat != 0};
 }
 
+// The page's name for what the game's keys mean.
+const char* controlsName(Controls controls) {
+    switch (controls) {
+        case Controls::Menu: return "menu";
+        case Controls::Play: return "play";
+        case Controls::Demo: return "demo";
+        case Controls::NameEntry: return "name entry";
+        case Controls::YesNo: return "yes no";
+        case Controls::AnyKey: return "any key";
+    }
+    return "play";
+}
+
 }  // namespace
 
 class WebPlatform;
@@ -93,6 +106,8 @@ public:
 
     void waitForVoice() override;
 
+    void useControls(Controls controls) override { pageUseControls(controlsName(controls)); }
+
     // On stderr (the browser's console) and on the page.
     void warn(const std::string& message) override {
         Platform::warn(message);
@@ -100,6 +115,7 @@ public:
     }
 
     const int16_t* fillAudio(int count) { return sound_.fill(count); }
+    bool waitedForKey() const { return keyboard_.waitedForKey(); }
 
 private:
     static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* self) {
@@ -245,4 +261,10 @@ std::unique_ptr<Platform> makeWebPlatform(ScoreStore& scores) { return std::make
 // while no game runs.
 extern "C" EMSCRIPTEN_KEEPALIVE const int16_t* tumbrill_fill_audio(int count) {
     return tumbrill::livePlatform ? tumbrill::livePlatform->fillAudio(count) : nullptr;
+}
+
+// Whether the game waits for a typed key: the page's text field hands it
+// the characters of a word one by one, as the game takes them.
+extern "C" EMSCRIPTEN_KEEPALIVE int tumbrill_waits_for_key() {
+    return tumbrill::livePlatform && tumbrill::livePlatform->waitedForKey() ? 1 : 0;
 }
