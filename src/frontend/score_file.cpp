@@ -78,6 +78,7 @@ void load(Game& game) {
 }
 
 void save(Game& game) {
+    ScoreSaveTurn turn(game.platform);
     const std::string target = realFile(game.highScoreFile);
     FileLock lock(target, LOCK_PATIENCE);
 

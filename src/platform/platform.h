@@ -163,11 +163,32 @@ public:
     // Told by the game whenever the meaning of its keys changes.
     virtual void useControls(Controls) {}
 
+    // Told before a save of the score file reads the file and after it has
+    // written it (see ScoreSaveTurn). A back end whose files are a copy of
+    // storage that other copies of the game share (the browser's tabs)
+    // takes the storage's lock and brings its copy up to date first, and
+    // writes it back before it lets go, so that the save's merge sees what
+    // the others saved.
+    virtual void beginScoreSave() {}
+    virtual void endScoreSave() {}
+
     // How many loops the game is in that only wait for a poll to find
     // something new (see WaitingLoop). A back end may let time pass there
     // without the polls, as long as every poll it answers sees what it
     // would have seen.
     int waitingLoops = 0;
+};
+
+// One save of the score file, from its read to its write.
+class ScoreSaveTurn {
+public:
+    explicit ScoreSaveTurn(Platform& platform) : platform_(platform) { platform_.beginScoreSave(); }
+    ~ScoreSaveTurn() { platform_.endScoreSave(); }
+    ScoreSaveTurn(const ScoreSaveTurn&) = delete;
+    ScoreSaveTurn& operator=(const ScoreSaveTurn&) = delete;
+
+private:
+    Platform& platform_;
 };
 
 // Marks a loop of the game that only waits: each turn polls the same way

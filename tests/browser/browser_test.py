@@ -515,10 +515,9 @@ def demo_left_alone(browser, headless):
     check(not differ, f"the demo ended differently from the headless one: {differ}")
 
 
-def name_kept_after_reload(browser, headless):
-    """A name entered at game over is in the table after the page is loaded again."""
-    browser.load()
-    # Start level 9 and pieces dropped straight down fill the well quickly.
+def play_to_name_entry(browser, headless):
+    """A game from the menu to the name entry of its game over; its score.
+    Start level 9 and pieces dropped straight down fill the well quickly."""
     choose_start_level(browser, headless, 9)
     browser.key("Down", "keyDown")
     try:
@@ -526,6 +525,36 @@ def name_kept_after_reload(browser, headless):
     finally:
         browser.key("Down", "keyUp")
     check(score > 0, "the game scored nothing")
+    browser.wait_for(lambda: browser.js("return window.tumbrill.controls()") == "name entry", "the name entry")
+    return score
+
+
+def two_tabs(browser, headless):
+    """Two tabs end a game each; the first enters its name, then the second:
+    both names are in the table of a tab opened afterwards."""
+    tabs = {}
+    for name in ["ADA", "BOB"]:
+        if tabs:
+            browser.driver.switch_to.new_window("window")
+        browser.load()
+        tabs[name] = (browser.driver.current_window_handle, play_to_name_entry(browser, headless))
+    for name, (tab, _) in tabs.items():
+        browser.driver.switch_to.window(tab)
+        kept = browser.js("return window.tumbrill.scoresKept()")
+        browser.type(name + "\r")
+        browser.wait_for(lambda: browser.js("return window.tumbrill.scoresKept()") > kept,
+                         f"{name}'s score to reach the browser's storage", timeout=10)
+    browser.driver.switch_to.new_window("window")
+    browser.load()
+    table = {bytes(e["name"]).decode("cp437").strip(): e["score"] for e in browser.state()["highScores"]}
+    for name, (_, score) in tabs.items():
+        check(table.get(name) == score, f"{name}'s score of {score} is not in the table: {table}")
+
+
+def name_kept_after_reload(browser, headless):
+    """A name entered at game over is in the table after the page is loaded again."""
+    browser.load()
+    score = play_to_name_entry(browser, headless)
     browser.type("ANNA\r")
     time.sleep(1.0)
     browser.type(" ")  # the high-score screen
@@ -598,6 +627,7 @@ def main():
         checks += [("a game with real keys", lambda b, h: (menu_walk(b, h), play_a_game(b))),
                    ("a whole game by touch", touch_game),
                    ("name kept after a reload", name_kept_after_reload),
+                   ("two tabs keep both scores", two_tabs),
                    ("damaged stored file", lambda b, h: damaged_store(b, folder)),
                    ("demo left alone", demo_left_alone)]
     only = [a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--only=")]

@@ -122,6 +122,7 @@ var tumbrillPage = (function () {
   const SCORE_FILE = '/scores/hiscore.hi';
   let scoresKept = 0;
   let keeping = Promise.resolve();
+  let releaseScores = null;  // lets go of the lock of a save
   function readScores() {
     try {
       return FS.readFile(SCORE_FILE);
@@ -237,6 +238,27 @@ var tumbrillPage = (function () {
         resolve();
       })));
       return keeping;
+    },
+    // A save of the score file holds the lock that all tabs of the page
+    // share from its read of the storage to its write-back, so that two tabs
+    // that save at once each merge with the other's entries.
+    async beginScoreSave() {
+      if (navigator.locks) {
+        await new Promise((held) => navigator.locks.request('tumbrill scores', () => new Promise((letGo) => {
+          releaseScores = letGo;
+          held();
+        })));
+      }
+      await keeping;
+      await new Promise((resolve) => FS.syncfs(true, (error) => {
+        if (error) note('The scores that other tabs of this page stored cannot be read here; this tab saves its own.');
+        resolve();
+      }));
+    },
+    endScoreSave() {
+      const letGo = releaseScores;
+      releaseScores = null;
+      page.keepScores().then(() => letGo && letGo());
     },
     askForEmptyTable(message) {
       byId('panel-message').textContent = message;

@@ -11,6 +11,8 @@ EM_ASYNC_JS(int, jsMountScores, (const char* folder), {
 });
 EM_JS(void, jsKeepScores, (), { tumbrillPage.keepScores(); });
 EM_ASYNC_JS(void, jsKeepScoresNow, (), { await tumbrillPage.keepScores(); });
+EM_ASYNC_JS(void, jsBeginScoreSave, (), { await tumbrillPage.beginScoreSave(); });
+EM_JS(void, jsEndScoreSave, (), { tumbrillPage.endScoreSave(); });
 // clang-format on
 
 namespace tumbrill {
@@ -35,6 +37,16 @@ void ScoreStore::keepIfChanged() {
     seen_ = now;
     seenExists_ = exists;
     if (kept_) jsKeepScores();
+}
+
+void ScoreStore::beginSave() {
+    if (kept_) jsBeginScoreSave();
+}
+
+void ScoreStore::endSave() {
+    if (!kept_) return;
+    seenExists_ = stat(FILE, &seen_) == 0;
+    jsEndScoreSave();
 }
 
 void ScoreStore::keepNow() {

@@ -29,6 +29,13 @@ public:
     // Writes the folder back to storage and waits until it is there.
     void keepNow();
 
+    // A save of the score file: waits for the lock of the page's storage
+    // (other tabs of the page share it), then reads the folder from
+    // storage, so that the save merges with what the other tabs saved.
+    void beginSave();
+    // Writes the folder back to storage, then lets go of the lock.
+    void endSave();
+
 private:
     bool kept_ = false;
     struct stat seen_ {};

@@ -106,6 +106,9 @@ public:
 
     void waitForVoice() override;
 
+    void beginScoreSave() override { scores_.beginSave(); }
+    void endScoreSave() override { scores_.endSave(); }
+
     void useControls(Controls controls) override { pageUseControls(controlsName(controls)); }
 
     // On stderr (the browser's console) and on the page.
