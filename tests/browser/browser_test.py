@@ -493,6 +493,56 @@ def touch_game(browser, headless):
     browser.wait_for(lambda: browser.js("return window.tumbrill.controls()") == "menu", "the menu after quitting")
 
 
+def installable(browser, headless):
+    """The manifest is one the browser takes without a complaint, with the
+    fields an installed app needs, and every icon it names loads at its size."""
+    browser.load()
+    got = browser.driver.execute_cdp_cmd("Page.getAppManifest", {})
+    check(got.get("url", "").endswith("/manifest.webmanifest") and not got.get("errors"),
+          f"the browser's word on the manifest: {got.get('url')} {got.get('errors')}")
+    manifest = json.loads(got["data"])
+    check(manifest["name"] == "Tumbrill" and manifest["display"] in ("fullscreen", "standalone")
+          and "orientation" not in manifest and manifest["theme_color"] and manifest["start_url"],
+          f"the manifest's fields: {manifest}")
+    sizes = browser.driver.execute_async_script("""
+        const [icons, done] = arguments;
+        Promise.all(icons.map((icon) => new Promise((resolve) => {
+          const image = new Image();
+          image.onload = () => resolve(`${image.naturalWidth}x${image.naturalHeight}`);
+          image.onerror = () => resolve('no picture');
+          image.src = icon.src;
+        }))).then(done);""", manifest["icons"])
+    check(sizes == [icon["sizes"] for icon in manifest["icons"]], f"the icons load as {sizes}: {manifest['icons']}")
+    favicon = browser.js("return document.querySelector('link[rel=icon]').href")
+    check(favicon.endswith(".png"), f"the favicon: {favicon}")
+
+
+def offline(browser, headless, web):
+    """Loaded once, the page loads again, shows the title screen and plays
+    with no network: no server, and the browser told it is offline. The
+    cache is named for this build, and no other is left."""
+    server = Server(web)
+    try:
+        browser.url = server.url
+        browser.load()
+        browser.driver.set_script_timeout(30)
+        caches = browser.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            navigator.serviceWorker.ready.then(() => caches.keys()).then(done);""")
+        with open(os.path.join(web, "service_worker.js")) as f:
+            name = f.read().split("const CACHE = '")[1].split("'")[0]
+        check(caches == [name], f"the caches are {caches}, not this build's {name}")
+        browser.wait_for(lambda: browser.js("return !!navigator.serviceWorker.controller"), "the service worker")
+    finally:
+        server.stop()
+    browser.driver.execute_cdp_cmd("Network.enable", {})
+    browser.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+        "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+    browser.load()
+    browser.wait_for_picture(headless.picture([], 1.0), "the title screen, offline")
+    choose_start_level(browser, headless, 1)
+
+
 def demo_left_alone(browser, headless):
     """The built-in demo, left alone, ends with the state the headless demo ends with."""
     browser.load()
@@ -628,6 +678,8 @@ def main():
                    ("a whole game by touch", touch_game),
                    ("name kept after a reload", name_kept_after_reload),
                    ("two tabs keep both scores", two_tabs),
+                   ("installable", installable),
+                   ("offline", lambda b, h: offline(b, h, web)),
                    ("damaged stored file", lambda b, h: damaged_store(b, folder)),
                    ("demo left alone", demo_left_alone)]
     only = [a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--only=")]

@@ -4,7 +4,7 @@
 #   build_web HOST_BUILD WEB_BUILD [CMAKE_OPTION...]
 #
 # HOST_BUILD is a configured desktop build: its font table generator runs on
-# this machine. The static files of the page end up in WEB_BUILD.
+# this machine, and its icons are the page's. The static files of the page end up in WEB_BUILD.
 build_web() {
     local host="$1" web="$2"
     shift 2
@@ -15,8 +15,8 @@ build_web() {
     local acorn modules
     acorn="$(dpkg -L node-acorn | grep '/acorn/package.json$' | head -n 1)"
     modules="$(dirname "$(dirname "$acorn")")"
-    cmake --build "$host" --target psf_to_table > /dev/null
+    cmake --build "$host" --target psf_to_table icons > /dev/null
     NODE_PATH="$modules" emcmake cmake -S "$root" -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DTUMBRILL_PSF_TO_TABLE="$host/psf_to_table" -DTUMBRILL_NODE_PATH="$modules" "$@" > /dev/null
+        -DTUMBRILL_PSF_TO_TABLE="$host/psf_to_table" -DTUMBRILL_ICONS="$host/icons" -DTUMBRILL_NODE_PATH="$modules" "$@" > /dev/null
     cmake --build "$web"
 }

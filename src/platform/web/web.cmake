@@ -65,15 +65,36 @@ set(WEB_SITE ${CMAKE_BINARY_DIR}/site)
 set_target_properties(tumbrill PROPERTIES SUFFIX ".js" LINK_DEPENDS ${WEB_PAGE_SCRIPT}
                       RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE}
                       CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${TUMBRILL_NODE_PATH}")
-set(WEB_STATIC_FILES src/platform/web/index.html src/platform/web/page.css src/platform/web/touch_pad.js)
+set(WEB_STATIC_FILES src/platform/web/index.html src/platform/web/page.css src/platform/web/touch_pad.js
+                     src/platform/web/manifest.webmanifest)
+set(WEB_SITE_FILES tumbrill.js tumbrill.wasm)
 foreach(file ${WEB_STATIC_FILES})
   get_filename_component(name ${file} NAME)
   configure_file(${file} ${WEB_SITE}/${name} COPYONLY)
+  list(APPEND WEB_SITE_FILES ${name})
 endforeach()
+# The desktop's icons, drawn by the desktop build (TUMBRILL_ICONS, its folder
+# icons/), for the manifest and the favicon.
+set(TUMBRILL_ICONS "" CACHE PATH "The icons/ folder of a desktop build")
+if(NOT EXISTS "${TUMBRILL_ICONS}/tumbrill-256.png")
+  message(FATAL_ERROR "TUMBRILL_ICONS must name the icons/ folder of a desktop build")
+endif()
+foreach(size 16 32 48 64 128 256)
+  configure_file(${TUMBRILL_ICONS}/tumbrill-${size}.png ${WEB_SITE}/icons/tumbrill-${size}.png COPYONLY)
+  list(APPEND WEB_SITE_FILES icons/tumbrill-${size}.png)
+endforeach()
+# The service worker names its cache by the digest of the files it keeps,
+# written anew at every build.
+string(REPLACE ";" ":" WEB_SITE_FILE_LIST "${WEB_SITE_FILES}")
+add_custom_target(service_worker ALL
+  COMMAND ${CMAKE_COMMAND} -DSITE=${WEB_SITE} -DFILES=${WEB_SITE_FILE_LIST}
+          -DTEMPLATE=${PROJECT_SOURCE_DIR}/src/platform/web/service_worker.js
+          -P ${PROJECT_SOURCE_DIR}/src/platform/web/service_worker.cmake
+  DEPENDS tumbrill
+  COMMENT "Writing the service worker")
 
 include(GNUInstallDirs)
-install(FILES ${WEB_STATIC_FILES} ${WEB_SITE}/tumbrill.js ${WEB_SITE}/tumbrill.wasm
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/tumbrill/web)
+install(DIRECTORY ${WEB_SITE}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tumbrill/web)
 
 option(TUMBRILL_WEB_BENCH "Build the measurement of what Asyncify costs, with and without it" OFF)
 if(TUMBRILL_WEB_BENCH)
