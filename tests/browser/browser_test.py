@@ -292,6 +292,47 @@ class TouchScreen(Keys):
             self.finger_up(self.held.pop(name))
 
 
+# The standard mapping's buttons for the keys they press (in a game and in
+# the menu: the A button is Enter there), and the left stick's axes.
+BUTTONS = {"Left": 14, "Right": 15, "Up": 12, "Down": 13, "P": 9, "Q": 8, "Y": 0, "N": 1, "Enter": 0}
+
+
+class Gamepad(Keys):
+    """A pad in the page's navigator.getGamepads(), scripted: the page
+    looks at it as at a real one."""
+
+    def __init__(self, browser):
+        self.browser = browser
+
+    def plug(self):
+        self.browser.js("""
+            const pad = {index: 0, id: 'scripted pad', connected: true, mapping: 'standard', timestamp: 0,
+                         axes: [0, 0, 0, 0], buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+            window.scriptedPads = [pad];
+            navigator.getGamepads = () => window.scriptedPads.slice();
+            const event = new Event('gamepadconnected');
+            event.gamepad = pad;
+            window.dispatchEvent(event);""")
+
+    def unplug(self):
+        self.browser.js("""
+            const pad = window.scriptedPads.pop();
+            pad.connected = false;
+            const event = new Event('gamepaddisconnected');
+            event.gamepad = pad;
+            window.dispatchEvent(event);""")
+
+    def button(self, number, down):
+        self.browser.js("window.scriptedPads[0].buttons[arguments[0]].pressed = arguments[1]", number, down)
+
+    def stick(self, x, y):
+        self.browser.js("window.scriptedPads[0].axes[0] = arguments[0]; window.scriptedPads[0].axes[1] = arguments[1]",
+                        x, y)
+
+    def key(self, name, event, shift=False):
+        self.button(BUTTONS[name], event == "keyDown")
+
+
 # --- the checks -------------------------------------------------------------
 
 def title_screen(browser, headless, measure):
@@ -543,6 +584,58 @@ def offline(browser, headless, web):
     choose_start_level(browser, headless, 1)
 
 
+def gamepad_game(browser, headless):
+    """A game with a pad: the menu by the D-pad and A, moves by the D-pad and
+    the stick, A rotates, B drops, Start pauses, Back asks to quit, B and A
+    answer; a pad unplugged lets go of what it held, and one plugged in again works."""
+    browser.load()
+    browser.wait_for_picture(headless.picture([], 1.0), "the title screen")
+    pad = Gamepad(browser)
+    pad.plug()
+    choose_start_level(browser, headless, 2, pad)
+
+    def piece():
+        s = browser.state()
+        return s["pieceX"], s["pieceY"], s["rotation"]
+    browser.wait_for(lambda: piece()[1] <= 1, "a piece at the top of the well", timeout=30)
+    x, _, rotation = piece()
+    pad.press("Left")
+    check(piece()[0] < x, f"the D-pad did not move the piece left: {x} -> {piece()[0]}")
+    pad.press("Up")  # A: rotate (and Y for the quit prompt)
+    check(piece()[2] != rotation, "A did not rotate the piece")
+    x = piece()[0]
+    pad.stick(0.9, 0.2)
+    browser.wait_for(lambda: browser.state()["lastScanCode"] == MAKE_CODES["Right"], "the stick to lean right")
+    pad.stick(0.2, 0.1)  # inside the dead zone
+    time.sleep(0.3)
+    check(piece()[0] > x and browser.state()["lastScanCode"] == MAKE_CODES["Right"] + 128,
+          f"the stick did not move the piece right and let go: {x} -> {piece()[0]}")
+
+    pad.press("P")  # Start
+    paused = browser.state()
+    time.sleep(1.5)
+    check(browser.state() == paused, "the game went on while paused")
+    pad.type("p")
+    browser.wait_for(lambda: browser.state() != paused, "the game to go on after Start", timeout=5)
+    pad.press("Q")  # Back
+    asked = browser.state()
+    time.sleep(1.0)
+    check(browser.state() == asked, "the game went on while asking whether to quit")
+    pad.type("n")  # B
+    browser.wait_for(lambda: browser.state() != asked, "the game to go on after B", timeout=5)
+
+    # Unplugged with the D-pad held: the key goes up.
+    pad.key("Left", "keyDown")
+    browser.wait_for(lambda: browser.state()["lastScanCode"] == MAKE_CODES["Left"], "Left held on the pad")
+    pad.unplug()
+    browser.wait_for(lambda: browser.state()["lastScanCode"] == MAKE_CODES["Left"] + 128,
+                     "Left to go up when the pad is unplugged")
+    pad.plug()
+    pad.press("Q")
+    pad.type("y")  # A
+    browser.wait_for(lambda: browser.js("return window.tumbrill.controls()") == "menu", "the menu after quitting")
+
+
 def demo_left_alone(browser, headless):
     """The built-in demo, left alone, ends with the state the headless demo ends with."""
     browser.load()
@@ -676,6 +769,7 @@ def main():
     if not quick:
         checks += [("a game with real keys", lambda b, h: (menu_walk(b, h), play_a_game(b))),
                    ("a whole game by touch", touch_game),
+                   ("a game with a gamepad", gamepad_game),
                    ("name kept after a reload", name_kept_after_reload),
                    ("two tabs keep both scores", two_tabs),
                    ("installable", installable),
