@@ -636,6 +636,28 @@ def gamepad_game(browser, headless):
     browser.wait_for(lambda: browser.js("return window.tumbrill.controls()") == "menu", "the menu after quitting")
 
 
+def console_clean(browser, headless):
+    """The console stays clean (no error, no warning) on load, in a game,
+    with the sound started by the first key, and on a phone by touch; the
+    sound's worklet takes the voice's samples."""
+    def clean(where):
+        said = [e for e in browser.driver.get_log("browser") if e["level"] in ("WARNING", "SEVERE")]
+        check(not said, f"the console {where}: {said}")
+    menu_walk(browser, headless)
+    browser.wait_for(lambda: browser.js("return window.tumbrill.samplesSent()") > 48000,
+                     "the sound to take a second of the voice")
+    browser.press("Left")
+    browser.press("Up")
+    clean("in a game")
+    phone = TouchScreen(browser)
+    browser.load()
+    browser.wait_for_picture(headless.picture([], 1.0), "the title screen on a phone")
+    phone.tap_at(195, 100)
+    phone.press("Down")
+    browser.wait_for(lambda: browser.js("return window.tumbrill.samplesSent()") > 0, "the sound to start by touch")
+    clean("on a phone")
+
+
 def demo_left_alone(browser, headless):
     """The built-in demo, left alone, ends with the state the headless demo ends with."""
     browser.load()
@@ -773,6 +795,7 @@ def main():
                    ("name kept after a reload", name_kept_after_reload),
                    ("two tabs keep both scores", two_tabs),
                    ("installable", installable),
+                   ("console clean", console_clean),
                    ("offline", lambda b, h: offline(b, h, web)),
                    ("damaged stored file", lambda b, h: damaged_store(b, folder)),
                    ("demo left alone", demo_left_alone)]

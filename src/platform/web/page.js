@@ -17,7 +17,7 @@ var tumbrillPage = (function () {
   const source = document.createElement('canvas');
   source.width = WIDTH;
   source.height = HEIGHT;
-  const sourceContext = source.getContext('2d');
+  const sourceContext = source.getContext('2d', { willReadFrequently: true });
   const enlarged = document.createElement('canvas');
   const enlargedContext = enlarged.getContext('2d');
   let showing = false;  // false: text mode, a black screen
@@ -62,44 +62,47 @@ var tumbrillPage = (function () {
   const yielded = [];
   channel.port1.onmessage = () => yielded.shift()();
 
-  // Sound: a script processor node pulls the voice's samples; browsers
-  // start sound only after a key press or a click.
-  let audio = null, muted = false;
-  function startAudio() {
+  // Sound: an audio worklet (voice_worklet.js) asks for the voice's
+  // samples a chunk at a time; browsers start sound only after the player
+  // has pressed a key or touched the page.
+  let audio = null, muted = false, samplesSent = 0;
+  async function startAudio() {
     if (audio) return;
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-    if (!AudioContextClass) {
+    if (!AudioContextClass || !window.AudioWorkletNode) {
       audio = 'none';
       note('This browser has no Web Audio: the game plays without sound.');
       return;
     }
     try {
       audio = new AudioContextClass({ sampleRate: 48000 });
-      const node = audio.createScriptProcessor(1024, 0, 1);
-      node.onaudioprocess = (event) => {
-        const out = event.outputBuffer.getChannelData(0);
-        const at = running ? Module['_tumbrill_fill_audio'](out.length) : 0;
-        if (!at || muted) {
-          out.fill(0);
-        } else {
-          const samples = HEAP16.subarray(at >> 1, (at >> 1) + out.length);
-          for (let i = 0; i < out.length; ++i) out[i] = samples[i] / 32768;
+      await audio.audioWorklet.addModule('voice_worklet.js');
+      const node = new AudioWorkletNode(audio, 'tumbrill-voice', { numberOfInputs: 0, outputChannelCount: [1] });
+      node.port.onmessage = (event) => {
+        const count = event.data;
+        const out = new Float32Array(count);
+        const at = running ? Module['_tumbrill_fill_audio'](count) : 0;
+        if (at && !muted) {
+          const samples = HEAP16.subarray(at >> 1, (at >> 1) + count);
+          for (let i = 0; i < count; ++i) out[i] = samples[i] / 32768;
         }
+        node.port.postMessage(out, [out.buffer]);
+        samplesSent += count;
         wake();
       };
       node.connect(audio.destination);
-      audio.resume();
     } catch (error) {
       audio = 'none';
       note('No sound: ' + error.message);
     }
   }
-  for (const type of ['keydown', 'keyup', 'mousedown', 'touchstart']) {
+  // The events that let a page start its sound.
+  for (const type of ['keydown', 'mousedown', 'pointerup', 'touchend']) {
     window.addEventListener(type, (event) => {
-      if (event.isTrusted && type !== 'keyup') startAudio();
-      wake();
+      if (event.isTrusted) startAudio();
     }, true);
   }
+  for (const type of ['keydown', 'keyup', 'mousedown', 'touchstart']) window.addEventListener(type, wake, true);
 
   let controls = 'menu';
   const notes = new Set();
@@ -140,7 +143,7 @@ var tumbrillPage = (function () {
   button('fullscreen', () => page.toggleFullscreen());
   button('mute', () => {
     muted = !muted;
-    byId('mute').textContent = muted ? 'Sound on' : 'Mute';
+    byId('mute').setAttribute('aria-pressed', String(muted));
   });
   button('download', () => {
     const bytes = readScores();
@@ -310,6 +313,10 @@ var tumbrillPage = (function () {
     },
     scoresKept() {
       return scoresKept;
+    },
+    // How many of the voice's samples the sound has taken so far.
+    samplesSent() {
+      return samplesSent;
     },
     // What the game's keys mean now: "menu", "play", "demo", "name entry",
     // "yes no" or "any key".
