@@ -2,8 +2,11 @@
 """The web version's figures: the size of what a browser loads, the time from
 page load to the first whole title screen in headless Chromium (median of
 several loads, the cache off), the CPU the page takes at rest on the title
-screen and in the demo, and what Asyncify costs the game's code in size and
-speed (the two builds of asyncify_cost.cpp, on node).
+screen, in the demo and in a paused game (its main thread, and all of
+Chromium's processes beside the same for floor.html, a page that only
+shows a 320 x 200 canvas changing at the game's clock), and what Asyncify
+costs the game's code in size and speed (the two builds of
+asyncify_cost.cpp, on node).
 
 Usage: web_figures.py WEB_SITE TUMBRILL BENCH_BUILD
 """
@@ -43,11 +46,44 @@ def cpu_share(browser, seconds):
     return tuple((after[k] - before[k]) / elapsed * 100 for k in ("TaskDuration", "ScriptDuration"))
 
 
+def chromium_ticks(browser):
+    """CPU clock ticks used so far by all of Chromium's processes (the
+    driver's descendants)."""
+    parents, ticks = {}, {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        parents[int(name)] = int(fields[1])
+        ticks[int(name)] = int(fields[11]) + int(fields[12])
+    root = browser.driver.service.process.pid
+
+    def under(pid):
+        while pid > 1:
+            pid = parents.get(pid, 0)
+            if pid == root:
+                return True
+        return False
+    return sum(t for pid, t in ticks.items() if under(pid))
+
+
+def all_chromium_share(browser, seconds):
+    """The share of one core all of Chromium's processes took over `seconds`."""
+    before, start = chromium_ticks(browser), time.monotonic()
+    time.sleep(seconds)
+    after, elapsed = chromium_ticks(browser), time.monotonic() - start
+    return (after - before) / os.sysconf("SC_CLK_TCK") / elapsed * 100
+
+
 def main():
     site, binary, bench = sys.argv[1:4]
     folder = tempfile.mkdtemp(prefix="tumbrill-web-figures-")
-    size = sum(os.path.getsize(os.path.join(site, f)) for f in ("tumbrill.js", "tumbrill.wasm"))
-    print(f"tumbrill.js + tumbrill.wasm: {size / 1024:.1f} KiB = {size / MIB:.3f} MiB; "
+    size = sum(os.path.getsize(os.path.join(top, f)) for top, _, files in os.walk(site) for f in files)
+    print(f"the page's files, all of them: {size / 1024:.1f} KiB = {size / MIB:.3f} MiB; "
           f"budget 1 MiB, ratio {size / MIB:.2f}")
 
     expected = {browser_test.checksum(p) for p in browser_test.Headless(binary, folder).picture([], 1.0)}
@@ -61,10 +97,27 @@ def main():
         print(f"page load to the first whole title screen: median {median * 1000:.0f} ms of {LOADS} "
               f"(from {min(times) * 1000:.0f} to {max(times) * 1000:.0f}); budget 1 s, ratio {median:.2f}")
         time.sleep(3)
-        print("CPU at rest on the title screen (10 s): %.2f %% of one core, script %.2f %%" % cpu_share(browser, 10))
-        browser.wait_for(lambda: any(c != 176 for row in browser.state()["board"] for c in row), "the demo",
-                         timeout=30, every=0.5)
-        print("CPU in the demo (10 s): %.2f %% of one core, script %.2f %%" % cpu_share(browser, 10))
+        shares = {}
+        for where in ("the title screen", "the demo", "a paused game", "floor.html"):
+            if where == "the demo":
+                browser.wait_for(lambda: any(c != 176 for row in browser.state()["board"] for c in row),
+                                 "the demo", timeout=40, every=0.5)
+            elif where == "a paused game":
+                browser.load()
+                browser_test.choose_start_level(browser, browser_test.Headless(binary, folder), 0)
+                browser.press("P")
+            elif where == "floor.html":
+                floor = browser_test.Server(os.path.dirname(os.path.abspath(__file__)))
+                browser.driver.get(floor.url + "floor.html")
+            time.sleep(3)
+            main_thread = cpu_share(browser, 10)[0]
+            shares[where] = all_chromium_share(browser, 10)
+            print(f"CPU at rest, {where} (10 s): all of Chromium {shares[where]:.1f} % of one core, "
+                  f"the page's main thread {main_thread:.1f} %")
+        floor.stop()
+        for where in ("the title screen", "the demo", "a paused game"):
+            print(f"all of Chromium, {where} against floor.html: ratio {shares[where] / shares['floor.html']:.2f} "
+                  f"(budget 1.5)")
     finally:
         browser.quit()
         server.stop()

@@ -12,46 +12,41 @@ var tumbrillPage = (function () {
   const panel = byId('panel'), ended = byId('ended'), noteLine = byId('note');
 
   // The picture: the game's 320 x 200 pixels, enlarged by the largest whole
-  // factor that fits (nearest neighbour), then smoothed into the 4:3
-  // rectangle that fits the stage, letterboxed.
+  // factor that fits (nearest neighbour) into the one canvas on the page,
+  // drawn once for each new picture. CSS sizes that canvas to the 4:3
+  // rectangle that fits the stage, letterboxed, and the browser's
+  // compositor smooths it to that size.
   const source = document.createElement('canvas');
   source.width = WIDTH;
   source.height = HEIGHT;
   const sourceContext = source.getContext('2d', { willReadFrequently: true });
-  const enlarged = document.createElement('canvas');
-  const enlargedContext = enlarged.getContext('2d');
   let showing = false;  // false: text mode, a black screen
   const pictures = [];  // when each of the first pictures was shown, and a checksum of it
 
   function draw() {
-    const ratio = window.devicePixelRatio || 1;
-    const w = Math.max(1, Math.round(stage.clientWidth * ratio));
-    const h = Math.max(1, Math.round(stage.clientHeight * ratio));
-    if (canvas.width !== w || canvas.height !== h) {
-      canvas.width = w;
-      canvas.height = h;
-    }
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, w, h);
-    if (!showing) return;
-    let rw = w, rh = Math.floor(w * 3 / 4);
-    if (rh > h) {
-      rh = h;
-      rw = Math.floor(h * 4 / 3);
-    }
-    const factor = Math.max(1, Math.min(Math.floor(rw / WIDTH), Math.floor(rh / HEIGHT)));
-    if (enlarged.width !== WIDTH * factor || enlarged.height !== HEIGHT * factor) {
-      enlarged.width = WIDTH * factor;
-      enlarged.height = HEIGHT * factor;
-    }
-    enlargedContext.imageSmoothingEnabled = false;
-    enlargedContext.drawImage(source, 0, 0, enlarged.width, enlarged.height);
-    context.imageSmoothingEnabled = true;
-    context.imageSmoothingQuality = 'high';
-    context.drawImage(enlarged, Math.floor((w - rw) / 2), Math.floor((h - rh) / 2), rw, rh);
+    context.imageSmoothingEnabled = false;
+    if (showing) context.drawImage(source, 0, 0, canvas.width, canvas.height);
+    else context.clearRect(0, 0, canvas.width, canvas.height);
   }
-  window.addEventListener('resize', draw);
-  document.addEventListener('fullscreenchange', draw);
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    let width = stage.clientWidth, height = width * 3 / 4;
+    if (height > stage.clientHeight) {
+      height = stage.clientHeight;
+      width = height * 4 / 3;
+    }
+    canvas.style.width = width + 'px';
+    canvas.style.height = height + 'px';
+    const factor = Math.max(1, Math.min(Math.floor(width * ratio / WIDTH), Math.floor(height * ratio / HEIGHT)));
+    if (canvas.width !== WIDTH * factor) {
+      canvas.width = WIDTH * factor;
+      canvas.height = HEIGHT * factor;
+      draw();
+    }
+  }
+  new ResizeObserver(fit).observe(stage);
+  window.addEventListener('resize', fit);  // a new pixel density
+  fit();
 
   // The game's turn ends at a timeout or at the next event, whichever is first.
   let waker = null;
