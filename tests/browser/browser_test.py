@@ -250,11 +250,11 @@ class TouchScreen(Keys):
     """A phone: the page at 390 x 844 CSS pixels on an emulated touch screen,
     whose fingers press the pad's buttons (Chromium's DevTools protocol)."""
 
-    def __init__(self, browser, size=PHONE):
+    def __init__(self, browser, size=PHONE, scale=2):
         self.browser, self.fingers, self.next_id, self.held = browser, {}, 0, {}
         width, height = size
         browser.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": True})
         browser.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
 
     def button(self, label):
@@ -558,22 +558,32 @@ def installable(browser, headless):
     check(favicon.endswith(".png"), f"the favicon: {favicon}")
 
 
-def offline(browser, headless, web):
+def offline(browser, headless, web, folder):
     """Loaded once, the page loads again, shows the title screen and plays
     with no network: no server, and the browser told it is offline. The
-    cache is named for this build, and no other is left."""
-    server = Server(web)
+    cache is named for the build; a new build served is taken at the next
+    load, and its cache is then the only one."""
+    site = os.path.join(folder, "offline-site")
+    shutil.copytree(web, site)
+    worker = os.path.join(site, "service_worker.js")
+
+    def caches():
+        return browser.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            navigator.serviceWorker.ready.then(() => caches.keys()).then(done);""")
+    server = Server(site)
     try:
         browser.url = server.url
         browser.load()
-        browser.driver.set_script_timeout(30)
-        caches = browser.driver.execute_async_script("""
-            const done = arguments[arguments.length - 1];
-            navigator.serviceWorker.ready.then(() => caches.keys()).then(done);""")
-        with open(os.path.join(web, "service_worker.js")) as f:
-            name = f.read().split("const CACHE = '")[1].split("'")[0]
-        check(caches == [name], f"the caches are {caches}, not this build's {name}")
+        with open(worker) as f:
+            text = f.read()
+        name = text.split("const CACHE = '")[1].split("'")[0]
+        check(caches() == [name], f"the caches are {caches()}, not this build's {name}")
         browser.wait_for(lambda: browser.js("return !!navigator.serviceWorker.controller"), "the service worker")
+        with open(worker, "w") as f:
+            f.write(text.replace(name, name + "-next"))
+        browser.load()
+        browser.wait_for(lambda: caches() == [name + "-next"], "the new build's cache in place of the old")
     finally:
         server.stop()
     browser.driver.execute_cdp_cmd("Network.enable", {})
@@ -796,7 +806,7 @@ def main():
                    ("two tabs keep both scores", two_tabs),
                    ("installable", installable),
                    ("console clean", console_clean),
-                   ("offline", lambda b, h: offline(b, h, web)),
+                   ("offline", lambda b, h: offline(b, h, web, folder)),
                    ("damaged stored file", lambda b, h: damaged_store(b, folder)),
                    ("demo left alone", demo_left_alone)]
     only = [a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--only=")]
