@@ -86,7 +86,8 @@ def main():
     print(f"the page's files, all of them: {size / 1024:.1f} KiB = {size / MIB:.3f} MiB; "
           f"budget 1 MiB, ratio {size / MIB:.2f}")
 
-    expected = {browser_test.checksum(p) for p in browser_test.Headless(binary, folder).picture([], 1.0)}
+    headless = browser_test.Headless(binary, folder)
+    expected = {browser_test.checksum(p) for p in headless.picture([], 1.0)}
     server = browser_test.Server(site)
     browser = browser_test.Browser(server.url, folder)
     try:
@@ -104,7 +105,7 @@ def main():
                                  "the demo", timeout=40, every=0.5)
             elif where == "a paused game":
                 browser.load()
-                browser_test.choose_start_level(browser, browser_test.Headless(binary, folder), 0)
+                browser_test.choose_start_level(browser, headless, 0)
                 browser.press("P")
             elif where == "floor.html":
                 floor = browser_test.Server(os.path.dirname(os.path.abspath(__file__)))
