@@ -10,7 +10,10 @@ built-in demo ends with. A game is played with moves, a rotation, a soft
 drop, a pause and the quit prompt; a name entered at game over is still in
 the table after the page is loaded again; a damaged stored score file gives
 the game's message and the choice of an empty table; a file that is not a
-score file is refused when loaded.
+score file is refused when loaded. On an emulated phone a whole game is
+played by touch alone, and another with a scripted gamepad; two tabs that
+enter a name each keep both; the manifest is valid, the page loads and
+plays offline and takes a new build; the console stays clean.
 
 Usage: browser_test.py WEB_FOLDER TUMBRILL [--quick] [--measure] [--only=WORDS]
   --quick    the title screen and the menu walk only
@@ -439,17 +442,22 @@ def play_a_game(browser, keys=None):
                      "a new game from the menu after quitting")
 
 
-def game_over(browser):
-    """Waits until the game ends: the score stands and no piece falls any more."""
-    last, still_since = None, time.monotonic()
-    deadline = time.monotonic() + 90
-    while time.monotonic() - still_since < 3:
-        check(time.monotonic() < deadline, "the game did not end")
-        time.sleep(0.3)
+def state_at_rest(browser, still, limit, what, every):
+    """The state once it has held still for `still` seconds, within `limit`."""
+    last, still_since = browser.state(), time.monotonic()
+    deadline = time.monotonic() + limit
+    while time.monotonic() - still_since < still:
+        check(time.monotonic() < deadline, f"{what} did not end")
+        time.sleep(every)
         now = browser.state()
         if now != last:
             last, still_since = now, time.monotonic()
     return last
+
+
+def game_over(browser):
+    """Waits until the game ends: the score stands and no piece falls any more."""
+    return state_at_rest(browser, 3, 90, "the game", 0.3)
 
 
 def touch_game(browser, headless):
@@ -675,14 +683,7 @@ def demo_left_alone(browser, headless):
                                "the demo to start", timeout=40, every=0.5)
     check(started, "no demo")
     # The demo is over once the state holds still for a while.
-    last, still_since = browser.state(), time.monotonic()
-    deadline = time.monotonic() + 150
-    while time.monotonic() - still_since < 4:
-        check(time.monotonic() < deadline, "the demo did not end")
-        time.sleep(0.5)
-        now = browser.state()
-        if now != last:
-            last, still_since = now, time.monotonic()
+    last = state_at_rest(browser, 4, 150, "the demo", 0.5)
     expected = headless.state([], 97.0)
     # The demo's game screen draws its first piece at random, from a
     # generator seeded by the time of day.
