@@ -490,16 +490,22 @@ def touch_game(browser, headless):
     # Drop held, Rotate tapped: the piece turns in its fall, and Drop stands
     # on the port again (in the middle of the well; at a wall a held move
     # would leave the piece no room to turn).
-    browser.wait_for(lambda: browser.state()["pieceY"] <= 1, "a piece at the top of the well", timeout=30)
-    rotation = browser.state()["rotation"]
-    phone.key("Down", "keyDown")
-    try:
-        phone.press("Up", after=0)
-        check(browser.state()["rotation"] != rotation, "Rotate did not turn the piece while Drop was held")
-        browser.wait_for(lambda: browser.state()["lastScanCode"] == MAKE_CODES["Down"],
-                         "Drop to stand on the port again after Rotate", timeout=5)
-    finally:
-        phone.key("Down", "keyUp")
+    # On a loaded machine the piece may land before the tap is seen, and
+    # the next one starts unturned: that try says nothing, and goes again.
+    for _ in range(3):
+        browser.wait_for(lambda: browser.state()["pieceY"] <= 1, "a piece at the top of the well", timeout=30)
+        before = browser.state()
+        phone.key("Down", "keyDown")
+        try:
+            phone.press("Up", after=0)
+            after = browser.state()
+            browser.wait_for(lambda: browser.state()["lastScanCode"] == MAKE_CODES["Down"],
+                             "Drop to stand on the port again after Rotate", timeout=5)
+        finally:
+            phone.key("Down", "keyUp")
+        if after["pieceY"] >= before["pieceY"] and after["score"] == before["score"]:
+            break  # the same piece, still falling
+    check(after["rotation"] != before["rotation"], "Rotate did not turn the piece while Drop was held")
 
     # Drop held to the end of the game; the name through the phone's keyboard.
     phone.key("Down", "keyDown")
