@@ -185,4 +185,18 @@ void SharedVoice::waitForTick(std::chrono::milliseconds timeout) {
     ticked_.wait_for(lock, timeout, [&] { return voice_.ticksPlayed() != before || voice_.progress().ticksLeft == 0; });
 }
 
+int64_t SilentPlayback::dueBy(Clock::time_point now) {
+    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - start_).count();
+    int64_t due = elapsed * Voice::SAMPLE_RATE / 1000000;
+    if (due <= counted_) return 0;
+    int64_t count = due - counted_;
+    counted_ = due;
+    return count;
+}
+
+std::optional<std::chrono::microseconds> playingTime(int64_t samples) {
+    if (samples <= 0) return std::nullopt;
+    return std::chrono::microseconds((samples * 1000000 + Voice::SAMPLE_RATE - 1) / Voice::SAMPLE_RATE);
+}
+
 }  // namespace tumbrill

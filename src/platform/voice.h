@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 
 #include "platform/platform.h"
@@ -84,5 +85,29 @@ private:
     std::condition_variable ticked_;
     Voice voice_;
 };
+
+// The voice's pace where nothing plays it (no sound card, a stalled audio
+// node): the samples that the real-time clock says are due.
+class SilentPlayback {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Counts from `now` on.
+    void start(Clock::time_point now) {
+        start_ = now;
+        counted_ = 0;
+    }
+    // The samples due by `now` that an earlier call did not count.
+    int64_t dueBy(Clock::time_point now);
+    // The clock stood still for `span` (the game was paused).
+    void standStill(Clock::duration span) { start_ += span; }
+
+private:
+    Clock::time_point start_ = Clock::now();
+    int64_t counted_ = 0;
+};
+
+// How long `samples` of the voice take, rounded up; none for 0 (an idle voice).
+std::optional<std::chrono::microseconds> playingTime(int64_t samples);
 
 }  // namespace tumbrill

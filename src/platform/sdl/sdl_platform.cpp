@@ -14,7 +14,7 @@
 #include "platform/key_port.h"
 #include "platform/local_clock.h"
 #include "platform/png_image.h"
-#include "platform/quiet_polls.h"
+#include "platform/polling_platform.h"
 #include "platform/sdl/focus_pause.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/sdl_gamepad.h"
@@ -59,7 +59,7 @@ struct SdlLibrary {
     SdlLibrary& operator=(const SdlLibrary&) = delete;
 };
 
-class SdlPlatform final : public Platform {
+class SdlPlatform final : public PollingPlatform {
 public:
     explicit SdlPlatform(const SdlOptions& options)
         : bindings_(options.bindings),
@@ -69,7 +69,6 @@ public:
           screenshotFolder_(options.screenshotFolder),
           screenshot4x3_(options.screenshot4x3) {
         port_.holdTaps(options.responsive);
-        now_ = Clock::now();
         micros_ = gameMicrosOfDay();
         if (!sound_.problem().empty()) warn(sound_.problem());
     }
@@ -77,29 +76,7 @@ public:
     void enterGraphicsMode() override { screen_.show(); }
     void enterTextMode() override { screen_.hide(); }
 
-    uint8_t readPort() override {
-        poll();
-        return port_.read();
-    }
-
-    bool takeKey(KeyStroke& key) override {
-        poll();
-        if (!port_.take(key)) return false;
-        quietPolls_.reset();
-        return true;
-    }
-
-    TimeOfDay timeOfDay() override {
-        poll();
-        return timeOfDayAt(micros_);
-    }
-
     bool queueNote(const Note& note) override { return sound_.queue(note); }
-
-    VoiceProgress voiceProgress() override {
-        poll();
-        return sound_.progress();
-    }
 
     void waitForVoice() override;
 
@@ -125,14 +102,21 @@ public:
     }
 
 private:
+    bool takeIn() override;
+    bool waitForEvent(Clock::duration span) override;
+    uint8_t portNow() override { return port_.read(); }
+    bool takeBufferedKey(KeyStroke& key) override { return port_.take(key); }
+    VoiceProgress voiceNow() const override { return sound_.progress(); }
+    uint64_t ticksPlayed() const override { return sound_.ticksPlayed(); }
+    std::optional<microseconds> untilNextTick() const override { return sound_.untilNextTick(); }
+    bool needsPresent() const override { return screen_.needsPresent(video); }
+    Clock::duration frameInterval() const override { return screen_.frameInterval(); }
+    void present() override { screen_.present(video); }
+
     int64_t gameMicrosOfDay() const;
     void waitWhilePaused();
-    void poll();
-    void look();
     bool takeInEvents();
     void handle(const SDL_Event& event);
-    void rest();
-    void presentIfDue(bool resting);
     void saveScreenshot();
 
     SdlLibrary library_;
@@ -147,22 +131,10 @@ private:
     std::string screenshotFolder_;
     bool screenshot4x3_;
     int64_t pausedMicros_ = 0;  // how long the game was paused, all told
-
-    Clock::time_point now_;
-    int64_t micros_ = 0;  // the time of day at the latest poll
     Clock::time_point lastEvents_{};
-    Clock::time_point lastPresent_{};
-    std::optional<Clock::time_point> unshownSince_;  // the picture changed and is not yet shown
-
-    // What the previous poll saw, to tell whether anything changed since.
-    QuietPolls quietPolls_;
-    PictureSeen seenPicture_;
 };
 
-// Takes in the time, events and the voice, and counts the polls in a row
-// that found nothing new: no event, no drawing, no tick of the voice, the
-// same clock step.
-void SdlPlatform::look() {
+bool SdlPlatform::takeIn() {
     now_ = Clock::now();
     bool changed = false;
     if (now_ - lastEvents_ >= EVENT_INTERVAL) changed = takeInEvents();
@@ -170,14 +142,16 @@ void SdlPlatform::look() {
     sound_.catchUp(now_);
     screen_.passTime(now_);
     micros_ = gameMicrosOfDay();
-
-    changed = changed || seenPicture_.changedIn(video);
-    seenPicture_.look(video);
-    quietPolls_.look(changed, stepAt(micros_), sound_.ticksPlayed());
+    return changed;
 }
 
-void SdlPlatform::poll() {
-    quietPolls_.poll([this] { look(); }, [this] { rest(); }, [this] { presentIfDue(false); });
+bool SdlPlatform::waitForEvent(Clock::duration span) {
+    SDL_Event event;
+    bool came = SDL_WaitEventTimeout(&event, waitMillis(span)) != 0;
+    if (came) handle(event);
+    now_ = Clock::now();
+    if (came) takeInEvents();
+    return came;
 }
 
 bool SdlPlatform::takeInEvents() {
@@ -278,44 +252,6 @@ void SdlPlatform::handle(const SDL_Event& event) {
     }
 }
 
-// Shows the picture at most once a display frame: while the game draws,
-// once it has stood unshown for a frame; when the game starts to wait, as
-// soon as a frame has passed since the last one.
-void SdlPlatform::presentIfDue(bool resting) {
-    if (!screen_.needsPresent(video)) {
-        unshownSince_.reset();
-        return;
-    }
-    if (!unshownSince_) unshownSince_ = now_;
-    auto frame = screen_.frameInterval();
-    if (now_ - lastPresent_ < frame) return;
-    if (!resting && now_ - *unshownSince_ < frame) return;
-    screen_.present(video);
-    lastPresent_ = now_;
-    unshownSince_.reset();
-}
-
-// Sleeps until the clock's next step, the voice's next tick or the next
-// event, whichever comes first, showing the picture on the way.
-void SdlPlatform::rest() {
-    Clock::time_point until = now_ + untilNextStep(micros_);
-    if (auto tick = sound_.untilNextTick()) until = std::min(until, now_ + *tick);
-    for (;;) {
-        presentIfDue(true);
-        if (now_ >= until) return;
-        Clock::time_point wake = until;
-        if (screen_.needsPresent(video)) wake = std::min(wake, lastPresent_ + screen_.frameInterval());
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, waitMillis(wake - now_))) {
-            handle(event);
-            now_ = Clock::now();
-            takeInEvents();
-            return;
-        }
-        now_ = Clock::now();
-    }
-}
-
 void SdlPlatform::waitForVoice() {
     uint64_t before = sound_.ticksPlayed();
     for (;;) {
@@ -329,7 +265,7 @@ void SdlPlatform::waitForVoice() {
         // On the sound card the voice moves a buffer at a time, so the wait
         // is for the card; without one the next tick is due at a known time.
         Clock::duration wait = sound_.onDevice() ? Clock::duration(VOICE_WAIT) : Clock::duration(*tick);
-        if (screen_.needsPresent(video)) wait = std::min(wait, lastPresent_ + screen_.frameInterval() - now_);
+        wait = untilPresentDue(wait);
         if (sound_.onDevice()) {
             sound_.waitForTick(milliseconds(waitMillis(wait)));
         } else {

@@ -62,25 +62,11 @@ SdlSound::~SdlSound() {
     if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlSound::playSilently() {
-    silentStart_ = Clock::now();
-    silentSamples_ = 0;
-}
+void SdlSound::playSilently() { silent_.start(Clock::now()); }
 
 void SdlSound::catchUp(Clock::time_point now) {
     if (device_ != 0) return;
-    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - silentStart_).count();
-    int64_t due = elapsed * Voice::SAMPLE_RATE / 1000000;
-    if (silentSamples_ < due) {
-        voice_.advance(due - silentSamples_);
-        silentSamples_ = due;
-    }
-}
-
-std::optional<std::chrono::microseconds> SdlSound::untilNextTick() const {
-    int64_t samples = voice_.samplesUntilNextTick();
-    if (samples <= 0) return std::nullopt;
-    return std::chrono::microseconds((samples * 1000000 + Voice::SAMPLE_RATE - 1) / Voice::SAMPLE_RATE);
+    if (int64_t due = silent_.dueBy(now)) voice_.advance(due);
 }
 
 void SdlSound::pause(Clock::time_point now) {
@@ -90,7 +76,7 @@ void SdlSound::pause(Clock::time_point now) {
 }
 
 void SdlSound::resume(Clock::time_point now) {
-    silentStart_ += now - pausedAt_;
+    silent_.standStill(now - pausedAt_);
     if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 

@@ -34,7 +34,7 @@ public:
     // Without a device: plays silently up to `now`.
     void catchUp(Clock::time_point now);
     // How long until the voice finishes its next tick; none while idle.
-    std::optional<std::chrono::microseconds> untilNextTick() const;
+    std::optional<std::chrono::microseconds> untilNextTick() const { return playingTime(voice_.samplesUntilNextTick()); }
     // On the device: rests until the voice has played a tick or the
     // timeout has passed.
     void waitForTick(std::chrono::milliseconds timeout) { voice_.waitForTick(timeout); }
@@ -52,8 +52,7 @@ private:
     SDL_AudioDeviceID device_ = 0;
     std::string problem_;
     bool audioStarted_ = false;
-    Clock::time_point silentStart_;
-    int64_t silentSamples_ = 0;
+    SilentPlayback silent_;
     Clock::time_point pausedAt_{};
 };
 

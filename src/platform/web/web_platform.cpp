@@ -12,7 +12,7 @@
 
 #include "platform/local_clock.h"
 #include "platform/png_image.h"
-#include "platform/quiet_polls.h"
+#include "platform/polling_platform.h"
 #include "platform/web/web_keyboard.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_sound.h"
@@ -55,10 +55,9 @@ class WebPlatform;
 // The one that lives, for the page's sound node.
 static WebPlatform* livePlatform = nullptr;
 
-class WebPlatform final : public Platform {
+class WebPlatform final : public PollingPlatform {
 public:
     explicit WebPlatform(ScoreStore& scores) : scores_(scores) {
-        now_ = Clock::now();
         lastTurn_ = now_;
         micros_ = microsOfDay();
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyDown);
@@ -73,36 +72,13 @@ public:
     WebPlatform(const WebPlatform&) = delete;
     WebPlatform& operator=(const WebPlatform&) = delete;
 
-    void enterGraphicsMode() override { shownWrites_ = ~uint64_t{0}; }
+    void enterGraphicsMode() override { shown_.forget(); }
     void enterTextMode() override {
         pageShowTextMode();
-        shownWrites_ = video.writes;
-        shownPalette_ = video.paletteVersion;
-    }
-
-    uint8_t readPort() override {
-        poll();
-        return keyboard_.port();
-    }
-
-    bool takeKey(KeyStroke& key) override {
-        poll();
-        if (!keyboard_.take(key)) return false;
-        quietPolls_.reset();
-        return true;
-    }
-
-    TimeOfDay timeOfDay() override {
-        poll();
-        return timeOfDayAt(micros_);
+        shown_.look(video);
     }
 
     bool queueNote(const Note& note) override { return sound_.queue(note); }
-
-    VoiceProgress voiceProgress() override {
-        poll();
-        return sound_.progress();
-    }
 
     void waitForVoice() override;
 
@@ -134,12 +110,16 @@ private:
         return platform.keyboard_.keyUp(keyEventOf(*event)) ? EM_TRUE : EM_FALSE;
     }
 
-    void poll();
-    void look();
-    void rest();
-    bool needsPresent() const { return video.writes != shownWrites_ || video.paletteVersion != shownPalette_; }
-    void presentIfDue(bool resting);
-    void present();
+    bool takeIn() override;
+    bool waitForEvent(Clock::duration span) override;
+    uint8_t portNow() override { return keyboard_.port(); }
+    bool takeBufferedKey(KeyStroke& key) override { return keyboard_.take(key); }
+    VoiceProgress voiceNow() const override { return sound_.progress(); }
+    uint64_t ticksPlayed() const override { return sound_.ticksPlayed(); }
+    std::optional<microseconds> untilNextTick() const override { return sound_.untilNextTick(); }
+    bool needsPresent() const override { return shown_.changedIn(video); }
+    Clock::duration frameInterval() const override { return FRAME; }
+    void present() override;
     void takeTurn(double millis);
 
     ScoreStore& scores_;
@@ -148,20 +128,11 @@ private:
     bool eventSeen_ = false;  // a key event came in since the last look
 
     std::array<uint32_t, PALETTE_SIZE> colours_{};
-    uint64_t coloursVersion_ = ~uint64_t{0};
+    PictureSeen coloured_;  // the palette `colours_` was made from
     std::array<uint32_t, SCREEN_WIDTH * SCREEN_HEIGHT> rgba_{};
-    uint64_t shownWrites_ = ~uint64_t{0};
-    uint64_t shownPalette_ = ~uint64_t{0};
+    PictureSeen shown_;
 
-    Clock::time_point now_;
-    int64_t micros_ = 0;  // the time of day at the latest poll
     Clock::time_point lastTurn_;
-    Clock::time_point lastPresent_{};
-    std::optional<Clock::time_point> unshownSince_;
-
-    QuietPolls quietPolls_;
-    uint64_t seenWrites_ = 0;
-    uint64_t seenPalette_ = 0;
 };
 
 // Hands the browser its turn: the key events, the sound node and the page's
@@ -174,9 +145,9 @@ void WebPlatform::takeTurn(double millis) {
     lastTurn_ = now_;
 }
 
-// Takes in the time, events and the voice, and counts the polls in a row
-// that found nothing new.
-void WebPlatform::look() {
+// Takes in the time, the key events and the voice, handing the browser its
+// turn when it is due.
+bool WebPlatform::takeIn() {
     now_ = Clock::now();
     if (now_ - lastTurn_ >= LONGEST_TURN) {
         presentIfDue(true);
@@ -184,62 +155,28 @@ void WebPlatform::look() {
     }
     sound_.catchUp(now_);
     micros_ = microsOfDay();
-
-    bool changed = eventSeen_ || video.writes != seenWrites_ || video.paletteVersion != seenPalette_;
+    bool came = eventSeen_;
     eventSeen_ = false;
-    seenWrites_ = video.writes;
-    seenPalette_ = video.paletteVersion;
-    quietPolls_.look(changed, stepAt(micros_), sound_.ticksPlayed());
+    return came;
 }
 
-void WebPlatform::poll() {
-    quietPolls_.poll([this] { look(); }, [this] { rest(); }, [this] { presentIfDue(false); });
+bool WebPlatform::waitForEvent(Clock::duration span) {
+    takeTurn(std::max(millisOf(span), 0.0));
+    return eventSeen_;
 }
 
 void WebPlatform::present() {
-    if (coloursVersion_ != video.paletteVersion) {
+    if (coloured_.paletteChangedIn(video)) {
         for (int i = 0; i < PALETTE_SIZE; ++i) {
             const Rgb6& c = video.palette[i];
             colours_[i] = 0xFF000000u | uint32_t{expandColour(c.blue)} << 16 | uint32_t{expandColour(c.green)} << 8 |
                           expandColour(c.red);
         }
-        coloursVersion_ = video.paletteVersion;
+        coloured_.look(video);
     }
     std::transform(video.pixels.begin(), video.pixels.end(), rgba_.begin(), [&](uint8_t i) { return colours_[i]; });
     pageShowPicture(rgba_.data());
-    shownWrites_ = video.writes;
-    shownPalette_ = video.paletteVersion;
-    lastPresent_ = now_;
-}
-
-// Shows the picture at most once a display frame: while the game draws,
-// once it has stood unshown for a frame; when the game starts to wait, as
-// soon as a frame has passed since the last one.
-void WebPlatform::presentIfDue(bool resting) {
-    if (!needsPresent()) {
-        unshownSince_.reset();
-        return;
-    }
-    if (!unshownSince_) unshownSince_ = now_;
-    if (now_ - lastPresent_ < FRAME) return;
-    if (!resting && now_ - *unshownSince_ < FRAME) return;
-    present();
-    unshownSince_.reset();
-}
-
-// Rests until the clock's next step, the voice's next tick or the next
-// event of the page, whichever comes first, showing the picture on the way.
-void WebPlatform::rest() {
-    Clock::time_point until = now_ + untilNextStep(micros_);
-    if (auto tick = sound_.untilNextTick()) until = std::min(until, now_ + *tick);
-    for (;;) {
-        presentIfDue(true);
-        if (now_ >= until) return;
-        Clock::time_point wake = until;
-        if (needsPresent()) wake = std::min(wake, lastPresent_ + FRAME);
-        takeTurn(std::max(millisOf(wake - now_), 0.0));
-        if (eventSeen_) return;
-    }
+    shown_.look(video);
 }
 
 void WebPlatform::waitForVoice() {
@@ -250,9 +187,7 @@ void WebPlatform::waitForVoice() {
         std::optional<microseconds> tick = sound_.untilNextTick();
         if (!tick || sound_.ticksPlayed() != before) return;
         presentIfDue(true);
-        Clock::duration wait = *tick;
-        if (needsPresent()) wait = std::min<Clock::duration>(wait, lastPresent_ + FRAME - now_);
-        takeTurn(std::max(millisOf(wait), 0.0));
+        takeTurn(std::max(millisOf(untilPresentDue(*tick)), 0.0));
     }
 }
 

@@ -19,8 +19,6 @@ class WebSound {
 public:
     using Clock = std::chrono::steady_clock;
 
-    WebSound();
-
     bool queue(const Note& note) { return voice_.queue(note); }
     VoiceProgress progress() const { return voice_.progress(); }
     uint64_t ticksPlayed() const { return voice_.ticksPlayed(); }
@@ -28,7 +26,7 @@ public:
     // Plays silently up to `now` unless the page's audio node plays the voice.
     void catchUp(Clock::time_point now);
     // How long until the voice finishes its next tick; none while idle.
-    std::optional<std::chrono::microseconds> untilNextTick() const;
+    std::optional<std::chrono::microseconds> untilNextTick() const { return playingTime(voice_.samplesUntilNextTick()); }
     // The next `count` samples for the page's audio node.
     const int16_t* fill(int count);
 
@@ -37,8 +35,7 @@ private:
     std::vector<int16_t> samples_;
     std::optional<Clock::time_point> lastFill_;  // when the audio node last asked
     bool silent_ = true;
-    Clock::time_point silentStart_;
-    int64_t silentSamples_ = 0;
+    SilentPlayback silentPlayback_;
 };
 
 }  // namespace tumbrill
