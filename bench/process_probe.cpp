@@ -26,7 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,21 +88,32 @@ double cpuSeconds(const rusage& u) {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// utime + stime of a running process, all its threads, in seconds.
-double cpuSecondsOf(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    size_t close = text.rfind(')');
-    if (close == std::string::npos) fail("cannot read /proc/" + std::to_string(pid) + "/stat");
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    // Fields from the state (3rd) on; utime and stime are the 14th and 15th.
-    for (int n = 3; n <= 15 && fields >> field; ++n) {
-        if (n == 14) utime = std::stoull(field);
-        if (n == 15) stime = std::stoull(field);
+// The time on the processor of each thread of a running process, in
+// nanoseconds (schedstat's first field), by thread id: precise where the
+// ticks of /proc/PID/stat would count a quiet process in whole 10 ms.
+std::map<std::string, unsigned long long> threadTimes(pid_t pid) {
+    std::map<std::string, unsigned long long> times;
+    std::error_code error;
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream file(entry.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (file >> ns) times[entry.path().filename().string()] = ns;
     }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    if (times.empty()) fail("cannot read " + tasks);
+    return times;
+}
+
+// The processor time the threads took between two readings, in seconds;
+// a thread that ended between them counts with none of its time.
+double cpuSecondsBetween(const std::map<std::string, unsigned long long>& before,
+                         const std::map<std::string, unsigned long long>& after) {
+    unsigned long long ns = 0;
+    for (const auto& [thread, time] : after) {
+        auto it = before.find(thread);
+        ns += time - (it == before.end() ? 0 : std::min(time, it->second));
+    }
+    return static_cast<double>(ns) / 1e9;
 }
 
 long statusKib(pid_t pid, const std::string& name) {
@@ -166,16 +179,16 @@ void startup(const Arguments& a) {
 void watch(const Arguments& a) {
     pid_t pid = start(a.command);
     sleepSeconds(a.settle);
-    const double cpuBefore = cpuSecondsOf(pid);
+    const auto cpuBefore = threadTimes(pid);
     const double before = monotonicSeconds();
     sleepSeconds(a.measure);
-    const double cpuAfter = cpuSecondsOf(pid);
+    const auto cpuAfter = threadTimes(pid);
     const double after = monotonicSeconds();
     const long hwm = statusKib(pid, "VmHWM");
     kill(pid, SIGTERM);
     Ended e = waitFor(pid);
-    std::printf("cpu_share %.4f\nvmhwm_kib %ld\nmaxrss_kib %ld\nexit_status %d\n",
-                (cpuAfter - cpuBefore) / (after - before), hwm, e.usage.ru_maxrss, exitStatus(e.status));
+    std::printf("cpu_share %.5f\nvmhwm_kib %ld\nmaxrss_kib %ld\nexit_status %d\n",
+                cpuSecondsBetween(cpuBefore, cpuAfter) / (after - before), hwm, e.usage.ru_maxrss, exitStatus(e.status));
 }
 
 void run(const Arguments& a) {

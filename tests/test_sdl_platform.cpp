@@ -22,6 +22,7 @@
 #include "input/clock.h"
 #include "input/keyboard.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_sound.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
@@ -278,6 +279,46 @@ TEST_F(SdlPlatformTest, TheVoicePlaysItsNotesWithOrWithoutSound) {
         EXPECT_EQ(progress.waitingEntries, 0);
         EXPECT_EQ(progress.ticksLeft, 0u);
     }
+}
+
+// After a quiet second the sound card is let go (its thread wakes a hundred
+// times a second even in silence); the next note takes it again and plays,
+// and so does a note that was playing when the game paused.
+TEST(SdlSoundSleep, TheCardIsLetGoWhenQuietAndTakenAgainForTheNextNote) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlSound sound(false, 100);
+    ASSERT_TRUE(sound.onDevice()) << sound.problem();
+    auto playOut = [&] {
+        auto until = Clock::now() + std::chrono::seconds(10);
+        while (sound.progress().ticksLeft > 0 && Clock::now() < until) {
+            sound.catchUp(Clock::now());
+            sound.waitForTick(std::chrono::milliseconds(10));
+        }
+        return sound.progress().ticksLeft == 0;
+    };
+    Clock::time_point now = Clock::now();
+    sound.catchUp(now);
+    sound.catchUp(now + SdlSound::QUIET_BEFORE_SLEEP / 2);
+    EXPECT_TRUE(sound.onDevice()) << "let go before a quiet second";
+    sound.catchUp(now + SdlSound::QUIET_BEFORE_SLEEP);
+    EXPECT_TRUE(sound.asleep());
+    EXPECT_FALSE(sound.onDevice());
+
+    ASSERT_TRUE(sound.queue({true, 30, 440}));
+    EXPECT_TRUE(sound.onDevice()) << "a note came and the card was not taken again";
+    EXPECT_TRUE(playOut());
+
+    ASSERT_TRUE(sound.queue({true, 60, 440}));
+    now = Clock::now();
+    sound.pause(now);
+    sound.catchUp(now + SdlSound::QUIET_BEFORE_SLEEP);
+    EXPECT_TRUE(sound.asleep()) << "a paused card is kept";
+    uint32_t left = sound.progress().ticksLeft;
+    EXPECT_GT(left, 0u);
+    sound.resume(Clock::now());
+    sound.catchUp(Clock::now());
+    EXPECT_TRUE(sound.onDevice()) << "the note did not play on after the pause";
+    EXPECT_TRUE(playOut());
 }
 
 void expectNoWindow() {

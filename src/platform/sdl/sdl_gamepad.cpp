@@ -32,6 +32,21 @@ SdlGamepads::SdlGamepads(KeyPort& port, const Bindings& bindings) : port_(port),
     // Controllers already there arrive as SDL_CONTROLLERDEVICEADDED events.
 }
 
+// Without a controller, SDL would look for new ones (two descriptors of
+// the system's device watchers) every time it takes in events; a look
+// twice a second is soon enough for one being plugged in.
+void SdlGamepads::watch(std::chrono::steady_clock::time_point now) {
+    if (!started_) return;
+    bool any = SDL_NumJoysticks() > 0;
+    if (any != sdlWatches_) {
+        SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, any ? "1" : "0");
+        sdlWatches_ = any;
+    }
+    if (any || now < nextLook_) return;
+    SDL_JoystickUpdate();
+    nextLook_ = now + HOTPLUG_INTERVAL;
+}
+
 SdlGamepads::~SdlGamepads() {
     for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
     if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);

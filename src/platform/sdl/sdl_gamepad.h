@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -31,6 +32,11 @@ public:
     // Takes a controller event; Lost when a controller that was in use went away.
     Change handle(const SDL_Event& event);
 
+    // Looks for controllers plugged in, every HOTPLUG_INTERVAL while there
+    // are none; with one there SDL watches them as the events come in.
+    void watch(std::chrono::steady_clock::time_point now);
+    static constexpr auto HOTPLUG_INTERVAL = std::chrono::milliseconds(500);
+
     void useControls(Controls controls) { controls_ = controls; }
     void releaseAll();
 
@@ -51,6 +57,8 @@ private:
     const Bindings& bindings_;
     Controls controls_ = Controls::Menu;
     bool started_ = false;
+    bool sdlWatches_ = true;  // SDL looks at the controllers as it takes in events
+    std::chrono::steady_clock::time_point nextLook_{};
     std::map<SDL_JoystickID, Pad> pads_;
     std::map<Held, uint8_t> held_;  // the make code each button down gave
 };

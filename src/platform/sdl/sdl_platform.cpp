@@ -30,10 +30,6 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-// Window events are taken in at most this often, so that a loop that
-// spins on the keyboard stays cheap.
-constexpr auto EVENT_INTERVAL = milliseconds(1);
-
 // The longest the voice's foreground wait goes without taking in events.
 constexpr auto VOICE_WAIT = milliseconds(10);
 
@@ -131,13 +127,16 @@ private:
     std::string screenshotFolder_;
     bool screenshot4x3_;
     int64_t pausedMicros_ = 0;  // how long the game was paused, all told
-    Clock::time_point lastEvents_{};
+    int64_t eventsStep_ = -1;   // the clock step at which events were last taken in
 };
 
+// Events come in once a clock step while the game is busy, and with every
+// rest (which ends as soon as one comes): the game looks at its keys no more
+// often than that.
 bool SdlPlatform::takeIn() {
     now_ = Clock::now();
-    bool changed = false;
-    if (now_ - lastEvents_ >= EVENT_INTERVAL) changed = takeInEvents();
+    micros_ = gameMicrosOfDay();
+    bool changed = stepAt(micros_) != eventsStep_ && takeInEvents();
     if (closeSignalled()) throw CloseRequested{};
     sound_.catchUp(now_);
     screen_.passTime(now_);
@@ -148,14 +147,20 @@ bool SdlPlatform::takeIn() {
 bool SdlPlatform::waitForEvent(Clock::duration span) {
     SDL_Event event;
     bool came = SDL_WaitEventTimeout(&event, waitMillis(span)) != 0;
-    if (came) handle(event);
     now_ = Clock::now();
-    if (came) takeInEvents();
-    return came;
+    if (!came) {
+        // The wait took in the events as it ended, and there were none.
+        eventsStep_ = stepAt(gameMicrosOfDay());
+        return false;
+    }
+    handle(event);
+    takeInEvents();
+    return true;
 }
 
 bool SdlPlatform::takeInEvents() {
-    lastEvents_ = now_;
+    eventsStep_ = stepAt(gameMicrosOfDay());
+    gamepads_.watch(now_);
     bool any = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -188,6 +193,7 @@ void SdlPlatform::waitWhilePaused() {
         presentIfDue(true);
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, PAUSED_WAIT_MS)) handle(event);
+        sound_.catchUp(Clock::now());
         if (closeSignalled()) closeRequested_ = true;
         if (closeRequested_) {
             closeRequested_ = false;

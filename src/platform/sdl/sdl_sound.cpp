@@ -30,6 +30,8 @@ void SDLCALL fillBuffer(void* voice, Uint8* stream, int bytes) {
         {reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t)});
 }
 
+std::string noSound() { return std::string("no sound (") + SDL_GetError() + "); the game goes on silently"; }
+
 }  // namespace
 
 SdlSound::SdlSound(bool mute, int volume) {
@@ -38,10 +40,19 @@ SdlSound::SdlSound(bool mute, int volume) {
     if (mute) return;
     quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        problem_ = std::string("no sound (") + SDL_GetError() + "); the game goes on silently";
+        problem_ = noSound();
         return;
     }
     audioStarted_ = true;
+    if (!open()) problem_ = noSound();
+}
+
+SdlSound::~SdlSound() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlSound::open() {
     SDL_AudioSpec want{};
     want.freq = Voice::SAMPLE_RATE;
     want.format = AUDIO_S16SYS;
@@ -50,32 +61,69 @@ SdlSound::SdlSound(bool mute, int volume) {
     want.callback = fillBuffer;
     want.userdata = &voice_;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (device_ == 0) {
-        problem_ = std::string("no sound (") + SDL_GetError() + "); the game goes on silently";
-        return;
-    }
-    SDL_PauseAudioDevice(device_, 0);
+    if (device_ == 0) return false;
+    SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
+    quietSince_.reset();
+    return true;
 }
 
-SdlSound::~SdlSound() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
-    if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+bool SdlSound::queue(const Note& note) {
+    if (asleep_) wake();
+    quietSince_.reset();
+    return voice_.queue(note);
+}
+
+// The device is opened again as a note comes, or when the game goes on
+// with one still playing.
+void SdlSound::wake() {
+    asleep_ = false;
+    if (!open()) playSilently();
 }
 
 void SdlSound::playSilently() { silent_.start(Clock::now()); }
 
 void SdlSound::catchUp(Clock::time_point now) {
-    if (device_ != 0) return;
+    if (paused_) {
+        // The voice stands still; a paused card is let go all the same.
+        if (device_ != 0) sleepWhenQuiet(now);
+        return;
+    }
+    if (asleep_) {
+        if (voice_.samplesUntilNextTick() > 0) wake();
+        return;
+    }
+    if (device_ != 0) {
+        sleepWhenQuiet(now);
+        return;
+    }
     if (int64_t due = silent_.dueBy(now)) voice_.advance(due);
+}
+
+// An open sound device costs its thread's wake-ups (a hundred a second)
+// even when it plays silence or stands paused; after a second without a
+// note, it is closed until the next one.
+void SdlSound::sleepWhenQuiet(Clock::time_point now) {
+    if (!paused_ && voice_.samplesUntilNextTick() > 0) {
+        quietSince_.reset();
+        return;
+    }
+    if (!quietSince_) quietSince_ = now;
+    if (now - *quietSince_ < QUIET_BEFORE_SLEEP) return;
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    asleep_ = true;
 }
 
 void SdlSound::pause(Clock::time_point now) {
     catchUp(now);
     pausedAt_ = now;
+    paused_ = true;
+    if (!quietSince_) quietSince_ = now;  // the speaker is quiet from now on
     if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
 }
 
 void SdlSound::resume(Clock::time_point now) {
+    paused_ = false;
     silent_.standStill(now - pausedAt_);
     if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }

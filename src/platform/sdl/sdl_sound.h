@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The speaker voice on the sound card. Without one (or muted) the voice
-// plays silently on the real-time clock, so the game keeps its pace.
+// plays silently on the real-time clock, so the game keeps its pace. The
+// card is let go after a second of quiet and taken again for the next note.
 #pragma once
 
 #include <SDL.h>
@@ -24,14 +25,21 @@ public:
     SdlSound(const SdlSound&) = delete;
     SdlSound& operator=(const SdlSound&) = delete;
 
-    bool queue(const Note& note) { return voice_.queue(note); }
+    // How long the voice stays quiet before the card is let go.
+    static constexpr auto QUIET_BEFORE_SLEEP = std::chrono::seconds(1);
+
+    bool queue(const Note& note);
     VoiceProgress progress() const { return voice_.progress(); }
     uint64_t ticksPlayed() const { return voice_.ticksPlayed(); }
 
+    // The card plays the voice (it is open).
     bool onDevice() const { return device_ != 0; }
+    // The card was let go while the voice is quiet.
+    bool asleep() const { return asleep_; }
     // Why there is no sound, when the player asked for it; empty otherwise.
     const std::string& problem() const { return problem_; }
-    // Without a device: plays silently up to `now`.
+    // Without a device: plays silently up to `now`. On one: lets it go
+    // after a quiet second, and takes it again for a voice that plays on.
     void catchUp(Clock::time_point now);
     // How long until the voice finishes its next tick; none while idle.
     std::optional<std::chrono::microseconds> untilNextTick() const { return playingTime(voice_.samplesUntilNextTick()); }
@@ -46,6 +54,9 @@ public:
     void deviceRemoved(SDL_AudioDeviceID device);
 
 private:
+    bool open();
+    void wake();
+    void sleepWhenQuiet(Clock::time_point now);
     void playSilently();
 
     SharedVoice voice_;
@@ -54,6 +65,9 @@ private:
     bool audioStarted_ = false;
     SilentPlayback silent_;
     Clock::time_point pausedAt_{};
+    bool paused_ = false;
+    bool asleep_ = false;
+    std::optional<Clock::time_point> quietSince_;
 };
 
 }  // namespace tumbrill
