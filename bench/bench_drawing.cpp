@@ -26,12 +26,17 @@ struct Drawing {
     test::Machine machine;
 };
 
+// Every cell a bevelled tile, in the seven pieces' colours; each pass
+// shifts the colours by one, so that every cell changes and is drawn (the
+// well is redrawn only where cells differ from what it shows).
 void drawBoardOfAFullWell(benchmark::State& state) {
     Drawing d;
-    // Every cell a bevelled tile, in the seven pieces' colours.
     constexpr std::array<int16_t, 7> PIECE_COLOURS = {40, 36, 48, 42, 107, 44, 32};
-    for (size_t i = 0; i < d.game().board.cells.size(); ++i) d.game().board.cells[i] = PIECE_COLOURS[i % 7];
+    size_t pass = 0;
     for (auto _ : state) {
+        auto& cells = d.game().board.cells;
+        for (size_t i = 0; i < cells.size(); ++i) cells[i] = PIECE_COLOURS[(i + pass) % 7];
+        ++pass;
         drawBoard(d.game());
         d.keep();
     }

@@ -12,14 +12,19 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "display/game_screen.h"
 #include "display/playfield.h"
 #include "engine/board.h"
 #include "frontend/title_menu.h"
+#include "platform/png_image.h"
 #include "platform/sdl/sdl_screen.h"
 #include "platform/sdl/surface_painter.h"
 #include "platform/sdl/texture_painter.h"
@@ -90,11 +95,19 @@ void paintFrames(benchmark::State& state, Painter& painter, bool recolour) {
     for (auto _ : state) painter.paint(pictures.at(i++, recolour), false);
 }
 
-// The path the game takes: the window and painter that SdlScreen chooses.
-void presentFrame(benchmark::State& state, Change change) {
+// The path the game takes: the window and painter that SdlScreen chooses,
+// at `scale` times 320 x 240, or fullscreen when `scale` is 0. A window
+// that the screen could not hold whole would be reduced to fit and measure
+// a smaller scale: that run is skipped instead.
+void presentAt(benchmark::State& state, Change change, int scale) {
     if (!sdlVideo()) return state.SkipWithError(SDL_GetError());
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return state.SkipWithError(SDL_GetError());
+    if (scale * SCREEN_WIDTH > usable.w || scale * LOGICAL_HEIGHT > usable.h)
+        return state.SkipWithError("the screen is too small for this scale");
     SdlOptions options;
-    options.scale = static_cast<int>(state.range(0));
+    if (scale > 0) options.scale = scale;
+    options.fullscreen = scale == 0;
     std::unique_ptr<SdlScreen> screen;
     try {
         screen = std::make_unique<SdlScreen>(options);
@@ -104,9 +117,16 @@ void presentFrame(benchmark::State& state, Change change) {
     screen->show();
     Pictures pictures(change);
     int64_t i = 0;
+    // The first frame paints the whole window.
+    screen->present(pictures.at(i++, false));
     for (auto _ : state) screen->present(pictures.at(i++, false));
-    state.SetLabel(SDL_GetCurrentVideoDriver());
+    state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) +
+                   (scale == 0 ? ", " + std::to_string(usable.w) + "x" + std::to_string(usable.h) : ""));
 }
+void presentFrame(benchmark::State& state, Change change) {
+    presentAt(state, change, static_cast<int>(state.range(0)));
+}
+void presentFullscreen(benchmark::State& state, Change change) { presentAt(state, change, 0); }
 BENCHMARK_CAPTURE(presentFrame, wholePicture, WHOLE_PICTURE)
     ->ArgName("scale")
     ->Arg(1)
@@ -121,6 +141,59 @@ BENCHMARK_CAPTURE(presentFrame, fallingPiece, FALLING_PIECE)
     ->Arg(6)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(presentFullscreen, wholePicture, WHOLE_PICTURE)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(presentFullscreen, fallingPiece, FALLING_PIECE)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The floor's frame (floor.cpp) in the same fullscreen window: the picture
+// enlarged by the whole factor only, nearest neighbour, the changed rows
+// sent; what showing a frame costs at the least.
+void floorFullscreen(benchmark::State& state, Change change) {
+    if (!sdlVideo()) return state.SkipWithError(SDL_GetError());
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Window* window = SDL_CreateWindow("Tumbrill bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
+                                          SDL_WINDOW_SHOWN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!surface || surface->format->BytesPerPixel != 4) {
+        if (window) SDL_DestroyWindow(window);
+        return state.SkipWithError(SDL_GetError());
+    }
+    const int factor = std::max(1, std::min(surface->w / SCREEN_WIDTH, surface->h / SCREEN_HEIGHT));
+    const int left = (surface->w - factor * SCREEN_WIDTH) / 2;
+    const int top = (surface->h - factor * SCREEN_HEIGHT) / 2;
+    std::array<uint32_t, PALETTE_SIZE> colours{};
+    Pictures pictures(change);
+    for (int i = 0; i < PALETTE_SIZE; ++i) {
+        const Rgb6& c = pictures.frames[0].palette[i];
+        colours[i] = SDL_MapRGB(surface->format, expandColour(c.red), expandColour(c.green), expandColour(c.blue));
+    }
+    std::array<uint8_t, SCREEN_WIDTH * SCREEN_HEIGHT> shown{};
+    std::vector<SDL_Rect> rects;
+    int64_t i = 0;
+    for (auto _ : state) {
+        const VideoMemory& video = pictures.at(i++, false);
+        rects.clear();
+        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+            const uint8_t* source = &video.pixels[y * SCREEN_WIDTH];
+            if (std::memcmp(source, &shown[y * SCREEN_WIDTH], SCREEN_WIDTH) == 0) continue;
+            std::memcpy(&shown[y * SCREEN_WIDTH], source, SCREEN_WIDTH);
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                    static_cast<size_t>(top + y * factor) * surface->pitch) +
+                        left;
+            for (int x = 0; x < SCREEN_WIDTH; ++x) std::fill_n(row + x * factor, factor, colours[source[x]]);
+            for (int r = 1; r < factor; ++r)
+                std::memcpy(reinterpret_cast<uint8_t*>(row) + static_cast<size_t>(r) * surface->pitch, row,
+                            static_cast<size_t>(SCREEN_WIDTH * factor) * 4);
+            if (!rects.empty() && rects.back().y + rects.back().h == top + y * factor) rects.back().h += factor;
+            else rects.push_back({left, top + y * factor, SCREEN_WIDTH * factor, factor});
+        }
+        if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+    }
+    state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + ", " + std::to_string(surface->w) + "x" +
+                   std::to_string(surface->h));
+    SDL_DestroyWindow(window);
+}
+BENCHMARK_CAPTURE(floorFullscreen, wholePicture, WHOLE_PICTURE)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(floorFullscreen, fallingPiece, FALLING_PIECE)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The renderer's streaming texture, enlarged and scaled by the renderer.
 void texturePainter(benchmark::State& state) {

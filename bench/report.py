@@ -22,7 +22,7 @@ def benchmarks(folder, name):
     scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
     found = {}
     for b in data["benchmarks"]:
-        if b.get("aggregate_name", "median") != "median":
+        if b.get("aggregate_name", "median") != "median" or b.get("error_occurred"):
             continue
         entry = dict(b)
         entry["us"] = b["real_time"] * scale[b["time_unit"]]
@@ -158,9 +158,46 @@ def game_note(folder):
             f"({kib / MIB / script_mib:.1f} x the file; scripts and recordings above 64 MiB are refused).\n")
 
 
+def floor_rows(folder):
+    """The game beside the floor (bench/floor.cpp and bench_frame's floorFullscreen),
+    with an older build before it when ./benchmark was given one."""
+    rest = probe(folder, "floors")
+    before = "cpu_before_title" in rest
+    rows = []
+
+    def add(figure, game, floor, ratio, older=None, older_ratio=None):
+        row = [figure, game, floor, f"{ratio:.2f}"]
+        if before:
+            row += [older or "", f"{older_ratio:.2f}" if older_ratio else ""]
+        rows.append(row)
+
+    for state, what in (("title", "title screen"), ("paused", "paused game"), ("idle", "idle game")):
+        game, floor = rest[f"cpu_game_{state}"], rest[f"cpu_floor_{state}"]
+        floor_text = f"{floor:.2%} without audio"
+        if state == "title":
+            floor_text = f"{rest['cpu_floor_title_audio']:.2%} with an open audio device / " + floor_text
+        old = rest.get(f"cpu_before_{state}")
+        add(f"CPU at rest, {what}", f"{game:.2%} of a core", floor_text, game / floor,
+            f"{old:.2%}" if old else None, old / floor if old else None)
+    for size, name in (("1920 x 1080", "frame-1080"), ("3840 x 2160", "frame-2160")):
+        frame = benchmarks(folder, name)
+        for change, what in (("wholePicture", "new screen"), ("fallingPiece", "a tick of play")):
+            game = frame[f"presentFullscreen/{change}/real_time"]["us"]
+            floor = frame[f"floorFullscreen/{change}/real_time"]["us"]
+            add(f"fullscreen {size}, {what}", f"{game / 1e3:.2f} ms = {game / FRAME_60HZ_US:.0%} of a 60 Hz frame",
+                f"{floor / 1e3:.2f} ms", game / floor)
+    onset = benchmarks(folder, "onset")
+    awake = onset["noteOnset/asleep:0/iterations:1"]
+    asleep = onset["noteOnset/asleep:1/iterations:1"]
+    rows.append([f"first note of a cue, p95 ({awake.get('label', '')})", f"{asleep['p95_ms']:.1f} ms after a quiet "
+                 f"second (card let go)", f"{awake['p95_ms']:.1f} ms with the card open",
+                 f"{asleep['p95_ms'] / awake['p95_ms']:.2f}"] + (["", ""] if before else []))
+    return rows, before
+
+
 def benchmark_rows(folder):
     rows = []
-    for name in ("drawing", "sound", "demo", "frame-dummy", "frame-x11"):
+    for name in ("drawing", "sound", "demo", "frame-dummy", "frame-x11", "frame-1080", "frame-2160"):
         for run_name, b in benchmarks(folder, name).items():
             extra = ", ".join(f"{k} {b[k]:.4g}" for k in ("virtual_ms", "virtual_s") if k in b)
             label = b.get("label", "")
@@ -175,6 +212,8 @@ def main():
     print(f"Machine: {machine()}\n")
     table(["figure", "measured", "goal", "ratio", "", "measured by"], goal_rows(folder))
     print(game_note(folder))
+    rows, before = floor_rows(folder)
+    table(["figure", "Tumbrill", "floor", "ratio"] + (["before", "ratio before"] if before else []), rows)
     table(["benchmark (median)", "us", "of a 60 Hz frame", "notes"], benchmark_rows(folder))
 
 

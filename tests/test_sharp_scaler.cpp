@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -185,6 +186,50 @@ TEST(SharpScaler, RepaintsOnlyTheOutputRowsOfChangedPictureRows) {
     for (int y = 0; y < 720; ++y) {
         bool painted = y >= spans[0].first && y <= spans[0].last;
         ASSERT_EQ(out[static_cast<size_t>(y * 960)] != 0x12345678u, painted) << "row " << y;
+    }
+}
+
+// Repainting only the changed rows leaves the output exactly as a painting
+// of the whole picture would: random pictures, random colours and random
+// changed rows, at the sizes the window takes (4K fullscreen among them),
+// each round compared pixel for pixel with a whole painting.
+TEST(SharpScaler, ChangedRowsPaintTheSameAsTheWholePicture) {
+    struct {
+        int width, height, logicalHeight;
+    } sizes[] = {{960, 720, 240},  {1920, 1080, 240}, {3840, 2160, 240}, {1280, 1024, 240},
+                 {1000, 900, 200}, {333, 250, 240},   {2560, 1440, 200}};
+    for (const auto& size : sizes) {
+        for (uint32_t seed = 1; seed <= 3; ++seed) {
+            std::mt19937 random(seed);
+            Picture picture;
+            for (uint32_t& c : picture.colours) c = 0xFF000000u | (random() & 0xFFFFFFu);
+            for (uint8_t& p : picture.pixels) p = static_cast<uint8_t>(random());
+            SharpScaler dirty(size.width, size.height, size.logicalHeight);
+            SharpScaler whole(size.width, size.height, size.logicalHeight);
+            const PictureArea area = dirty.area();
+            const int pitch = area.width * 4;
+            std::vector<uint32_t> shown(static_cast<size_t>(area.width * area.height), 0);
+            std::vector<uint32_t> expected(shown.size(), 0);
+            dirty.paint(picture.pixels, picture.colours, rows(true), bytesOf(shown), pitch);
+            for (int round = 0; round < 6; ++round) {
+                std::array<bool, SCREEN_HEIGHT> changed = rows(false);
+                int count = static_cast<int>(random() % 40) + 1;
+                for (int i = 0; i < count; ++i) {
+                    int y = static_cast<int>(random() % SCREEN_HEIGHT);
+                    changed[y] = true;
+                    int first = static_cast<int>(random() % SCREEN_WIDTH);
+                    int last = first + static_cast<int>(random() % (SCREEN_WIDTH - first));
+                    for (int x = first; x <= last; ++x)
+                        picture.pixels[y * SCREEN_WIDTH + x] = static_cast<uint8_t>(random());
+                }
+                dirty.paint(picture.pixels, picture.colours, changed, bytesOf(shown), pitch);
+                whole.paint(picture.pixels, picture.colours, rows(true), bytesOf(expected), pitch);
+                for (size_t i = 0; i < shown.size(); ++i)
+                    ASSERT_EQ(shown[i], expected[i])
+                        << size.width << " x " << size.height << " (logical height " << size.logicalHeight << "), seed "
+                        << seed << ", round " << round << ": output pixel " << i % area.width << ", " << i / area.width;
+            }
+        }
     }
 }
 
