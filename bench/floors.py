@@ -19,7 +19,7 @@ import tempfile
 import threading
 import time
 
-SETTLE_S = 3
+SETTLE_S = 4  # past the second after the last key in which the sound card stays open
 MEASURE_S = 6
 
 

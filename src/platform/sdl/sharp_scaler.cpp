@@ -18,15 +18,19 @@ constexpr uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
     return evenChannels | oddChannels;
 }
 
-// Two rows mixed into a third, w/256 of `lower`, four pixels at a time in
-// 16-bit lanes (the compiler's vector extension: SSE2 on x86-64).
+// Two rows mixed into a third, w/256 of `lower`, eight pixels at a time in
+// 16-bit lanes (the compiler's vector extension: SSE2 on x86-64, AVX2
+// where the processor has it).
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void blendRows(const uint32_t* upper, const uint32_t* lower, uint32_t* target, size_t width, uint32_t w) {
-    using Bytes = uint8_t __attribute__((vector_size(16)));
-    using Lanes = uint16_t __attribute__((vector_size(32)));
+    using Bytes = uint8_t __attribute__((vector_size(32)));
+    using Lanes = uint16_t __attribute__((vector_size(64)));
     const auto v = static_cast<uint16_t>(256 - w);
     const auto share = static_cast<uint16_t>(w);
     size_t x = 0;
-    for (; x + 4 <= width; x += 4) {
+    for (; x + 8 <= width; x += 8) {
         Bytes a, b;
         std::memcpy(&a, upper + x, sizeof a);
         std::memcpy(&b, lower + x, sizeof b);
