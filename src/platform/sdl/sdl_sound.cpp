@@ -48,11 +48,13 @@ SdlSound::SdlSound(bool mute, int volume) {
 }
 
 SdlSound::~SdlSound() {
+    finishClosing();
     if (device_ != 0) SDL_CloseAudioDevice(device_);
     if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlSound::open() {
+    finishClosing();
     SDL_AudioSpec want{};
     want.freq = Voice::SAMPLE_RATE;
     want.format = AUDIO_S16SYS;
@@ -109,9 +111,16 @@ void SdlSound::sleepWhenQuiet(Clock::time_point now) {
     }
     if (!quietSince_) quietSince_ = now;
     if (now - *quietSince_ < QUIET_BEFORE_SLEEP) return;
-    SDL_CloseAudioDevice(device_);
+    // Paused, the device fills no more buffers from the voice; closing it
+    // waits for its thread to end (20 to 40 ms), which the game need not.
+    SDL_PauseAudioDevice(device_, 1);
+    closing_ = std::thread(SDL_CloseAudioDevice, device_);
     device_ = 0;
     asleep_ = true;
+}
+
+void SdlSound::finishClosing() {
+    if (closing_.joinable()) closing_.join();
 }
 
 void SdlSound::pause(Clock::time_point now) {

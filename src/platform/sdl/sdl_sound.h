@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/voice.h"
@@ -57,6 +58,7 @@ private:
     bool open();
     void wake();
     void sleepWhenQuiet(Clock::time_point now);
+    void finishClosing();
     void playSilently();
 
     SharedVoice voice_;
@@ -68,6 +70,7 @@ private:
     bool paused_ = false;
     bool asleep_ = false;
     std::optional<Clock::time_point> quietSince_;
+    std::thread closing_;  // closes the device let go
 };
 
 }  // namespace tumbrill
