@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include <string_view>
+
 namespace tumbrill {
 namespace {
 
@@ -45,6 +47,10 @@ SdlSound::SdlSound(bool mute, int volume) {
     }
     audioStarted_ = true;
     if (!open()) problem_ = noSound();
+    // SDL's disk driver writes the sound to a file, which opening the
+    // device again would start afresh: that one is kept open.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    mayLetGo_ = !driver || std::string_view(driver) != "disk";
 }
 
 SdlSound::~SdlSound() {
@@ -110,7 +116,7 @@ void SdlSound::sleepWhenQuiet(Clock::time_point now) {
         return;
     }
     if (!quietSince_) quietSince_ = now;
-    if (now - *quietSince_ < QUIET_BEFORE_SLEEP) return;
+    if (!mayLetGo_ || now - *quietSince_ < QUIET_BEFORE_SLEEP) return;
     // Paused, the device fills no more buffers from the voice; closing it
     // waits for its thread to end (20 to 40 ms), which the game need not.
     SDL_PauseAudioDevice(device_, 1);

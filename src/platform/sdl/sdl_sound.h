@@ -69,6 +69,7 @@ private:
     Clock::time_point pausedAt_{};
     bool paused_ = false;
     bool asleep_ = false;
+    bool mayLetGo_ = true;
     std::optional<Clock::time_point> quietSince_;
     std::thread closing_;  // closes the device let go
 };
