@@ -23,6 +23,14 @@ SETTLE_S = 4  # past the second after the last key in which the sound card stays
 MEASURE_S = 6
 
 
+def press(key):
+    """Holds a key for a few clock steps: the menu and the game look at the
+    keyboard's port once a step, and a tap between two looks goes unseen."""
+    subprocess.run(["xdotool", "keydown", key])
+    time.sleep(0.2)
+    subprocess.run(["xdotool", "keyup", key])
+
+
 def keys(state):
     """Sends the keys that bring a freshly started game into `state`."""
     if state == "title":
@@ -33,13 +41,10 @@ def keys(state):
         return
     subprocess.run(["xdotool", "windowfocus", "--sync", found[0]])
     time.sleep(0.5)
-    subprocess.run(["xdotool", "key", "Return"])
+    press("Return")
     if state == "paused":
-        # Held for a few clock steps: the game looks at the port once a step.
         time.sleep(0.5)
-        subprocess.run(["xdotool", "keydown", "p"])
-        time.sleep(0.2)
-        subprocess.run(["xdotool", "keyup", "p"])
+        press("p")
 
 
 def watch(probe, command, state, home):
