@@ -208,7 +208,7 @@ void texturePainter(benchmark::State& state) {
     SDL_GetRendererInfo(renderer, &info);
     state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + ", " + info.name);
     {
-        TexturePainter painter(renderer, LOGICAL_HEIGHT);
+        TexturePainter painter(renderer, LOGICAL_HEIGHT, false);
         paintFrames(state, painter, state.range(1) != 0);
     }
     SDL_DestroyWindow(window);
@@ -230,7 +230,7 @@ void surfacePainter(benchmark::State& state) {
     }
     state.SetLabel(SDL_GetCurrentVideoDriver());
     {
-        SurfacePainter painter(window, LOGICAL_HEIGHT);
+        SurfacePainter painter(window, LOGICAL_HEIGHT, false);
         paintFrames(state, painter, state.range(1) != 0);
     }
     SDL_DestroyWindow(window);
