@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "display/game_screen.h"
+#include "floor_row.h"
 #include "display/playfield.h"
 #include "engine/board.h"
 #include "frontend/title_menu.h"
@@ -176,13 +177,7 @@ void floorFullscreen(benchmark::State& state, Change change) {
             const uint8_t* source = &video.pixels[y * SCREEN_WIDTH];
             if (std::memcmp(source, &shown[y * SCREEN_WIDTH], SCREEN_WIDTH) == 0) continue;
             std::memcpy(&shown[y * SCREEN_WIDTH], source, SCREEN_WIDTH);
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                                    static_cast<size_t>(top + y * factor) * surface->pitch) +
-                        left;
-            for (int x = 0; x < SCREEN_WIDTH; ++x) std::fill_n(row + x * factor, factor, colours[source[x]]);
-            for (int r = 1; r < factor; ++r)
-                std::memcpy(reinterpret_cast<uint8_t*>(row) + static_cast<size_t>(r) * surface->pitch, row,
-                            static_cast<size_t>(SCREEN_WIDTH * factor) * 4);
+            floor_row::paint(surface, left, top, factor, y, source, colours);
             if (!rects.empty() && rects.back().y + rects.back().h == top + y * factor) rects.back().h += factor;
             else rects.push_back({left, top + y * factor, SCREEN_WIDTH * factor, factor});
         }

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "floor_row.h"
+
 namespace {
 
 constexpr int WIDTH = 320;
@@ -109,14 +111,7 @@ int main(int argc, char** argv) {
                 std::memset(&picture[static_cast<size_t>(y) * WIDTH], static_cast<int>(step + y), WIDTH);
             rects.clear();
             for (int y = first; y < first + o.rows; ++y) {
-                const uint8_t* source = &picture[static_cast<size_t>(y) * WIDTH];
-                auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                                        static_cast<size_t>(top + y * factor) * surface->pitch) +
-                            left;
-                for (int x = 0; x < WIDTH; ++x) std::fill_n(row + x * factor, factor, colours[source[x]]);
-                for (int r = 1; r < factor; ++r)
-                    std::memcpy(reinterpret_cast<uint8_t*>(row) + static_cast<size_t>(r) * surface->pitch, row,
-                                static_cast<size_t>(WIDTH * factor) * 4);
+                floor_row::paint(surface, left, top, factor, y, &picture[static_cast<size_t>(y) * WIDTH], colours);
             }
             if (o.rows > 0) rects.push_back({left, top + first * factor, WIDTH * factor, o.rows * factor});
             if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
