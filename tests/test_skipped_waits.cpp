@@ -5,6 +5,7 @@
 // made 20 us after the last.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace {
 
 // Keys at awkward moments: within clock steps, on a wait's last turn, while
 // a cue plays.
-constexpr const char* KEYS =
+const std::string KEYS =
     "at 0.3333 down Left\n"
     "at 0.4567 up Left\n"
     "at 1.2345 type \"ab\"\n"
@@ -35,11 +36,20 @@ struct WaitLog {
 
 // Runs the game's waits one after the other, as the menu, a game and the
 // prompts use them, and notes where each one ended.
-WaitLog runWaits(bool skipWaits, int64_t startCentiseconds, int64_t maxMicros = -1) {
+struct Case {
+    const char* name;
+    int64_t startCentiseconds = 12 * 360000;
+    int64_t maxMicros = -1;
+    std::string moreScript = "";
+    bool responsive = false;
+};
+
+WaitLog runWaits(bool skipWaits, const Case& c) {
     HeadlessOptions options;
-    options.script = parseScript(KEYS, "keys");
-    options.startCentiseconds = startCentiseconds;
-    options.maxMicros = maxMicros;
+    options.script = parseScript(KEYS + c.moreScript, "keys");
+    options.startCentiseconds = c.startCentiseconds;
+    options.maxMicros = c.maxMicros;
+    options.responsive = c.responsive;
     options.skipWaits = skipWaits;
     HeadlessPlatform platform(options);
     Game game(platform);
@@ -70,6 +80,11 @@ WaitLog runWaits(bool skipWaits, int64_t startCentiseconds, int64_t maxMicros = 
         note("release");
         timedWait(game, 0.5f);
         note("key " + waitForKey(game));
+        // The menu's pace: a wait of a clock step, over and over.
+        for (int i = 0; i < 60; ++i) {
+            timedWait(game, 0.01f);
+            note("short wait");
+        }
     } catch (const RunTimeExceeded&) {
         note("out of time");
     }
@@ -77,23 +92,47 @@ WaitLog runWaits(bool skipWaits, int64_t startCentiseconds, int64_t maxMicros = 
     return run;
 }
 
+// Script events that do nothing to the game (state dumps, with no writer
+// here) a few polls before the clock steps, at every phase of the waits'
+// turns: each starts the skip's count of repeating polls over, which then
+// fills up just as the time of day reaches the step that ends a wait.
+std::string eventsBeforeClockSteps(int64_t startCentiseconds) {
+    std::string script;
+    for (int k = 1; k <= 180; ++k) {
+        int64_t step = clockStepAt(startCentiseconds) + k;
+        int64_t edge = (firstCentisecondOfStep(step) - startCentiseconds) * 10000;
+        if (edge <= 0) continue;  // past midnight
+        int64_t micros = edge - 281 - k % 60;
+        char line[64];
+        std::snprintf(line, sizeof line, "at %lld.%06lld state none.json\n", static_cast<long long>(micros / 1000000),
+                      static_cast<long long>(micros % 1000000));
+        script += line;
+    }
+    return script;
+}
+
+// Taps put on the port faster than the game reads it, held for its reads.
+std::string floodOfTaps() {
+    std::string script;
+    for (int i = 0; i < 24; ++i) script += "at 0.4 port 30\nat 0.4 port 158\n";
+    return script;
+}
+
 TEST(SkippedWaits, EveryWaitEndsAsWhenEveryPollIsMade) {
-    struct Case {
-        const char* name;
-        int64_t startCentiseconds;
-        int64_t maxMicros;
-    };
     const Case cases[] = {
-        {"noon", 12 * 360000, -1},
-        {"midnight during the first waits", 24 * 360000 - 37, -1},
-        {"midnight during the cue", 24 * 360000 - 201, -1},
+        {"noon"},
+        {"midnight during the first waits", 24 * 360000 - 37},
+        {"midnight during the cue", 24 * 360000 - 201},
         {"--max-seconds within a wait", 12 * 360000, 3210000},
         {"--max-seconds within a key wait", 12 * 360000, 4999999},
+        {"script events just before clock steps", 12 * 360000, -1, eventsBeforeClockSteps(12 * 360000)},
+        {"the same with midnight on the way", 24 * 360000 - 150, -1, eventsBeforeClockSteps(24 * 360000 - 150)},
+        {"held taps read one by one", 12 * 360000, -1, floodOfTaps(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WaitLog everyPoll = runWaits(false, c.startCentiseconds, c.maxMicros);
-        WaitLog skipping = runWaits(true, c.startCentiseconds, c.maxMicros);
+        WaitLog everyPoll = runWaits(false, c);
+        WaitLog skipping = runWaits(true, c);
         EXPECT_EQ(skipping.log, everyPoll.log);
         EXPECT_EQ(skipping.endMicros, everyPoll.endMicros);
     }

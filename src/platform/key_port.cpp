@@ -9,7 +9,7 @@ bool isMakeCode(uint8_t byte) { return byte < 128; }
 }  // namespace
 
 void KeyPort::put(uint8_t byte) {
-    if (holdTaps_ && unread_ && isMakeCode(port_)) {
+    if (holding_ && unread_ && isMakeCode(port_)) {
         // A repeat of the key that waits to be read adds nothing.
         if (waiting_.empty() && byte == port_) return;
         if (waiting_.size() == MAX_WAITING) waiting_.pop_front();
@@ -18,6 +18,13 @@ void KeyPort::put(uint8_t byte) {
     }
     port_ = byte;
     unread_ = true;
+}
+
+void KeyPort::useControls(Controls controls) {
+    holding_ = holdTaps_ && (controls == Controls::Menu || controls == Controls::Play || controls == Controls::Demo);
+    if (!waiting_.empty()) port_ = waiting_.back();
+    waiting_.clear();
+    unread_ = false;
 }
 
 uint8_t KeyPort::read() {

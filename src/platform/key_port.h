@@ -16,7 +16,18 @@ public:
     // Holding taps: a make code stays on the port until the game has read
     // the port once, so that a key pressed and released between two looks
     // still counts. Off, the port always shows the newest byte.
-    void holdTaps(bool on) { holdTaps_ = on; }
+    void holdTaps(bool on) {
+        holdTaps_ = on;
+        holding_ = on;
+    }
+    // Told when a screen begins and whenever the game turns to other keys.
+    // Taps are held only while the game reads the port (the menu, a game,
+    // the demo); what waits to be read is dropped, the port showing the
+    // newest byte, so that no key of one screen acts in the next.
+    void useControls(Controls controls);
+    // Whether bytes wait behind the one shown: a read brings the next one
+    // forward.
+    bool holdsMore() const { return !waiting_.empty(); }
 
     void put(uint8_t byte);
     // The game's read of the port.
@@ -32,6 +43,7 @@ private:
     static constexpr size_t MAX_WAITING = 32;
 
     bool holdTaps_ = false;
+    bool holding_ = false;  // holdTaps_, and the game reads the port
     uint8_t port_ = 0;
     bool unread_ = false;          // port_ has not been read since it was put
     std::deque<uint8_t> waiting_;  // bytes behind a make code not yet read

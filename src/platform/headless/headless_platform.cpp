@@ -71,8 +71,8 @@ void HeadlessPlatform::answered(PollKind kind, int64_t answer) {
         pollCount_ = 0;
         return;
     }
-    polls_[static_cast<size_t>(pollCount_ % polls_.size())] = {kind, answer,
-                                                               video.writes + video.paletteVersion + notesQueued_};
+    polls_[static_cast<size_t>(pollCount_ % polls_.size())] = {
+        kind, answer, video.writes + video.paletteVersion + notesQueued_, now_, voice_.ticksPlayed()};
     ++pollCount_;
     int turn = repeatingTurn();
     if (turn == 0) return;
@@ -87,14 +87,16 @@ void HeadlessPlatform::answered(PollKind kind, int64_t answer) {
     pollCount_ = 0;
 }
 
+const HeadlessPlatform::PollRecord& HeadlessPlatform::latest(int back) const {
+    constexpr int WINDOW = static_cast<int>(std::tuple_size_v<decltype(polls_)>);
+    return polls_[static_cast<size_t>((pollCount_ - 1 - back) % WINDOW)];
+}
+
 // The polls of one turn of the loop, when the latest polls are that turn
 // over and over with nothing drawn or queued among them; else 0.
 int HeadlessPlatform::repeatingTurn() const {
     constexpr int WINDOW = static_cast<int>(std::tuple_size_v<decltype(polls_)>);
     if (pollCount_ < WINDOW) return 0;
-    auto latest = [&](int back) -> const PollRecord& {
-        return polls_[static_cast<size_t>((pollCount_ - 1 - back) % WINDOW)];
-    };
     if (latest(0).work != latest(WINDOW - 1).work) return 0;
     for (int turn = 1; turn <= MAX_LOOP_POLLS; ++turn) {
         bool repeats = true;
@@ -110,18 +112,21 @@ int HeadlessPlatform::repeatingTurn() const {
 // The earliest virtual time at which a poll of the loop can find anything
 // new: the clock's next step (or midnight), the next script event, the end
 // of --max-seconds, and the voice's next tick when the loop asks for the
-// voice.
+// voice. Each skipped poll repeats the poll one turn before it, so the
+// clock and the voice count from the first poll of the latest turn: a step
+// or a tick that came after that poll, though before now, is news that the
+// loop's next polls of the clock or the voice have not seen yet.
 int64_t HeadlessPlatform::nextChange(int turn) const {
-    int64_t elapsed = now_ / 10000;
+    const PollRecord& first = latest(turn - 1);
+    int64_t elapsed = first.micros / 10000;
     int64_t centis = (options_.startCentiseconds + elapsed) % CENTISECONDS_PER_DAY;
     int64_t nextStep = std::min(firstCentisecondOfStep(clockStepAt(centis) + 1), CENTISECONDS_PER_DAY);
     int64_t change = (elapsed + nextStep - centis) * 10000;
     change = std::min(change, nextEventMicros());
     if (options_.maxMicros >= 0) change = std::min(change, options_.maxMicros + 1);
     for (int back = 0; back < turn; ++back) {
-        if (polls_[static_cast<size_t>((pollCount_ - 1 - back) % static_cast<int>(polls_.size()))].kind !=
-            PollKind::Voice)
-            continue;
+        if (latest(back).kind != PollKind::Voice) continue;
+        if (voice_.ticksPlayed() != first.ticks) return now_;
         if (int64_t samples = voice_.samplesUntilNextTick()) {
             int64_t target = samplesPlayed_ + samples;
             change = std::min(change, (target * 1000000 + Voice::SAMPLE_RATE - 1) / Voice::SAMPLE_RATE);
@@ -189,8 +194,12 @@ void HeadlessPlatform::fire(const ScriptEvent& event) {
 
 uint8_t HeadlessPlatform::readPort() {
     poll();
+    // A read that brings a held byte forward changes what the next read
+    // finds, as a key taken from the buffer does.
+    bool bringsForward = port_.holdsMore();
     uint8_t value = port_.read();
-    answered(PollKind::Port, value);
+    if (bringsForward) pollCount_ = 0;
+    else answered(PollKind::Port, value);
     return value;
 }
 

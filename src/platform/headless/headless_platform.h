@@ -69,19 +69,22 @@ public:
     VoiceProgress voiceProgress() override;
     void waitForVoice() override;
     void finishOutputs() override;
+    void useControls(Controls controls) override { port_.useControls(controls); }
 
     // Writes what the voice plays from now on to a WAV file. Throws
     // OutputError naming the file when it cannot be created.
     void recordSound(const std::string& path);
 
 private:
-    // What one poll asked and found, and how much had been drawn and queued
-    // by then.
+    // What one poll asked and found, when, and how much had been drawn,
+    // queued and played by then.
     enum class PollKind : uint8_t { Port, Key, Clock, Voice };
     struct PollRecord {
         PollKind kind;
         int64_t answer;
         uint64_t work;
+        int64_t micros;
+        uint64_t ticks;
     };
     static constexpr int MAX_LOOP_POLLS = 8;  // polls in one turn of a waiting loop
 
@@ -91,6 +94,7 @@ private:
     void answered(PollKind kind, int64_t answer);
     int repeatingTurn() const;
     int64_t nextChange(int turn) const;
+    const PollRecord& latest(int back) const;
     // A typed text under way: its next press or release.
     struct Typing {
         int64_t micros;

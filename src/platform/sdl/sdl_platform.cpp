@@ -93,6 +93,7 @@ public:
     void tellFatal(const std::string& message, const std::string& advice) override { showFatalError(message, advice); }
 
     void useControls(Controls controls) override {
+        port_.useControls(controls);
         keyboard_.useControls(controls);
         gamepads_.useControls(controls);
     }
