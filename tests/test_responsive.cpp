@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,6 +89,79 @@ TEST(Responsive, ShortTapsInTheMenuCountOnce) {
     };
     EXPECT_LT(startLevelAfter(false), TAPS);
     EXPECT_EQ(startLevelAfter(true), TAPS);
+}
+
+// Bytes on the port between two looks of the menu at the Start Level item:
+// each tap counts once, in order, with a key's repeats while its make code
+// waits adding nothing.
+TEST(Responsive, TapsBetweenTwoLooksOfTheMenuCountOnceEach) {
+    struct Case {
+        const char* what;
+        const char* bytes;      // port lines at one moment
+        int plain, responsive;  // the start level after them
+    };
+    const Case cases[] = {
+        {"one tap", "77 205", 0, 1},
+        {"two taps", "77 205 77 205", 0, 2},
+        {"three taps", "77 205 77 205 77 205", 0, 3},
+        {"a key repeating while it waits", "77 77 77 205", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string script = "at 1.0 down Down\nat 1.07 up Down\n";
+        std::istringstream bytes(c.bytes);
+        for (std::string byte; bytes >> byte;) script += "at 2.0 port " + byte + "\n";
+        script += "at 3.0 state s.json\nat 3.1 close\n";
+        test::ScratchFolder folder;
+        test::writeFile(folder / "taps.script", script);
+        for (bool responsive : {false, true}) {
+            std::vector<std::string> args = {"--headless", "--script", "taps.script"};
+            if (responsive) args.push_back("--responsive");
+            test::RunResult r = test::runProgram(args, folder.path());
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(test::contains(test::readFile(folder / "s.json"),
+                                       "\"startLevel\": " + std::to_string(responsive ? c.responsive : c.plain)))
+                << (responsive ? "responsive" : "default");
+        }
+    }
+}
+
+// Keys typed where the game reads the key buffer (a name, the table, Play
+// Again) wait for no read of the port: the next game starts as it does in
+// the default mode.
+TEST(Responsive, KeysOfTheScreensAfterAGameNeverActInTheNext) {
+    const std::string gameOver = "at 1.0 down Enter\nat 1.1 up Enter\nat 2.0 down Down\nat 7.0 up Down\n";
+    struct Case {
+        const char* what;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"a name holding Q",
+         gameOver + "at 9.0 type \"Q\"\nat 10.0 tap Enter\nat 12.0 tap Space\nat 14.0 type \"y\"\n"},
+        {"Down pressed on the screens after the game",
+         gameOver + "at 9.0 type \"A\"\nat 9.3 tap Down\nat 9.4 tap Down\nat 10.0 tap Enter\nat 11.0 tap Down\n"
+                    "at 12.0 tap Space\nat 13.0 tap Down\nat 13.1 tap Down\nat 13.2 tap Down\nat 14.0 type \"y\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchFolder folder;
+        test::writeFile(folder / "again.script", c.script + "at 18.0 close\n");
+        std::vector<std::string> secondGames;
+        for (bool responsive : {false, true}) {
+            std::vector<std::string> args = {"--headless", "--script", "again.script", "--trace", "trace.jsonl"};
+            if (responsive) args.push_back("--responsive");
+            std::filesystem::remove(folder / "hiscore.hi");
+            test::RunResult r = test::runProgram(args, folder.path());
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::string trace = test::readFile(folder / "trace.jsonl");
+            size_t second = trace.rfind("\"name\": \"game\"");
+            ASSERT_NE(second, trace.find("\"name\": \"game\"")) << "one game only";
+            std::vector<std::string> ticks = ticksAndLandings(trace.substr(second));
+            ASSERT_FALSE(ticks.empty());
+            secondGames.push_back(testing::PrintToString(ticks));
+        }
+        EXPECT_EQ(secondGames[0], secondGames[1]);
+    }
 }
 
 // After a move or a rotation, and before the tick's wait, the screen shows
