@@ -49,6 +49,31 @@ TEST(KeyPort, HeldTapsCountOnceAndNothingElseChanges) {
     }
 }
 
+// Taps are held only on screens that read the port, and never from one
+// screen into the next.
+TEST(KeyPort, HeldTapsStayOnTheirScreen) {
+    KeyPort port;
+    port.holdTaps(true);
+    port.useControls(Controls::Play);
+    port.put(16);  // Q tapped in a game, not read
+    port.put(144);
+    port.useControls(Controls::NameEntry);
+    EXPECT_EQ(port.read(), 144);
+    port.put(21);  // Y typed for a name
+    port.put(149);
+    EXPECT_EQ(port.read(), 149);
+    port.put(80);  // Down tapped twice
+    port.put(208);
+    port.put(80);
+    port.put(208);
+    port.useControls(Controls::Play);
+    EXPECT_EQ(port.read(), 208);
+    port.put(75);  // and in the new game, held again
+    port.put(203);
+    EXPECT_EQ(port.read(), 75);
+    EXPECT_EQ(port.read(), 203);
+}
+
 TEST(KeyPort, PeekingIsNoRead) {
     KeyPort port;
     port.holdTaps(true);
