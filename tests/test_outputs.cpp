@@ -3,7 +3,9 @@
 // full device, a missing folder, two names of one file, a closed standard
 // stream, an input too large, too little memory, a pipe for the sound.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +115,81 @@ TEST(Outputs, AFailedWriteInAWindowLetsThePlayerPlayOn) {
     EXPECT_EQ(waitFor(pid), 1);
     EXPECT_EQ(readFile(folder / "err"), message + message);
     EXPECT_EQ(readFile(home / ".local/share/tumbrill/hiscore.hi").size(), 147u) << "the scores are saved as ever";
+}
+
+// A pipe's reader that goes away after the first bytes: opens the FIFO
+// `path` for reading before the program opens it for writing, reads until
+// something came, and closes it.
+class LeavingReader {
+public:
+    explicit LeavingReader(const fs::path& path) {
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // not the program's
+    }
+    ~LeavingReader() { leave(); }
+    // True when something came within ten seconds.
+    bool readSomethingAndLeave() {
+        char bytes[4096];
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool got = false;
+        while (!got && std::chrono::steady_clock::now() < deadline) {
+            got = read(fd_, bytes, sizeof bytes) > 0;
+            if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        leave();
+        return got;
+    }
+
+private:
+    void leave() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+    int fd_ = -1;
+};
+
+// A broken pipe is a failed write like any other: a headless run names the
+// output and ends with status 1, not killed by SIGPIPE.
+TEST(Outputs, APipeWhoseReaderLeavesIsAFailedOutput) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--trace", "trace"}, {"--record", "recording"}, {"--wav", "sound file"}};
+    for (const auto& [option, what] : cases) {
+        SCOPED_TRACE(option);
+        ScratchFolder folder;
+        writeFile(folder / "s.txt", START_GAME + "at 60 close\n");
+        LeavingReader reader(folder / "pipe");
+        pid_t pid = test::startProgram({"--headless", "--script", "s.txt", option, "pipe"}, folder.path(),
+                                       "/dev/null", folder / "err");
+        ASSERT_TRUE(reader.readSomethingAndLeave());
+        EXPECT_EQ(waitFor(pid), 1);
+        EXPECT_EQ(readFile(folder / "err"), std::string("tumbrill: pipe: cannot write the ") + what + ": Broken pipe\n");
+    }
+}
+
+// In a window the game goes on after the pipe broke, and saves its scores.
+TEST(Outputs, APipeWhoseReaderLeavesLetsTheWindowPlayOn) {
+    ScratchFolder folder;
+    ScratchFolder home;
+    LeavingReader reader(folder / "pipe");
+    pid_t pid = test::startProgram({"--trace", "pipe"}, folder.path(), "/dev/null", folder / "err",
+                                   {{"SDL_VIDEODRIVER", "dummy"},
+                                    {"SDL_AUDIODRIVER", "dummy"},
+                                    {"HOME", home.path().string()},
+                                    {"XDG_DATA_HOME", std::nullopt},
+                                    {"XDG_CONFIG_HOME", std::nullopt}});
+    ASSERT_TRUE(reader.readSomethingAndLeave());
+    const std::string message = "tumbrill: pipe: cannot write the trace: Broken pipe\n";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!contains(readFile(folder / "err"), message) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(readFile(folder / "err"), message) << "named at once";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the game goes on";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitFor(pid), 1);
+    EXPECT_EQ(readFile(folder / "err"), message + message);
+    EXPECT_EQ(readFile(home / ".local/share/tumbrill/hiscore.hi").size(), 147u) << "the scores are saved";
 }
 
 // Two names of one file: refused with status 2 before anything is written.

@@ -228,6 +228,7 @@ int verify(const std::string& path) {
 
 int run(const Options& options) {
     if (!options.verifyPath.empty()) return verify(options.verifyPath);
+    catchBrokenPipes();
     // Everything the run reads is read and checked before any file it
     // writes is created, so that a run refused for bad input leaves every
     // file as it was.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/close_signals.h"
 
+#include <signal.h>
+
 #include <csignal>
 
 namespace tumbrill {
@@ -9,6 +11,8 @@ namespace {
 volatile std::sig_atomic_t signalled = 0;
 
 extern "C" void onCloseSignal(int) { signalled = 1; }
+
+extern "C" void onBrokenPipe(int) {}
 
 }  // namespace
 
@@ -19,5 +23,12 @@ void watchCloseSignals() {
 }
 
 bool closeSignalled() { return signalled != 0; }
+
+void catchBrokenPipes() {
+    struct sigaction action = {};
+    action.sa_handler = onBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
 
 }  // namespace tumbrill
