@@ -117,23 +117,25 @@ TEST(Outputs, AFailedWriteInAWindowLetsThePlayerPlayOn) {
     EXPECT_EQ(readFile(home / ".local/share/tumbrill/hiscore.hi").size(), 147u) << "the scores are saved as ever";
 }
 
-// A pipe's reader that goes away after the first bytes: opens the FIFO
-// `path` for reading before the program opens it for writing, reads until
-// something came, and closes it.
+// A pipe's reader that goes away after the first byte: opens the FIFO
+// `path` for reading before the program opens it for writing, reads one
+// byte and closes it. The pipe holds one page, so that an output of more
+// than that is still being written when the reader leaves.
 class LeavingReader {
 public:
     explicit LeavingReader(const fs::path& path) {
         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
         fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // not the program's
+        EXPECT_GE(fcntl(fd_, F_SETPIPE_SZ, 4096), 0);
     }
     ~LeavingReader() { leave(); }
     // True when something came within ten seconds.
     bool readSomethingAndLeave() {
-        char bytes[4096];
+        char byte;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         bool got = false;
         while (!got && std::chrono::steady_clock::now() < deadline) {
-            got = read(fd_, bytes, sizeof bytes) > 0;
+            got = read(fd_, &byte, 1) > 0;
             if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         leave();
