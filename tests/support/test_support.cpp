@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "display/screen.h"
 #include "engine/board.h"
@@ -136,23 +139,41 @@ pid_t startBinary(const std::string& binary, const std::vector<std::string>& arg
     return pid;
 }
 
+std::chrono::milliseconds runLimit(std::chrono::milliseconds usual) { return usual * TUMBRILL_TIMEOUT_SCALE; }
+
+int waitForExit(pid_t pid, const std::string& what, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << what << " was still running after " << limit.count() << " ms: killed";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
-                     const Environment& environment) {
-    return runBinary(TUMBRILL_BINARY, args, folder, environment);
+                     const Environment& environment, std::chrono::milliseconds limit) {
+    return runBinary(TUMBRILL_BINARY, args, folder, environment, limit);
 }
 
 RunResult runBinary(const std::string& binary, const std::vector<std::string>& args,
-                    const std::filesystem::path& folder, const Environment& environment) {
+                    const std::filesystem::path& folder, const Environment& environment,
+                    std::chrono::milliseconds limit) {
     // The captures stay out of the program's folder, which a test may fill
     // or make read-only.
     std::string pattern = (std::filesystem::temp_directory_path() / "tumbrill-run-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     std::filesystem::path captures = pattern;
     pid_t pid = startBinary(binary, args, folder, captures / "stdout", captures / "stderr", environment);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(captures / "stdout"),
-                readFile(captures / "stderr")};
+    std::string what = std::filesystem::path(binary).filename().string();
+    for (const std::string& a : args) what += " " + a;
+    int status = waitForExit(pid, what, limit);
+    RunResult r{status, readFile(captures / "stdout"), readFile(captures / "stderr")};
     std::filesystem::remove_all(captures);
     return r;
 }

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -63,9 +64,14 @@ struct RunResult {
 };
 // Variables to set for the program (a value) or to take away (none).
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
-// Runs the tumbrill program with the arguments in the given folder.
+// How long a run of the program may take in a test before it is taken for
+// hung: killed, and the test failed with a message naming the run. A few
+// seconds, times the build's TUMBRILL_TIMEOUT_SCALE.
+std::chrono::milliseconds runLimit(std::chrono::milliseconds usual = std::chrono::seconds(10));
+// Runs the tumbrill program with the arguments in the given folder, within
+// `limit` (status 137 when it had to be killed).
 RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
-                     const Environment& environment = {});
+                     const Environment& environment = {}, std::chrono::milliseconds limit = runLimit());
 // Starts it without waiting, its output going to the given files (an empty
 // path: the stream closed).
 pid_t startProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
@@ -73,7 +79,12 @@ pid_t startProgram(const std::vector<std::string>& args, const std::filesystem::
                    const Environment& environment = {});
 // The same for another program of the build, named by its path.
 RunResult runBinary(const std::string& binary, const std::vector<std::string>& args,
-                    const std::filesystem::path& folder, const Environment& environment = {});
+                    const std::filesystem::path& folder, const Environment& environment = {},
+                    std::chrono::milliseconds limit = runLimit());
+// Waits for a started program to end within `limit`: its exit status, or
+// 128 + the signal that ended it. One still running then is killed and the
+// test fails, naming `what`.
+int waitForExit(pid_t pid, const std::string& what, std::chrono::milliseconds limit = runLimit());
 pid_t startBinary(const std::string& binary, const std::vector<std::string>& args, const std::filesystem::path& folder,
                   const std::filesystem::path& out = "/dev/null", const std::filesystem::path& err = "/dev/null",
                   const Environment& environment = {});
