@@ -67,7 +67,7 @@ using Environment = std::vector<std::pair<std::string, std::optional<std::string
 // How long a run of the program may take in a test before it is taken for
 // hung: killed, and the test failed with a message naming the run. A few
 // seconds, times the build's TUMBRILL_TIMEOUT_SCALE.
-std::chrono::milliseconds runLimit(std::chrono::milliseconds usual = std::chrono::seconds(10));
+std::chrono::milliseconds runLimit(std::chrono::milliseconds usual = std::chrono::seconds(5));
 // Runs the tumbrill program with the arguments in the given folder, within
 // `limit` (status 137 when it had to be killed).
 RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
