@@ -5,6 +5,7 @@
 // which file and why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -96,6 +97,52 @@ TEST(WindowModule, AWindowWithoutAModuleThatOpensTellsWhichFileAndWhy) {
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_TRUE(contains(r.err, "tumbrill: the window's module " + c.file + " cannot be opened: ")) << r.err;
         EXPECT_TRUE(contains(r.err, c.why)) << r.err;
+        EXPECT_FALSE(fs::exists(folder / "x.hi")) << "the run left a trace";
+    }
+}
+
+// The module beside the program under test, as bytes.
+std::string moduleBytes() {
+    return test::readFile(fs::path(TUMBRILL_BINARY).parent_path() / "tumbrill-sdl.so");
+}
+
+// A module cut short (which the loader would map past its end) or from
+// another build is refused by name with status 1 before any of it runs.
+TEST(WindowModule, AModuleCutShortOrOfAnotherBuildIsRefusedBeforeItRuns) {
+    const std::string module = moduleBytes();
+    const std::string mark = "tumbrill-window-module-identity ";
+    const size_t identity = module.find(mark) + mark.size();
+    ASSERT_NE(module.find(mark), std::string::npos) << "the module carries its build's identity";
+    auto withIdentity = [&](char first, size_t at) {
+        std::string other = module;
+        other[at] = first == other[at] ? 'f' : first;
+        return other;
+    };
+    struct Case {
+        std::string bytes;
+        std::string why;  // after the file's name
+    };
+    const std::string length = std::to_string(module.size());
+    const Case cases[] = {
+        {module.substr(0, 100), "is cut short: it has 100 bytes, its headers name " + length},
+        {module.substr(0, 1000), "is cut short: it has 1000 bytes, its headers name " + length},
+        {module.substr(0, 30000), "is cut short: it has 30000 bytes, its headers name " + length},
+        {module.substr(0, 65536), "is cut short: it has 65536 bytes, its headers name " + length},
+        {module.substr(0, module.size() - 1),
+         "is cut short: it has " + std::to_string(module.size() - 1) + " bytes, its headers name " + length},
+        {withIdentity('0', identity), "is from another build of the game (build "},
+        {withIdentity('x', identity - 2), "is not one of this game's: it carries no build identity"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchFolder folder;
+        fs::path binary = lonelyCopy(folder);
+        writeFile(binary.parent_path() / "tumbrill-sdl.so", c.bytes);
+        test::RunResult r = test::runBinary(binary.string(), {"--score-file", "x.hi"}, folder.path(), NO_DISPLAY);
+        EXPECT_EQ(r.status, 1) << r.err;
+        std::string file = (binary.parent_path() / "tumbrill-sdl.so").string();
+        EXPECT_TRUE(r.err.starts_with("tumbrill: the window's module " + file + " " + c.why)) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_FALSE(fs::exists(folder / "x.hi")) << "the run left a trace";
     }
 }

@@ -3,7 +3,9 @@
 
 #include <SDL.h>
 
+#include "build_identity.h"
 #include "platform/sdl/message_box.h"
+#include "platform/sdl/module_check.h"
 
 namespace tumbrill {
 namespace {
@@ -26,3 +28,8 @@ const WindowModule MODULE = {makeSdlPlatform, showFatalError, askToStartEmptyTab
 }  // namespace tumbrill
 
 extern "C" const tumbrill::WindowModule* tumbrill_window_module() { return &tumbrill::MODULE; }
+
+// The build this module belongs to, found by the program in the file before
+// it opens it.
+extern "C" __attribute__((used)) const char tumbrill_window_module_identity[] =
+    TUMBRILL_MODULE_IDENTITY_MARK TUMBRILL_BUILD_IDENTITY;

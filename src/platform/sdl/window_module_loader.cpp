@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/sdl/module_check.h"
 #include "platform/sdl/window_module.h"
 
 namespace tumbrill {
@@ -35,6 +36,7 @@ std::string lastError() {
 
 const WindowModule& open() {
     std::filesystem::path file = moduleFile();
+    checkModuleFile(file);
     void* handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle)
         throw WindowModuleMissing("the window's module " + file.string() + " cannot be opened: " + lastError());
