@@ -2,8 +2,8 @@
 // The files a run writes and reads, when things go wrong around them: a
 // full device, a missing folder, two names of one file, a closed standard
 // stream, an input too large, too little memory, a pipe for the sound.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -160,11 +160,12 @@ TEST(Outputs, APipeWhoseReaderLeavesIsAFailedOutput) {
         ScratchFolder folder;
         writeFile(folder / "s.txt", START_GAME + "at 60 close\n");
         LeavingReader reader(folder / "pipe");
-        pid_t pid = test::startProgram({"--headless", "--script", "s.txt", option, "pipe"}, folder.path(),
-                                       "/dev/null", folder / "err");
+        pid_t pid = test::startProgram({"--headless", "--script", "s.txt", option, "pipe"}, folder.path(), "/dev/null",
+                                       folder / "err");
         ASSERT_TRUE(reader.readSomethingAndLeave());
         EXPECT_EQ(waitFor(pid), 1);
-        EXPECT_EQ(readFile(folder / "err"), std::string("tumbrill: pipe: cannot write the ") + what + ": Broken pipe\n");
+        EXPECT_EQ(readFile(folder / "err"),
+                  std::string("tumbrill: pipe: cannot write the ") + what + ": Broken pipe\n");
     }
 }
 

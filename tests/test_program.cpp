@@ -170,6 +170,42 @@ TEST(Program, ARunawayScriptEndsAtMaxSecondsWithStatusThree) {
     EXPECT_EQ(readFile(folder / "hiscore.hi").size(), 147u) << "the scores are saved all the same";
 }
 
+// A script without `close` ends its run a minute after its last action,
+// with status 4 and a message, and saves the scores; --max-seconds, when
+// given, is the end instead, and a script's `close` ends it as ever.
+TEST(Program, AScriptWithoutCloseEndsAMinuteAfterItsLastActionWithStatusFour) {
+    struct Case {
+        std::string script;
+        std::vector<std::string> options;
+        int status;
+        double lastSeconds;  // of the trace's last line: the run's end
+    };
+    const std::string NO_CLOSE = "tumbrill: the script has no close: the run ended 60 s after its last action\n";
+    const Case cases[] = {
+        {"at 0.5 down Down\n", {}, 4, 60.5},
+        {"at 20 down Down\n# a comment\nat 2 up Down\n", {}, 4, 80},
+        {"", {}, 4, 60},
+        {"at 0.5 down Down\n", {"--max-seconds", "90"}, 3, 90},
+        {"at 0.5 down Down\nat 30 close\n", {}, 0, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ScratchFolder folder;
+        writeFile(folder / "s.txt", c.script);
+        std::vector<std::string> args = {"--headless", "--script", "s.txt", "--clock", "00:00:00.00", "--trace", "t"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        test::RunResult r = runProgram(args, folder.path());
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 4) EXPECT_EQ(r.err, NO_CLOSE);
+        if (c.status != 4) EXPECT_FALSE(contains(r.err, "close")) << r.err;
+        std::string trace = readFile(folder / "t");
+        std::string last = trace.substr(trace.rfind('\n', trace.size() - 2) + 1);
+        int step = std::stoi(last.substr(last.find("\"step\": ") + 8));
+        EXPECT_NEAR(step, c.lastSeconds / test::CLOCK_STEP, 1.5) << last;
+        EXPECT_EQ(readFile(folder / "hiscore.hi").size(), 147u) << "the scores are saved";
+    }
+}
+
 TEST(Program, NoDisplayNamesTheHeadlessOption) {
     ScratchFolder folder;
     std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";

@@ -102,9 +102,7 @@ TEST(WindowModule, AWindowWithoutAModuleThatOpensTellsWhichFileAndWhy) {
 }
 
 // The module beside the program under test, as bytes.
-std::string moduleBytes() {
-    return test::readFile(fs::path(TUMBRILL_BINARY).parent_path() / "tumbrill-sdl.so");
-}
+std::string moduleBytes() { return test::readFile(fs::path(TUMBRILL_BINARY).parent_path() / "tumbrill-sdl.so"); }
 
 // A module cut short (which the loader would map past its end) or from
 // another build is refused by name with status 1 before any of it runs.

@@ -200,7 +200,8 @@ std::string helpText() {
         "     played\n"
         "  2  a bad command line, script, --demo or --verify file, or two names of one\n"
         "     file\n"
-        "  3  a headless run passed --max-seconds\n";
+        "  3  a headless run passed --max-seconds\n"
+        "  4  a headless script without close: the run ended 60 s after its last action\n";
     return text;
 }
 

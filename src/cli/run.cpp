@@ -270,6 +270,10 @@ int run(const Options& options) {
             h.script = std::move(script);
             h.startCentiseconds = options.startCentiseconds;
             h.maxMicros = options.maxMicros;
+            if (h.maxMicros < 0) {
+                h.maxMicros = scriptEndMicros(h.script);
+                h.maxIsScriptEnd = h.maxMicros >= 0;
+            }
             h.skipWaits = !options.everyPoll;
             h.responsive = respondsAtOnce(options, settings);
             auto p = std::make_unique<HeadlessPlatform>(std::move(h));
@@ -339,9 +343,14 @@ int playProgram(Game& game) {
             runMainLoop(game);
         } catch (const CloseRequested&) {
             shutdown(game, 0);
-        } catch (const RunTimeExceeded&) {
-            std::fprintf(stderr, "tumbrill: the run passed --max-seconds\n");
-            shutdown(game, 3);
+        } catch (const RunTimeExceeded& exceeded) {
+            if (!exceeded.scriptEnded) {
+                std::fprintf(stderr, "tumbrill: the run passed --max-seconds\n");
+                shutdown(game, 3);
+            }
+            std::fprintf(stderr, "tumbrill: the script has no close: the run ended %d s after its last action\n",
+                         SCRIPT_END_SECONDS);
+            shutdown(game, 4);
         }
     } catch (const ProgramExit& exit) {
         return exit.status;

@@ -114,8 +114,12 @@ enum class Controls {
 // the process gets SIGTERM: the program leaves through its shutdown.
 struct CloseRequested {};
 
-// Thrown out of a poll when a headless run passes its --max-seconds.
-struct RunTimeExceeded {};
+// Thrown out of a poll when a headless run passes its --max-seconds, or
+// (`scriptEnded`) the time it is given after the last action of a script
+// without `close`.
+struct RunTimeExceeded {
+    bool scriptEnded = false;
+};
 
 class Platform {
 public:

@@ -41,7 +41,7 @@ void HeadlessPlatform::advanceTo(int64_t micros) {
         pollCount_ = 0;
     }
     if (closeSignalled()) throw CloseRequested{};
-    if (options_.maxMicros >= 0 && now_ > options_.maxMicros) throw RunTimeExceeded{};
+    if (options_.maxMicros >= 0 && now_ > options_.maxMicros) throw RunTimeExceeded{options_.maxIsScriptEnd};
 }
 
 void HeadlessPlatform::playVoiceTo(int64_t micros) {

@@ -35,6 +35,7 @@ struct HeadlessOptions {
     std::vector<ScriptEvent> script;
     int64_t startCentiseconds = 12 * 3600 * 100;  // the time of day at start
     int64_t maxMicros = -1;                       // none
+    bool maxIsScriptEnd = false;                  // maxMicros is the end given to a script without `close`
     bool responsive = false;                      // taps between two looks at the port still count
     // Writes the game's state to a file; false, with a message, when it cannot.
     std::function<bool(const std::string& path, std::string& error)> writeState;

@@ -197,4 +197,13 @@ std::vector<ScriptEvent> loadScript(const std::string& path) {
     return parseScript(*text, path);
 }
 
+int64_t scriptEndMicros(const std::vector<ScriptEvent>& script) {
+    int64_t last = 0;
+    for (const ScriptEvent& event : script) {
+        if (event.kind == ScriptEvent::Kind::Close) return -1;
+        last = std::max(last, event.micros);
+    }
+    return last + int64_t{SCRIPT_END_SECONDS} * 1000000;
+}
+
 }  // namespace tumbrill

@@ -47,6 +47,13 @@ struct ScriptError : std::runtime_error {
 std::vector<ScriptEvent> parseScript(std::string_view text, const std::string& sourceName);
 std::vector<ScriptEvent> loadScript(const std::string& path);
 
+// A headless run of a script without `close` (and without --max-seconds)
+// ends this long after the script's last action, with status 4, instead of
+// running on for ever: time enough to see what the last actions did.
+constexpr int SCRIPT_END_SECONDS = 60;
+// That end in virtual microseconds, or -1 for a script that closes itself.
+int64_t scriptEndMicros(const std::vector<ScriptEvent>& script);
+
 // Seconds as a decimal number ("1", "2.05") to microseconds; false when the
 // text is not one.
 bool parseSeconds(std::string_view text, int64_t& micros);

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "build_identity.h"
+#include "platform/build_identity.h"
 #include "platform/sdl/window_module.h"
 
 namespace tumbrill {

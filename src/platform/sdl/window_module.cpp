@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-#include "build_identity.h"
+#include "platform/build_identity.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/module_check.h"
 
