@@ -444,20 +444,21 @@ TEST(Settings, TheRewriteKeepsWhatTheFileIs) {
 
 // No file can be made in a folder that may not be written: the reason is
 // told. A file there that the player may write is rewritten where it
-// stands, as the score file is.
+// stands, as the score file is. As an unprivileged user, since root
+// writes anywhere.
 TEST(Settings, AFolderThatCannotBeWrittenIsAProblemNotALoss) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     ScratchFolder folder;
     std::string path = (folder / "t.toml").string();
+    auto remember = [&] { return rememberWindow(path, {true, 960, 720}); };
     chmod(folder.path().c_str(), 0500);
-    std::string problem = rememberWindow(path, {true, 960, 720});
+    std::string problem = test::asUnprivilegedUser(remember, {folder.path()});
     chmod(folder.path().c_str(), 0700);
     EXPECT_NE(problem.find(folder.path().string()), std::string::npos) << problem;
     EXPECT_FALSE(std::filesystem::exists(path));
 
     writeFile(path, "[window]\nscale = 2\n");
     chmod(folder.path().c_str(), 0500);
-    problem = rememberWindow(path, {true, 960, 720});
+    problem = test::asUnprivilegedUser(remember, {path});
     chmod(folder.path().c_str(), 0700);
     EXPECT_EQ(problem, "");
     EXPECT_EQ(readFile(path), "[window]\nfullscreen = true\nwidth = 960\nheight = 720\nscale = 2\n");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/test_support.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
@@ -74,6 +75,33 @@ ScratchFolder::~ScratchFolder() {
     std::filesystem::current_path(previous_, ignored);
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
+}
+
+std::string asUnprivilegedUser(const std::function<std::string()>& work,
+                               const std::vector<std::filesystem::path>& owned) {
+    constexpr uid_t NOBODY = 65534;
+    const bool root = geteuid() == 0;
+    for (const auto& path : owned)
+        if (root && chown(path.c_str(), NOBODY, NOBODY) != 0) ADD_FAILURE() << "cannot give " << path << " to nobody";
+    int ends[2];
+    if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(ends[0]);
+        if (root && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(126);
+        std::string result = work();
+        bool written = write(ends[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+        _exit(written ? 0 : 125);
+    }
+    close(ends[1]);
+    std::string result;
+    char buffer[4096];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<size_t>(n));
+    close(ends[0]);
+    int status = waitForExit(pid, "the work as an unprivileged user");
+    EXPECT_EQ(status, 0) << "126: the child could not become nobody";
+    return result;
 }
 
 std::string readFile(const std::filesystem::path& path) {

@@ -89,6 +89,13 @@ pid_t startBinary(const std::string& binary, const std::vector<std::string>& arg
                   const std::filesystem::path& out = "/dev/null", const std::filesystem::path& err = "/dev/null",
                   const Environment& environment = {});
 
+// Runs `work` in a child process under an unprivileged user's ids (nobody's,
+// where the test runs as root; the test's own otherwise), so that
+// permissions count, and gives back what it returned. `owned` are given to
+// that user first. Fails the test when the child cannot be run as nobody.
+std::string asUnprivilegedUser(const std::function<std::string()>& work,
+                               const std::vector<std::filesystem::path>& owned = {});
+
 std::string readFile(const std::filesystem::path& path);
 bool contains(const std::string& text, const std::string& part);
 // The names in a folder, sorted.
