@@ -20,6 +20,7 @@
 #include "engine/board.h"
 #include "engine/program.h"
 #include "engine/state_json.h"
+#include "frontend/game_over.h"
 #include "frontend/icon.h"
 #include "frontend/recording_file.h"
 #include "frontend/score_file.h"
@@ -297,6 +298,7 @@ int run(const Options& options) {
     }
 
     Game game(*platform);
+    platform->saveBeforeLoss = [&game] { saveWithTheNameBeingEntered(game); };
     game.highScoreFile = places.scoreFile;
     game.demoGames = std::move(demoGames);
     std::unique_ptr<LineFile> trace, recording;

@@ -82,6 +82,9 @@ struct Game {
     // The last save's new file is in place, but its folder could not be
     // flushed: the next save flushes it again, even with nothing to write.
     bool scoreFolderUnflushed = false;
+    // While a name is typed at game over: the name so far, for a save that
+    // cannot wait for the entry to end (a display lost).
+    const std::string* nameBeingEntered = nullptr;
     int64_t clockStep = 0;                // of the latest clock reading
     LineFile* trace = nullptr;            // the event trace, when one is kept
     LineFile* recording = nullptr;        // where the games played are recorded, when they are

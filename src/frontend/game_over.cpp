@@ -53,6 +53,15 @@ std::string readYesNo(Game& game) {
 
 }  // namespace
 
+void saveWithTheNameBeingEntered(Game& game) {
+    if (game.nameBeingEntered) {
+        std::string name = *game.nameBeingEntered;
+        game.nameBeingEntered = nullptr;
+        insertEntry(game, name);
+    }
+    saveHighScores(game);
+}
+
 NextStep runGameOver(Game& game) {
     traceScreen(game, "game over");
     fillBoard(game, COVERED_CELL);
@@ -66,9 +75,12 @@ NextStep runGameOver(Game& game) {
         drawWellFrame(game);
         std::string name;
         game.platform.useControls(Controls::NameEntry);
+        game.nameBeingEntered = &name;
         try {
             editName(game, "Enter your name:", name, 17, 10, NAME_LENGTH);
+            game.nameBeingEntered = nullptr;
         } catch (...) {
+            game.nameBeingEntered = nullptr;
             // The program is being left while the name is typed (the window
             // closed, Ctrl+C, SIGTERM, a headless run out of time): the score
             // is kept under the name typed so far, and shutdown saves it.

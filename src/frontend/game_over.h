@@ -16,5 +16,8 @@ constexpr int16_t COVERED_CELL = 127;
 enum class NextStep { PlayAgain, BackToMenu };
 NextStep runGameOver(Game& game);
 void editName(Game& game, std::string_view prompt, std::string& name, int row, int column, int maxLength);
+// Saves the table at once, with the entry of a name being typed under the
+// name typed so far: for a program that must end now, inside a poll.
+void saveWithTheNameBeingEntered(Game& game);
 
 }  // namespace tumbrill

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -163,6 +164,10 @@ public:
     // Finishes the files the back end writes as it runs, as the program
     // ends; failures go to `outputs`.
     virtual void finishOutputs() {}
+
+    // What the program saves when the back end loses its display for good
+    // and must end at once (the X server went away): the score table.
+    std::function<void()> saveBeforeLoss;
 
     // Told by the game whenever the meaning of its keys changes.
     virtual void useControls(Controls) {}

@@ -6,7 +6,8 @@ Starts its own Xvfb, runs tumbrill on SDL's x11 video driver with SDL's disk
 audio driver, and drives it with xdotool as a player would: the menu goes idle
 until the demo starts, a key stops the demo, the menu is walked, a game is
 played and quit, a second game is played to its end with a name entered, the
-high scores are shown and the program is left through Exit. It checks the
+high scores are shown and the program is left through Exit; then, under an
+Xvfb of its own, a game ends and its Xvfb is killed while a name is typed. It checks the
 window's screenshots (the game's own F12 key) against the headless back end's
 picture of the same screen, the sound file for the cues that were due, the
 saved hiscore.hi, and that the demo gives the same events as a headless replay
@@ -373,6 +374,48 @@ def verify(session, binary, title_shot, scores_shot):
         check(any(abs(t - hertz) <= 20 for t in tones), f"no {hertz} Hz tone of the {cue} cue in the sound file")
 
 
+def display_lost_during_name_entry(binary):
+    """The X server killed while a name is typed: the game saves the table
+    with the name typed so far, says why it ends, and ends with status 1."""
+    folder = tempfile.mkdtemp(prefix="tumbrill-window-lost-")
+    session = Session(binary, folder)
+    try:
+        problem = session.start_xvfb()
+        check(problem is None, f"a second Xvfb would not start: {problem}")
+        session.start_game()
+        menu_at = session.wait_for_screen("menu", timeout=20)
+        session.press("Down")
+        session.xdotool("keydown", "Right")
+        time.sleep(2.6)
+        session.xdotool("keyup", "Right")
+        game_at = session.choose(1, "game", menu_at)
+        session.xdotool("keydown", "Down")
+        session.wait_for_screen("game over", after=game_at, timeout=120)
+        session.xdotool("keyup", "Down")
+        time.sleep(0.5)
+        session.xdotool("type", "--delay", "120", "Ab")
+        time.sleep(0.5)
+        xvfb = session.processes[0]
+        xvfb.kill()
+        xvfb.wait(10)
+        try:
+            status = session.game.wait(10)
+        except subprocess.TimeoutExpired:
+            raise Failure("the game went on after its display was lost")
+        with open(os.path.join(folder, "game.log")) as f:
+            log = f.read()
+        check(status == 1, f"the game ended with status {status} when its display was lost: {log}")
+        check("tumbrill: the display went away (the X server closed the connection); the game ends\n" in log,
+              f"the game did not say why it ended: {log}")
+        with open(session.score_file(), "rb") as f:
+            table = f.read()
+        check(table[7:17] == b"Ab        ", f"rank 1 holds {table[7:17]!r}, not the name typed so far")
+        print("display lost during name entry: the table was saved")
+    finally:
+        session.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     folder = tempfile.mkdtemp(prefix="tumbrill-window-")
@@ -385,6 +428,7 @@ def main():
             return SKIP
         title_shot, scores_shot = play(session, figures)
         verify(session, binary, title_shot, scores_shot)
+        display_lost_during_name_entry(binary)
     except Failure as failure:
         print(f"FAILED: {failure}")
         for name in ("game.log", "xvfb.log"):

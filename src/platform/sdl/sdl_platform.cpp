@@ -15,6 +15,7 @@
 #include "platform/local_clock.h"
 #include "platform/png_image.h"
 #include "platform/polling_platform.h"
+#include "platform/sdl/display_loss.h"
 #include "platform/sdl/focus_pause.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/sdl_gamepad.h"
@@ -119,6 +120,9 @@ private:
     SdlLibrary library_;
     Bindings bindings_;
     SdlScreen screen_;
+    DisplayLossWatch displayLoss_{[this] {
+        if (saveBeforeLoss) saveBeforeLoss();
+    }};
     SdlSound sound_;
     KeyPort port_;
     SdlKeyboard keyboard_{port_, bindings_};

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// A display that goes away for good (the X server killed or its connection
+// cut) ends the program inside Xlib, which leaves by exit() once its I/O
+// error handler returns: no unwinding, no save. While a DisplayLossWatch
+// lives, that handler first runs `save`, then says what happened and ends
+// the program with status 1.
+#pragma once
+
+#include <functional>
+
+namespace tumbrill {
+
+class DisplayLossWatch {
+public:
+    // Watches the display of SDL's video driver, where it is X11's.
+    explicit DisplayLossWatch(std::function<void()> save);
+    ~DisplayLossWatch();
+    DisplayLossWatch(const DisplayLossWatch&) = delete;
+    DisplayLossWatch& operator=(const DisplayLossWatch&) = delete;
+
+private:
+    void* previous_ = nullptr;  // Xlib's handler before this one
+};
+
+}  // namespace tumbrill
