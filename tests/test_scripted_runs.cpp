@@ -5,17 +5,20 @@
 // with --trace; every file the run leaves there (the trace, each state and
 // screenshot, the score file, a recording) must equal tests/runs/NAME/
 // file for file: pictures by their pixels and palette, everything else
-// byte for byte. Comment lines at the top of a script may give the
+// byte for byte; tools/sh/regenerate-expected-runs writes them anew after
+// a deliberate change. Comment lines at the top of a script may give the
 // program's further arguments ("# args: ...") and its exit status
 // ("# status: N", else 0).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/expected_pictures.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
@@ -93,6 +96,12 @@ TEST_P(ScriptedRun, LeavesTheSameFilesAsWhenItWasMade) {
 
     test::RunResult run = test::runProgram(args, folder.path());
     ASSERT_EQ(run.status, header.status) << run.err;
+    if (test::regeneratingExpectedFiles()) {
+        fs::remove_all(expected);
+        fs::copy(folder.path(), expected);
+        for (const std::string& name : fileNames(expected)) std::printf("regenerated %s\n", (expected / name).c_str());
+        return;
+    }
     ASSERT_EQ(fileNames(folder.path()), fileNames(expected));
     for (const std::string& name : fileNames(expected)) expectSameFile(expected / name, folder / name);
 }

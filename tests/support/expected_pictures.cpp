@@ -15,12 +15,12 @@ std::filesystem::path pathOf(const std::string& name) {
     return std::filesystem::path(TUMBRILL_SOURCE_DIR) / "tests" / "expected" / (name + ".png");
 }
 
-bool regenerating() {
+}  // namespace
+
+bool regeneratingExpectedFiles() {
     const char* value = std::getenv("TUMBRILL_REGENERATE_EXPECTED");
     return value && std::string(value) == "1";
 }
-
-}  // namespace
 
 Picture storedPicture(const std::string& name) {
     const std::filesystem::path path = pathOf(name);
@@ -35,7 +35,7 @@ Picture storedPicture(const std::string& name) {
 }
 
 Picture expectedPicture(const std::string& name, const VideoMemory& shown) {
-    if (regenerating()) {
+    if (regeneratingExpectedFiles()) {
         std::string error;
         if (!writeScreenPng(pathOf(name).string(), shown, error)) throw std::runtime_error(error);
         std::printf("regenerated %s\n", pathOf(name).c_str());

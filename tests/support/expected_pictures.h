@@ -18,5 +18,9 @@ namespace tumbrill::test {
 Picture expectedPicture(const std::string& name, const VideoMemory& shown);
 // The stored picture alone, for a screen that is only at hand as a file.
 Picture storedPicture(const std::string& name);
+// True when the tests are run to write their expected files anew
+// (TUMBRILL_REGENERATE_EXPECTED=1): the pictures here, the scripted runs'
+// files in tests/runs/ (tools/sh/regenerate-expected-runs).
+bool regeneratingExpectedFiles();
 
 }  // namespace tumbrill::test
