@@ -6,10 +6,14 @@
 
 #include <SDL.h>
 
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/sdl/sdl_bindings.h"
+#include "support/test_support.h"
 
 namespace tumbrill {
 namespace {
@@ -44,19 +48,46 @@ TEST(Bindings, TheDefaultsAreTheGamesKeysAndTheGamepadOfTheDay) {
     EXPECT_TRUE(b.forButton(SDL_CONTROLLER_BUTTON_X, Controls::Play).empty());
 }
 
-// The defaults know their codes without asking SDL; they must be the codes
-// SDL gives their names, as a table naming them all binds them.
+// The bindings the example settings file shows as its defaults (its
+// commented-out [keys] and [gamepad] lines, in SDL's names), by table.
+std::map<std::string, std::vector<BindingEntry>> exampleFileDefaults() {
+    std::istringstream lines(test::readFile(TUMBRILL_SOURCE_DIR "/desktop/tumbrill.toml"));
+    std::map<std::string, std::vector<BindingEntry>> tables;
+    std::string table;
+    const std::regex header(R"(^\[(\w+)\]$)"), binding(R"(^# (\w+) = \[(.*)\]$)"), name(R"x("([^"]*)")x");
+    std::smatch m;
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_match(line, m, header)) table = m[1];
+        if (!std::regex_match(line, m, binding) || (table != "keys" && table != "gamepad")) continue;
+        BindingEntry entry{m[1], {}, 1};
+        std::string names = m[2];
+        for (std::sregex_iterator n(names.begin(), names.end(), name), end; n != end; ++n)
+            entry.names.push_back((*n)[1]);
+        tables[table].push_back(entry);
+    }
+    return tables;
+}
+
+// The defaults know their codes without asking SDL. Bound by SDL's names
+// as the example settings file gives them, they bind the same commands in
+// every set of controls, and the file names every default.
 TEST(Bindings, TheDefaultsBindWhatSdlNamesThem) {
+    auto tables = exampleFileDefaults();
+    const std::vector<BindingEntry>& keys = tables["keys"];
+    const std::vector<BindingEntry>& buttons = tables["gamepad"];
+    size_t defaultKeys = 0, defaultButtons = 0;
+    for (const DefaultBinding& d : defaultBindings()) {
+        defaultKeys += d.keys.size();
+        defaultButtons += d.buttons.size();
+    }
+    size_t fileKeys = 0, fileButtons = 0;
+    for (const BindingEntry& e : keys) fileKeys += e.names.size();
+    for (const BindingEntry& e : buttons) fileButtons += e.names.size();
+    EXPECT_EQ(fileKeys, defaultKeys) << "the example file names every default key once";
+    EXPECT_EQ(fileButtons, defaultButtons) << "the example file names every default button once";
+
     Bindings defaults;
     Bindings named;
-    std::vector<BindingEntry> keys, buttons;
-    for (const DefaultBinding& d : defaultBindings()) {
-        BindingEntry key{std::string(d.command), {}, 1}, button{std::string(d.command), {}, 1};
-        for (std::string_view name : d.keys) key.names.emplace_back(name);
-        for (std::string_view name : d.buttons) button.names.emplace_back(name);
-        if (!key.names.empty()) keys.push_back(key);
-        if (!button.names.empty()) buttons.push_back(button);
-    }
     ASSERT_TRUE(named.apply(Device::Keyboard, keys).empty());
     ASSERT_TRUE(named.apply(Device::Gamepad, buttons).empty());
     for (Controls controls :
