@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "display/big_text.h"
+#include "display/font.h"
 #include "display/screen.h"
 #include "support/test_support.h"
 
@@ -33,16 +34,29 @@ struct Picture {
     }
     void forget(int x1, int y1, int x2, int y2) { fill(x1, y1, x2, y2, UNKNOWN); }
 
-    // What a magnified text leaves behind, laid over the picture: the text
-    // drawn alone on a black screen in two marker colours tells which pixels
-    // end in the shadow colour and which in the text colour.
+    // What a magnified text leaves behind, laid over the picture, worked out
+    // from the font's bitmaps and not by the game's drawing: each lit pixel
+    // of a glyph (row r, column c of the text) is a shadow box at
+    // (x + c * scaleX, y + r * scaleY) and a text box one pixel up and left,
+    // both rounded half to even as the screen rounds points, the size of the
+    // factor less a half, rounded, plus one; row by row, shadow then text.
     void text(std::string_view s, int16_t x, int16_t y, float scaleX, float scaleY, int shadowColour, int colour) {
-        Machine alone;
-        drawBigText(alone.game, s, x, y, scaleX, scaleY, 1, 2);
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            uint8_t v = alone.platform.video.pixels[i];
-            if (v == 1) pixels[i] = shadowColour;
-            if (v == 2) pixels[i] = colour;
+        const int width = static_cast<int>(std::nearbyint(scaleX - 0.5f)) + 1;
+        const int height = static_cast<int>(std::nearbyint(scaleY - 0.5f)) + 1;
+        auto box = [&](float left, float top, int boxColour) {
+            int bx = static_cast<int>(std::nearbyint(left)), by = static_cast<int>(std::nearbyint(top));
+            fill(bx, by, bx + width - 1, by + height - 1, boxColour);
+        };
+        for (int row = 0; row < 8; ++row) {
+            for (size_t i = 0; i < s.size(); ++i) {
+                const uint8_t bits = FONT_8X8[static_cast<uint8_t>(s[i])][static_cast<size_t>(row)];
+                for (int bit = 0; bit < 8; ++bit) {
+                    if (!(bits & (0x80 >> bit))) continue;
+                    const float column = static_cast<float>(8 * static_cast<int>(i) + bit);
+                    box(x + column * scaleX, y + row * scaleY, shadowColour);
+                    box((x - 1) + column * scaleX, (y - 1) + row * scaleY, colour);
+                }
+            }
         }
     }
 
