@@ -330,13 +330,13 @@ TEST(Outputs, AScriptOrRecordingAboveTheLimitIsRefusedByName) {
     };
     const Case cases[] = {
         {{"--headless", "--script", "big.txt"}, "big.txt: too large for a script (67108865 bytes; at most 67108864)"},
-        {{"--headless", "--max-seconds", "1", "--demo", "big.rec"}, "big.rec: too large for a recording"},
+        {{"--headless", "--max-seconds", "1", "--demo", "big.rec"}, "big.rec: too large for a recording (67108865 bytes; at most 67108864)"},
         {{"--headless", "--script", "/dev/zero"}, "/dev/zero: too large for a script (more than 67108864 bytes)"},
     };
     for (const Case& c : cases) {
         test::RunResult r = runProgram(c.args, folder.path());
         EXPECT_EQ(r.status, 2) << c.message;
-        EXPECT_TRUE(contains(r.err, "tumbrill: " + c.message)) << r.err;
+        EXPECT_EQ(test::firstLine(r.err), "tumbrill: " + c.message) << "the whole line";
     }
 }
 

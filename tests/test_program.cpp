@@ -60,12 +60,14 @@ TEST(Program, BadCommandLinesPrintTheUsageAndExitTwo) {
         {{"--mute=yes"}, "option '--mute' takes no value"},
         {{"--headless", "--clock", "25:00:00.00", "--max-seconds", "1"},
          "--clock wants HH:MM:SS.cc, not '25:00:00.00'"},
-        {{"--headless", "--clock", "12:00:00.555", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc"},
-        {{"--headless", "--clock", "12:00:00.", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc"},
-        {{"--headless", "--clock", "12:00:00.5x", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc"},
-        {{"--headless", "--clock", "12:60", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc"},
-        {{"--headless", "--clock", "12: 0:00", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc"},
-        {{"--headless", "--clock", "+1:00:00", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc"},
+        {{"--headless", "--clock", "12:00:00.555", "--max-seconds", "1"},
+         "--clock wants HH:MM:SS.cc, not '12:00:00.555'"},
+        {{"--headless", "--clock", "12:00:00.", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc, not '12:00:00.'"},
+        {{"--headless", "--clock", "12:00:00.5x", "--max-seconds", "1"},
+         "--clock wants HH:MM:SS.cc, not '12:00:00.5x'"},
+        {{"--headless", "--clock", "12:60", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc, not '12:60'"},
+        {{"--headless", "--clock", "12: 0:00", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc, not '12: 0:00'"},
+        {{"--headless", "--clock", "+1:00:00", "--max-seconds", "1"}, "--clock wants HH:MM:SS.cc, not '+1:00:00'"},
         {{"--headless", "--max-seconds", "soon"}, "--max-seconds wants seconds, not 'soon'"},
         {{"--headless", "--script", ""}, "--script wants a file name, not ''"},
         {{"--headless", "--script="}, "option '--script' needs a value"},
@@ -77,19 +79,24 @@ TEST(Program, BadCommandLinesPrintTheUsageAndExitTwo) {
         {{"--clock", "12:00"}, "--clock needs --headless"},
         {{"--max-seconds", "5"}, "--max-seconds needs --headless"},
         {{"--wav", "out.wav"}, "--wav needs --headless"},
-        {{"--headless"}, "--headless needs --script or --max-seconds"},
-        {{"--headless", "--trace", "t.jsonl"}, "--headless needs --script or --max-seconds"},
-        {{"--headless", "--script", "s.txt", "--fullscreen"}, "--fullscreen has no effect with --headless"},
-        {{"--headless", "--script", "s.txt", "--scale", "2"}, "--scale has no effect with --headless"},
-        {{"--headless", "--script", "s.txt", "--square-pixels"}, "--square-pixels has no effect with --headless"},
-        {{"--headless", "--script", "s.txt", "--mute"}, "--mute has no effect with --headless"},
+        {{"--headless"}, "--headless needs --script or --max-seconds, or the run would never end"},
+        {{"--headless", "--trace", "t.jsonl"},
+         "--headless needs --script or --max-seconds, or the run would never end"},
+        {{"--headless", "--script", "s.txt", "--fullscreen"},
+         "--fullscreen has no effect with --headless (no window, no sound device)"},
+        {{"--headless", "--script", "s.txt", "--scale", "2"},
+         "--scale has no effect with --headless (no window, no sound device)"},
+        {{"--headless", "--script", "s.txt", "--square-pixels"},
+         "--square-pixels has no effect with --headless (no window, no sound device)"},
+        {{"--headless", "--script", "s.txt", "--mute"},
+         "--mute has no effect with --headless (no window, no sound device)"},
         {{"--headless", "--script", "folder"}, "folder: a folder, not a script"},
         {{"--headless", "--max-seconds", "1", "--demo", "folder"}, "folder: a folder, not a recording"},
     };
     for (const Case& c : cases) {
         test::RunResult r = runProgram(c.args, folder.path());
         EXPECT_EQ(r.status, 2) << c.message;
-        EXPECT_TRUE(contains(r.err, "tumbrill: " + std::string(c.message))) << r.err;
+        EXPECT_EQ(test::firstLine(r.err), "tumbrill: " + std::string(c.message)) << "the whole line";
         if (!contains(c.message, "a folder")) {
             EXPECT_TRUE(contains(r.err, "Usage: tumbrill")) << r.err;
         }

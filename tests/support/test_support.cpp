@@ -113,6 +113,8 @@ std::string readFile(const std::filesystem::path& path) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 std::vector<std::string> folderContents(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());

@@ -98,6 +98,8 @@ std::string asUnprivilegedUser(const std::function<std::string()>& work,
 
 std::string readFile(const std::filesystem::path& path);
 bool contains(const std::string& text, const std::string& part);
+// The text up to its first newline: a message's whole line.
+std::string firstLine(const std::string& text);
 // The names in a folder, sorted.
 std::vector<std::string> folderContents(const std::filesystem::path& folder);
 
