@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "frontend/recording_file.h"
@@ -92,31 +93,6 @@ TEST(Outputs, HelpAndVersionToAFullDeviceEndWithStatusOne) {
     }
 }
 
-// In a window the player plays on: the failure is named at once, and again
-// when the program ends, with status 1.
-TEST(Outputs, AFailedWriteInAWindowLetsThePlayerPlayOn) {
-    ScratchFolder folder;
-    ScratchFolder home;
-    pid_t pid = test::startProgram({"--trace", "/dev/full"}, folder.path(), "/dev/null", folder / "err",
-                                   {{"SDL_VIDEODRIVER", "dummy"},
-                                    {"SDL_AUDIODRIVER", "dummy"},
-                                    {"HOME", home.path().string()},
-                                    {"XDG_DATA_HOME", std::nullopt},
-                                    {"XDG_CONFIG_HOME", std::nullopt}});
-    const std::string message = "tumbrill: /dev/full: cannot write the trace: No space left on device\n";
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!contains(readFile(folder / "err"), message) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(readFile(folder / "err"), message) << "named at once";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the game goes on";
-    kill(pid, SIGTERM);
-    EXPECT_EQ(waitFor(pid), 1);
-    EXPECT_EQ(readFile(folder / "err"), message + message);
-    EXPECT_EQ(readFile(home / ".local/share/tumbrill/hiscore.hi").size(), 147u) << "the scores are saved as ever";
-}
-
 // A pipe's reader that goes away after the first byte: opens the FIFO
 // `path` for reading before the program opens it for writing, reads one
 // byte and closes it. The pipe holds one page, so that an output of more
@@ -150,6 +126,46 @@ private:
     int fd_ = -1;
 };
 
+// In a window the player plays on: the failure (a full device, a pipe
+// whose reader left) is named at once, and again when the program ends,
+// with status 1.
+TEST(Outputs, AFailedWriteInAWindowLetsThePlayerPlayOn) {
+    struct Case {
+        const char* trace;
+        bool pipe;  // a FIFO whose reader leaves after the first byte
+        std::string message;
+    };
+    const Case cases[] = {
+        {"/dev/full", false, "tumbrill: /dev/full: cannot write the trace: No space left on device\n"},
+        {"pipe", true, "tumbrill: pipe: cannot write the trace: Broken pipe\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trace);
+        ScratchFolder folder;
+        ScratchFolder home;
+        std::optional<LeavingReader> reader;
+        if (c.pipe) reader.emplace(folder / "pipe");
+        pid_t pid = test::startProgram({"--trace", c.trace}, folder.path(), "/dev/null", folder / "err",
+                                       {{"SDL_VIDEODRIVER", "dummy"},
+                                        {"SDL_AUDIODRIVER", "dummy"},
+                                        {"HOME", home.path().string()},
+                                        {"XDG_DATA_HOME", std::nullopt},
+                                        {"XDG_CONFIG_HOME", std::nullopt}});
+        if (reader) ASSERT_TRUE(reader->readSomethingAndLeave());
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!contains(readFile(folder / "err"), c.message) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(readFile(folder / "err"), c.message) << "named at once";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the game goes on";
+        kill(pid, SIGTERM);
+        EXPECT_EQ(waitFor(pid), 1);
+        EXPECT_EQ(readFile(folder / "err"), c.message + c.message);
+        EXPECT_EQ(readFile(home / ".local/share/tumbrill/hiscore.hi").size(), 147u) << "the scores are saved as ever";
+    }
+}
+
 // A broken pipe is a failed write like any other: a headless run names the
 // output and ends with status 1, not killed by SIGPIPE.
 TEST(Outputs, APipeWhoseReaderLeavesIsAFailedOutput) {
@@ -167,32 +183,6 @@ TEST(Outputs, APipeWhoseReaderLeavesIsAFailedOutput) {
         EXPECT_EQ(readFile(folder / "err"),
                   std::string("tumbrill: pipe: cannot write the ") + what + ": Broken pipe\n");
     }
-}
-
-// In a window the game goes on after the pipe broke, and saves its scores.
-TEST(Outputs, APipeWhoseReaderLeavesLetsTheWindowPlayOn) {
-    ScratchFolder folder;
-    ScratchFolder home;
-    LeavingReader reader(folder / "pipe");
-    pid_t pid = test::startProgram({"--trace", "pipe"}, folder.path(), "/dev/null", folder / "err",
-                                   {{"SDL_VIDEODRIVER", "dummy"},
-                                    {"SDL_AUDIODRIVER", "dummy"},
-                                    {"HOME", home.path().string()},
-                                    {"XDG_DATA_HOME", std::nullopt},
-                                    {"XDG_CONFIG_HOME", std::nullopt}});
-    ASSERT_TRUE(reader.readSomethingAndLeave());
-    const std::string message = "tumbrill: pipe: cannot write the trace: Broken pipe\n";
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!contains(readFile(folder / "err"), message) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(readFile(folder / "err"), message) << "named at once";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the game goes on";
-    kill(pid, SIGTERM);
-    EXPECT_EQ(waitFor(pid), 1);
-    EXPECT_EQ(readFile(folder / "err"), message + message);
-    EXPECT_EQ(readFile(home / ".local/share/tumbrill/hiscore.hi").size(), 147u) << "the scores are saved";
 }
 
 // Two names of one file: refused with status 2 before anything is written.
@@ -330,7 +320,8 @@ TEST(Outputs, AScriptOrRecordingAboveTheLimitIsRefusedByName) {
     };
     const Case cases[] = {
         {{"--headless", "--script", "big.txt"}, "big.txt: too large for a script (67108865 bytes; at most 67108864)"},
-        {{"--headless", "--max-seconds", "1", "--demo", "big.rec"}, "big.rec: too large for a recording (67108865 bytes; at most 67108864)"},
+        {{"--headless", "--max-seconds", "1", "--demo", "big.rec"},
+         "big.rec: too large for a recording (67108865 bytes; at most 67108864)"},
         {{"--headless", "--script", "/dev/zero"}, "/dev/zero: too large for a script (more than 67108864 bytes)"},
     };
     for (const Case& c : cases) {

@@ -247,6 +247,20 @@ def tone_frequencies(path, rate=48000):
     return found
 
 
+# From the menu, a game at a higher level with Down held, which ends
+# quickly: the index of the game-over screen's trace event.
+def play_quickly_to_the_end(session, menu_at):
+    session.press("Down")
+    session.xdotool("keydown", "Right")
+    time.sleep(2.6)
+    session.xdotool("keyup", "Right")
+    game_at = session.choose(1, "game", menu_at)
+    session.xdotool("keydown", "Down")
+    over_at = session.wait_for_screen("game over", after=game_at, timeout=120)
+    session.xdotool("keyup", "Down")
+    return over_at
+
+
 def play(session, figures):
     session.start_game()
     menu_at = session.wait_for_screen("menu", timeout=20)
@@ -279,14 +293,7 @@ def play(session, figures):
 
     # A game at a higher level with Down held ends quickly; the score is
     # entered.
-    session.press("Down")
-    session.xdotool("keydown", "Right")
-    time.sleep(2.6)
-    session.xdotool("keyup", "Right")
-    second_game = session.choose(1, "game", menu_again)
-    session.xdotool("keydown", "Down")
-    over_at = session.wait_for_screen("game over", after=second_game, timeout=120)
-    session.xdotool("keyup", "Down")
+    over_at = play_quickly_to_the_end(session, menu_again)
     time.sleep(0.5)
     session.xdotool("type", "--delay", "120", "Xena")
     session.press("Return")
@@ -384,14 +391,7 @@ def display_lost_during_name_entry(binary):
         check(problem is None, f"a second Xvfb would not start: {problem}")
         session.start_game()
         menu_at = session.wait_for_screen("menu", timeout=20)
-        session.press("Down")
-        session.xdotool("keydown", "Right")
-        time.sleep(2.6)
-        session.xdotool("keyup", "Right")
-        game_at = session.choose(1, "game", menu_at)
-        session.xdotool("keydown", "Down")
-        session.wait_for_screen("game over", after=game_at, timeout=120)
-        session.xdotool("keyup", "Down")
+        play_quickly_to_the_end(session, menu_at)
         time.sleep(0.5)
         session.xdotool("type", "--delay", "120", "Ab")
         time.sleep(0.5)
