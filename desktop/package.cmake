@@ -78,8 +78,9 @@ file(WRITE ${DESKTOP_FILES}/copyright
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
 
 install(TARGETS tumbrill RUNTIME DESTINATION ${TUMBRILL_GAMES_DIR})
-install(TARGETS tumbrill-sdl LIBRARY DESTINATION ${TUMBRILL_MODULE_DIR})
+install(TARGETS tumbrill-sdl tumbrill-video LIBRARY DESTINATION ${TUMBRILL_MODULE_DIR})
 install(FILES desktop/${TUMBRILL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES desktop/tumbrill-recording.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${DESKTOP_FILES}/${TUMBRILL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${DESKTOP_FILES}/tumbrill.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${DESKTOP_FILES}/copyright ${DESKTOP_FILES}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -116,4 +117,4 @@ add_custom_target(deb
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Building the Debian package"
   VERBATIM)
-add_dependencies(deb tumbrill tumbrill-sdl icons)
+add_dependencies(deb tumbrill tumbrill-sdl tumbrill-video icons)

@@ -25,9 +25,11 @@ endif()
 set(expected
   usr/games/tumbrill
   usr/${MODULE_DIR}/tumbrill-sdl.so
+  usr/${MODULE_DIR}/tumbrill-video.so
   usr/share/applications/${APP_ID}.desktop
   usr/share/doc/tumbrill/changelog.gz
   usr/share/doc/tumbrill/copyright
+  usr/share/mime/packages/tumbrill-recording.xml
   usr/share/doc/tumbrill/examples/tumbrill.toml
   usr/share/man/man6/tumbrill.6.gz
   usr/share/metainfo/${APP_ID}.metainfo.xml)
@@ -41,7 +43,7 @@ if(NOT found STREQUAL expected)
   message(FATAL_ERROR "the package holds\n  ${found}\nnot\n  ${expected}")
 endif()
 
-foreach(binary usr/games/tumbrill usr/${MODULE_DIR}/tumbrill-sdl.so)
+foreach(binary usr/games/tumbrill usr/${MODULE_DIR}/tumbrill-sdl.so usr/${MODULE_DIR}/tumbrill-video.so)
   execute_process(COMMAND ${READELF} --sections "${scratch}/root/${binary}" OUTPUT_VARIABLE sections)
   string(FIND "${sections}" ".debug_info" debug)
   string(FIND "${sections}" ".symtab" symbols)
@@ -51,7 +53,7 @@ foreach(binary usr/games/tumbrill usr/${MODULE_DIR}/tumbrill-sdl.so)
 endforeach()
 
 execute_process(COMMAND ${DPKG_DEB} -f ${packages} Package Depends Recommends Section OUTPUT_VARIABLE fields)
-foreach(field "Package: tumbrill" "libsdl2-2.0-0" "libpng16-16" "libtomlplusplus3" "Section: games" "Recommends: zenity")
+foreach(field "Package: tumbrill" "libsdl2-2.0-0" "libpng16-16" "libtomlplusplus3" "libavcodec" "Section: games" "Recommends: zenity")
   string(FIND "${fields}" "${field}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the package's fields lack ${field}:\n${fields}")

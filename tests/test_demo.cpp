@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frontend/demo.h"
+#include "frontend/recording_file.h"
 #include "input/keyboard.h"
 #include "support/test_support.h"
 #include "support/trace_reader.h"
@@ -60,6 +61,71 @@ TEST(Demo, TheRecordingPlaysToItsKnownEnd) {
         const TraceEvent& last = run.events.back();
         EXPECT_EQ(last.event, "wait");
         EXPECT_EQ(last["seconds"], 1) << "the end of the recording waits one second";
+    }
+}
+
+// A machine whose player jumps in a replay of recorded games: at the given
+// ticks, counted over the whole replay, the jump asked for.
+class JumpingMachine : public HeadlessPlatform {
+public:
+    explicit JumpingMachine(std::vector<std::pair<int, ReplayJump>> plan)
+        : HeadlessPlatform(HeadlessOptions{}), plan_(std::move(plan)) {}
+    void replayStarts(int number, int count) override {
+        started.push_back(number);
+        EXPECT_EQ(count, 2);
+    }
+    void replayTicked() override { ++ticks_; }
+    ReplayJump takeReplayJump() override {
+        for (auto [tick, jump] : plan_)
+            if (tick == ticks_) return jump;
+        return ReplayJump::None;
+    }
+    std::vector<int> started;  // the games in the order they started
+
+private:
+    std::vector<std::pair<int, ReplayJump>> plan_;
+    int ticks_ = 0;
+};
+
+// Next, previous and restart start the game they name afresh; the replay
+// ends after the last game, as it ends there with no jumps at all.
+TEST(Demo, JumpsInAReplayStartTheGameTheyNameAfresh) {
+    std::vector<RecordedGame> games = loadRecording(TUMBRILL_SOURCE_DIR "/tests/runs/game/games.rec");
+    ASSERT_EQ(games.size(), 2u);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, ReplayJump>> plan;
+        std::vector<int> started;
+        bool lastPlayedWhole;
+    };
+    const Case cases[] = {
+        {"no jumps", {}, {1, 2}, true},
+        {"next, previous, restart, next",
+         {{3, ReplayJump::Next}, {6, ReplayJump::Previous}, {9, ReplayJump::Restart}, {12, ReplayJump::Next}},
+         {1, 2, 1, 1, 2},
+         true},
+        {"previous at the first game, next at the last",
+         {{2, ReplayJump::Previous}, {5, ReplayJump::Next}, {8, ReplayJump::Next}},
+         {1, 1, 2},
+         false},
+    };
+    GameState plainEnd{};
+    Board plainBoard{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JumpingMachine machine(c.plan);
+        Game game(machine);
+        test::prepareGame(game);
+        game.demoGames = games;
+        runDemo(game);
+        EXPECT_EQ(machine.started, c.started);
+        if (c.plan.empty()) {
+            plainEnd = game.state;
+            plainBoard = game.board;
+        } else if (c.lastPlayedWhole) {
+            EXPECT_EQ(game.state.score, plainEnd.score) << "the last game, played whole, ends as it always does";
+            EXPECT_EQ(game.board.cells, plainBoard.cells);
+        }
     }
 }
 

@@ -44,7 +44,15 @@ TEST(Program, BadCommandLinesPrintTheUsageAndExitTwo) {
     const Case cases[] = {
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
         {{"--sca", "2"}, "unknown option '--sca'"},
-        {{"stray"}, "unexpected argument 'stray'"},
+        {{"stray", "other"}, "unexpected argument 'stray'"},
+        {{"--demo", "folder", "stray"}, "a recording to watch does not go with --demo"},
+        {{"--headless", "--video", "v.avi", "--max-seconds", "1"},
+         "--video wants a file name ending in .mp4, .webm or .gif, not 'v.avi'"},
+        {{"--headless", "--video", "v.mp4", "--max-seconds", "1"}, "--video needs --demo or --script"},
+        {{"--video", "v.mp4", "--demo", "folder"}, "--video needs --headless"},
+        {{"--headless", "--script", "s.txt", "--video-scale", "9"},
+         "--video-scale wants a whole number from 1 to 8, not '9'"},
+        {{"--demo-exit"}, "--demo-exit needs --demo"},
         {{"--scale", "0"}, "--scale wants a whole number from 1 to 16, not '0'"},
         {{"--scale", "0", "--help"}, "--scale wants a whole number from 1 to 16, not '0'"},
         {{"--scale=17"}, "--scale wants a whole number from 1 to 16, not '17'"},
@@ -101,7 +109,7 @@ TEST(Program, BadCommandLinesPrintTheUsageAndExitTwo) {
             EXPECT_TRUE(contains(r.err, "Usage: tumbrill")) << r.err;
         }
     }
-    for (const char* name : {"hiscore.hi", "out.wav", "t.jsonl"})
+    for (const char* name : {"hiscore.hi", "out.wav", "t.jsonl", "v.mp4", "v.avi"})
         EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
 }
 

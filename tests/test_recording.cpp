@@ -300,6 +300,56 @@ TEST(Recording, EveryGameOfARunIsRecordedAndReplayedInTurn) {
     expectSamePlay(games[1], replayed[1]);
 }
 
+// A game the game could not have played (a falling piece changed) is
+// still replayed, with a note that names the game and the tick; one that
+// it could have played gets none. With --demo-exit the run ends after the
+// last game.
+TEST(Recording, AnInconsistentRecordingStillPlaysWithANote) {
+    ScratchFolder folder;
+    std::string recording = readFile(TUMBRILL_SOURCE_DIR "/tests/runs/game/games.rec");
+    size_t tenth = 0;
+    for (int line = 1; line < 10; ++line) tenth = recording.find('\n', tenth) + 1;
+    std::string tampered = recording;
+    size_t piece = tampered.find(' ', tenth) + 1;
+    tampered[piece] = tampered[piece] == '5' ? '6' : '5';
+    writeFile(folder / "good.rec", recording);
+    writeFile(folder / "bad.rec", tampered);
+    for (const char* name : {"good.rec", "bad.rec"}) {
+        SCOPED_TRACE(name);
+        test::RunResult r =
+            runProgram({"--headless", "--demo", name, "--demo-exit", "--trace", "demo.jsonl", "--max-seconds", "600"},
+                       folder.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::vector<std::string>> games =
+            playAfter(test::parseTrace(readFile(folder / "demo.jsonl")), "demo");
+        EXPECT_EQ(games.size(), 2u) << "both games, once each";
+        if (std::string(name) == "good.rec") {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_TRUE(test::contains(r.err, "tumbrill: bad.rec: game 1, tick 9: the recording has piece ")) << r.err;
+            EXPECT_TRUE(test::contains(r.err, "; it is replayed all the same\n")) << r.err;
+        }
+    }
+}
+
+// A recording named alone, as the desktop opens one, is watched: its games
+// play at once, not after the title screen's idle time, and the program
+// ends after the last.
+TEST(Recording, ARecordingNamedAloneIsWatchedAtOnce) {
+    ScratchFolder folder;
+    writeFile(folder / "games.tumbrill-rec", readFile(TUMBRILL_SOURCE_DIR "/tests/runs/game/games.rec"));
+    test::RunResult r =
+        runProgram({"--headless", "--trace", "t.jsonl", "--max-seconds", "600", "games.tumbrill-rec"}, folder.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<TraceEvent> events = test::parseTrace(readFile(folder / "t.jsonl"));
+    std::vector<long long> demoSteps;
+    for (const TraceEvent& e : events)
+        if (e.event == "screen" && e.name == "demo") demoSteps.push_back(e["step"]);
+    ASSERT_EQ(demoSteps.size(), 2u);
+    ASSERT_FALSE(events.empty());
+    EXPECT_LT(demoSteps[0] - events.front()["step"], 3) << "the first game starts at once";
+}
+
 // Each kind of damage is refused with the file and the line; the program
 // itself stops with status 2 before anything is drawn.
 TEST(Recording, ADamagedRecordingIsNamedWithItsLineBeforeAnythingIsDrawn) {

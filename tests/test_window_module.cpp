@@ -2,7 +2,7 @@
 // The window back end is a module the program opens only for a window: a
 // copy of the program without the module beside it still does all its
 // headless work, and a window session without a module that opens tells
-// which file and why.
+// which file and why. The video writer is a module the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,7 +108,7 @@ std::string moduleBytes() { return test::readFile(fs::path(TUMBRILL_BINARY).pare
 // another build is refused by name with status 1 before any of it runs.
 TEST(WindowModule, AModuleCutShortOrOfAnotherBuildIsRefusedBeforeItRuns) {
     const std::string module = moduleBytes();
-    const std::string mark = "tumbrill-window-module-identity ";
+    const std::string mark = "tumbrill-module-identity ";
     const size_t identity = module.find(mark) + mark.size();
     ASSERT_NE(module.find(mark), std::string::npos) << "the module carries its build's identity";
     auto withIdentity = [&](char first, size_t at) {
@@ -143,6 +143,28 @@ TEST(WindowModule, AModuleCutShortOrOfAnotherBuildIsRefusedBeforeItRuns) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_FALSE(fs::exists(folder / "x.hi")) << "the run left a trace";
     }
+}
+
+// The video module: every symbol bound at once, and a --video run without
+// it names the file and the reason before anything is written.
+TEST(VideoModule, OpensWithEverySymbolBoundAndIsNamedWhenMissing) {
+    ScratchFolder folder;
+    writeFile(folder / "s.txt", "at 1 close\n");
+    test::RunResult r = test::runProgram({"--headless", "--script", "s.txt", "--video", "v.gif"}, folder.path(),
+                                         {{"LD_BIND_NOW", "1"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(fs::file_size(folder / "v.gif"), 0u);
+
+    fs::path binary = lonelyCopy(folder);
+    r = test::runBinary(binary.string(), {"--headless", "--script", "s.txt", "--video", "w.gif", "--wav", "w.wav"},
+                        folder.path(), NO_DISPLAY);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, "tumbrill: the video module " +
+                                    (folder / "lib" / "tumbrill" / "tumbrill-video.so").string() +
+                                    " cannot be opened: "))
+        << r.err;
+    EXPECT_FALSE(fs::exists(folder / "w.gif"));
+    EXPECT_FALSE(fs::exists(folder / "w.wav")) << "the run left a trace";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/headless/script.h"
 #include "platform/printable.h"
+#include "platform/video/video_module.h"
 
 namespace tumbrill {
 namespace {
@@ -78,6 +79,20 @@ const std::vector<OptionSpec>& optionTable() {
          }},
         {"--wav", "FILE", "record the speaker as 16-bit mono WAV at 48 kHz", Scope::Headless,
          [](Options& o, const std::string& option, const std::string& value) { o.wavPath = fileName(option, value); }},
+        {"--video", "FILE",
+         "write the pictures and the sound as a video: FILE\nending in .mp4 (H.264, AAC), .webm (VP9, Opus)\nor "
+         ".gif (the game's colours, no sound); with --demo\nand no --script it holds the games of the\nrecording, and the run ends "
+         "after the last",
+         Scope::Headless,
+         [](Options& o, const std::string& option, const std::string& value) {
+             VideoFormat format;
+             if (!videoFormatOf(value, format)) refuse(option, "a file name ending in .mp4, .webm or .gif", value);
+             o.videoPath = value;
+         }},
+        {"--video-scale", "N", "the video N times 320 x 240 (default 3: 960 x 720)", Scope::Headless,
+         [](Options& o, const std::string& option, const std::string& value) {
+             o.videoScale = static_cast<int>(wholeNumber(option, value, 1, 8));
+         }},
         {"--every-poll", nullptr,
          "make every poll of a wait, 20 us apart, instead of\nskipping those that cannot find anything new\n(the same "
          "run, only slower)",
@@ -109,6 +124,8 @@ const std::vector<OptionSpec>& optionTable() {
         {"--demo", "FILE",
          "the title screen's demo replays the games in FILE\n(written by --record) instead of its own", Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) { o.demoPath = fileName(option, value); }},
+        {"--demo-exit", nullptr, "end the program after the last game of --demo FILE\n(instead of going back to the title)",
+         Scope::Either, [](Options& o, const std::string&, const std::string&) { o.demoExit = true; }},
 
         {"--verify", "FILE",
          "replay every game of the recording FILE at once,\nwithout a window, and print one JSON line a game:\nits "
@@ -148,14 +165,17 @@ std::string longName(const OptionSpec& spec) {
 }  // namespace
 
 std::string usageText() {
-    return "Usage: tumbrill [OPTION]...\n"
+    return "Usage: tumbrill [OPTION]... [RECORDING]\n"
            "Try 'tumbrill --help' for more information.\n";
 }
 
 std::string helpText() {
     std::string text =
-        "Usage: tumbrill [OPTION]...\n"
-        "A falling-block puzzle game for 320 x 200 pixels, 256 colours and a PC speaker.\n";
+        "Usage: tumbrill [OPTION]... [RECORDING]\n"
+        "A falling-block puzzle game for 320 x 200 pixels, 256 colours and a PC speaker.\n"
+        "A RECORDING named alone (a file of --record, *.tumbrill-rec) is watched: its\n"
+        "games play at once with the replay keys below, and the program ends after\n"
+        "the last (--demo RECORDING --demo-exit, without waiting on the title screen).\n";
     const std::pair<Scope, const char*> groups[] = {
         {Scope::Window, "Window:"}, {Scope::Headless, "Headless runs (no window, no sound device, a virtual clock):"},
         {Scope::Either, "Either:"}, {Scope::Alone, "Checking a recording:"},
@@ -182,7 +202,12 @@ std::string helpText() {
         "  In a game     Left/Right move, Up rotates, Down drops, P pauses,\n"
         "                Q asks to quit (Y or N)\n"
         "  Anywhere      Alt+Enter toggles fullscreen, F12 saves a screenshot\n"
-        "\n"
+        "  Replaying a recording (--demo FILE, once its games play)\n"
+        "                Space pauses and resumes, Right steps one tick while\n"
+        "                paused, Up/Down speed 1/4x, 1/2x, 1x, 2x, 4x, 8x,\n"
+        "                Page Down/Page Up the next/previous game, Home the game\n"
+        "                again; the title shows game n of N, time and speed;\n"
+        "                any other key stops the demo\n"        "\n"
         "Files:\n"
         "  The ten best scores are kept in hiscore.hi in the current folder when there\n"
         "  is one (and always in headless runs), else in\n"
@@ -251,6 +276,12 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     std::vector<std::string> rest = app.remaining();
     std::erase(rest, "--");
+    // One recording named alone, as the desktop opens one: watched at once.
+    std::string watched;
+    if (rest.size() == 1 && !rest.front().empty() && rest.front()[0] != '-') {
+        watched = rest.front();
+        rest.clear();
+    }
     if (!rest.empty()) {
         const std::string& first = rest.front();
         throw UsageError((first.size() > 1 && first[0] == '-' ? "unknown option '" : "unexpected argument '") +
@@ -268,6 +299,12 @@ Options parseOptions(const std::vector<std::string>& args) {
         if (spec.scope == Scope::Window) windowOnly.push_back(name);
         if (spec.scope == Scope::Headless && name != "--headless") headlessOnly.push_back(name);
     }
+    if (!watched.empty()) {
+        if (!o.demoPath.empty()) throw UsageError("a recording to watch does not go with --demo");
+        o.demoPath = watched;
+        o.demoExit = o.watch = true;
+        given.push_back("--demo");
+    }
     if (o.help || o.version) return o;
     if (!o.verifyPath.empty()) {
         for (const std::string& name : given) {
@@ -275,10 +312,15 @@ Options parseOptions(const std::vector<std::string>& args) {
         }
         return o;
     }
+    if (o.demoExit && o.demoPath.empty()) throw UsageError("--demo-exit needs --demo");
+    if (!o.videoPath.empty() && o.scriptPath.empty()) {
+        if (o.demoPath.empty()) throw UsageError("--video needs --demo or --script");
+        o.demoExit = true;
+    }
     if (o.headless) {
         if (!windowOnly.empty())
             throw UsageError(windowOnly.front() + " has no effect with --headless (no window, no sound device)");
-        if (o.scriptPath.empty() && o.maxMicros < 0)
+        if (o.scriptPath.empty() && o.maxMicros < 0 && !o.demoExit)
             throw UsageError("--headless needs --script or --max-seconds, or the run would never end");
     } else if (!headlessOnly.empty()) {
         throw UsageError(headlessOnly.front() + " needs --headless");

@@ -19,6 +19,10 @@ struct Options {
     int64_t startCentiseconds = 12 * 3600 * 100;
     int64_t maxMicros = -1;
     std::string wavPath;
+    std::string videoPath;
+    int videoScale = 3;
+    bool demoExit = false;  // --demo-exit, or implied by a --video of a --demo
+    bool watch = false;     // a recording named alone: its games play at once
     bool everyPoll = false;  // --every-poll: no poll of a wait is skipped
     std::string tracePath;
     std::string recordPath;

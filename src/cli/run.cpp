@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -29,6 +30,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/line_file.h"
 #include "platform/sdl/window_module.h"
+#include "platform/video/video_module.h"
 
 namespace tumbrill {
 namespace {
@@ -117,6 +119,7 @@ std::vector<RunFile> filesOfTheRun(const Options& options, const std::vector<Scr
     add("--trace", options.tracePath, true);
     add("--record", options.recordPath, true, "--demo");
     add("--wav", options.wavPath, true);
+    add("--video", options.videoPath, true);
     for (const ScriptEvent& event : script) {
         if (event.kind != ScriptEvent::Kind::Screenshot && event.kind != ScriptEvent::Kind::State) continue;
         const char* action = event.kind == ScriptEvent::Kind::Screenshot ? "screenshot" : "state";
@@ -190,6 +193,25 @@ std::unique_ptr<LineFile> createLineFile(const std::string& path, const char* wh
     return path.empty() ? nullptr : std::make_unique<LineFile>(path, what, report);
 }
 
+// Where a game of the recording `path` is not one the game could have
+// played: "PATH: game N, tick T: what".
+std::string inconsistency(const std::string& path, const GameVerdict& verdict) {
+    std::string where = verdict.badTick ? "tick " + std::to_string(verdict.badTick) : "its header";
+    return path + ": game " + std::to_string(verdict.number) + ", " + where + ": " + verdict.problem;
+}
+
+// Each game replayed and judged on a scratch machine; `seen` is told of
+// each verdict with the game as the replay left it.
+void judgeGames(const std::vector<RecordedGame>& games,
+                const std::function<void(const Game&, const GameVerdict&)>& seen) {
+    HeadlessPlatform platform{HeadlessOptions{}};
+    Game game(platform);
+    setGraphicsMode(game);
+    loadShapes(game);
+    RecordingVerifier verifier(game, games);
+    for (size_t i = 0; i < games.size(); ++i) seen(game, verifier.verifyNext());
+}
+
 // --verify: every game of the recording replayed and judged, one JSON line
 // each on stdout, each inconsistency named on stderr too.
 int verify(const std::string& path) {
@@ -205,21 +227,13 @@ int verify(const std::string& path) {
         std::fprintf(stderr, "tumbrill: %s: out of memory while reading it\n", path.c_str());
         return 1;
     }
-    HeadlessPlatform platform{HeadlessOptions{}};
-    Game game(platform);
-    setGraphicsMode(game);
-    loadShapes(game);
     int status = 0;
-    RecordingVerifier verifier(game, games);
-    for (size_t i = 0; i < games.size(); ++i) {
-        GameVerdict verdict = verifier.verifyNext();
+    judgeGames(games, [&](const Game& game, const GameVerdict& verdict) {
         std::fputs(verdictJson(game, verdict).c_str(), stdout);
-        if (verdict.consistent) continue;
-        std::string where = verdict.badTick ? "tick " + std::to_string(verdict.badTick) : "its header";
-        std::fprintf(stderr, "tumbrill: %s: game %d, %s: %s\n", path.c_str(), verdict.number, where.c_str(),
-                     verdict.problem.c_str());
+        if (verdict.consistent) return;
+        std::fprintf(stderr, "tumbrill: %s\n", inconsistency(path, verdict).c_str());
         status = 1;
-    }
+    });
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "tumbrill: standard output: %s\n", std::strerror(errno ? errno : EIO));
         return 1;
@@ -262,6 +276,11 @@ int run(const Options& options) {
     SettingsFile settings = readSettings(options);
     std::vector<std::string> warnings = settings.problems;
     if (!places.note.empty()) warnings.push_back(places.note);
+    // A recording the game could not have played still plays, with a note.
+    judgeGames(demoGames, [&](const Game&, const GameVerdict& verdict) {
+        if (!verdict.consistent)
+            warnings.push_back(inconsistency(options.demoPath, verdict) + "; it is replayed all the same");
+    });
 
     std::unique_ptr<Platform> platform;
     HeadlessPlatform* headless = nullptr;
@@ -301,14 +320,24 @@ int run(const Options& options) {
     platform->saveBeforeLoss = [&game] { saveWithTheNameBeingEntered(game); };
     game.highScoreFile = places.scoreFile;
     game.demoGames = std::move(demoGames);
+    game.demoExit = options.demoExit;
+    game.demoAtOnce = options.watch;
     std::unique_ptr<LineFile> trace, recording;
     try {
         // The score file is an input too: a damaged one ends the run
         // before any output is created.
         if (!loadScores(game, !options.headless)) return 1;
+        // A missing video module, too, before any output is created.
+        const VideoModule* videoWriter = options.videoPath.empty() ? nullptr : &videoModule();
         trace = createLineFile(options.tracePath, "trace", platform->outputs);
         recording = createLineFile(options.recordPath, "recording", platform->outputs);
         if (headless && !options.wavPath.empty()) headless->recordSound(options.wavPath);
+        if (headless && videoWriter) {
+            VideoFormat format{};
+            videoFormatOf(options.videoPath, format);
+            headless->recordVideo(videoWriter->open(options.videoPath, format, options.videoScale, platform->outputs),
+                                  options.scriptPath.empty());
+        }
     } catch (const std::runtime_error& error) {  // a damaged score file, an output that cannot be created
         return fail(options, 1, error.what());
     } catch (const OutputFailed&) {  // reported as it failed

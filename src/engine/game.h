@@ -89,6 +89,8 @@ struct Game {
     LineFile* trace = nullptr;            // the event trace, when one is kept
     LineFile* recording = nullptr;        // where the games played are recorded, when they are
     std::vector<RecordedGame> demoGames;  // replayed by the demo instead of the built-in game
+    bool demoExit = false;                // the program ends after the last of demoGames
+    bool demoAtOnce = false;              // the first title screen starts the demo at once
     bool responsive = false;              // the well is drawn again as soon as a move or rotation is made
 };
 

@@ -24,9 +24,13 @@ struct StreamView {
     int16_t operator[](int position) const { return values[static_cast<size_t>(position - 1)]; }
 };
 
+// How the replay of one game ended.
+enum class Replayed { Ended, Stopped, Jumped };
+
 // Replays one game on a fresh game screen, with level and drop delay as a
-// game started at `startLevel` has them. False when a key stopped it.
-bool replayGame(Game& game, StreamView stream, int16_t startLevel) {
+// game started at `startLevel` has them, until its end, a key that stops
+// the demo, or a jump the player asked for (then in `jump`).
+Replayed replayGame(Game& game, StreamView stream, int16_t startLevel, ReplayJump& jump) {
     GameState& s = game.state;
     int demoPos = 1;
     s.level = startLevel;
@@ -38,7 +42,7 @@ bool replayGame(Game& game, StreamView stream, int16_t startLevel) {
         placeNewPiece(game);
         if (demoPos + 2 > stream.size()) {
             timedWait(game, 1.0f);
-            return true;
+            return Replayed::Ended;
         }
         s.currentPiece = stream[demoPos + 1];
         s.nextPiece = stream[demoPos + 2];
@@ -48,11 +52,14 @@ bool replayGame(Game& game, StreamView stream, int16_t startLevel) {
         for (;;) {
             stampPiece(game);
             drawBoard(game);
-            if (finishTick(game, stream[demoPos], Prompts::Ignored) == TickEnd::Landed) break;
-            if (readScanCode(game) != heldCode) return false;
+            TickEnd end = finishTick(game, stream[demoPos], Prompts::Ignored);
+            game.platform.replayTicked();
+            if ((jump = game.platform.takeReplayJump()) != ReplayJump::None) return Replayed::Jumped;
+            if (end == TickEnd::Landed) break;
+            if (readScanCode(game) != heldCode) return Replayed::Stopped;
             if (demoPos + 3 > stream.size()) {
                 timedWait(game, 1.0f);
-                return true;
+                return Replayed::Ended;
             }
             demoPos += 3;
         }
@@ -70,15 +77,25 @@ void loadDemoStream(Game& game) {
 
 // The built-in game is played at level 0 with delay 15, as a game started
 // at level 0; the games of a recording one after the other, each at its own
-// start level.
+// start level, or in the order the player's jumps ask for.
 void runDemo(Game& game) {
+    ReplayJump jump = ReplayJump::None;
     if (game.demoGames.empty()) {
-        replayGame(game, StreamView{game.demoStream.values}, 0);
+        replayGame(game, StreamView{game.demoStream.values}, 0, jump);
         return;
     }
-    for (const RecordedGame& recorded : game.demoGames) {
-        if (!replayGame(game, StreamView{recorded.stream}, recorded.startLevel)) return;
+    const int count = static_cast<int>(game.demoGames.size());
+    for (int i = 0; i < count;) {
+        jump = ReplayJump::None;
+        const RecordedGame& recorded = game.demoGames[static_cast<size_t>(i)];
+        game.platform.replayStarts(i + 1, count);
+        Replayed replayed = replayGame(game, StreamView{recorded.stream}, recorded.startLevel, jump);
+        if (replayed == Replayed::Stopped) return;
+        if (replayed == Replayed::Ended || jump == ReplayJump::Next) ++i;
+        if (replayed == Replayed::Jumped && jump == ReplayJump::Previous) i = std::max(i - 1, 0);
     }
+    // The program leaves as through the window's close button.
+    if (game.demoExit) throw CloseRequested{};
 }
 
 }  // namespace tumbrill

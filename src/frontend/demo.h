@@ -8,7 +8,8 @@ namespace tumbrill {
 
 void loadDemoStream(Game& game);
 // Replays the games of game.demoGames when there are any, otherwise the
-// built-in game; returns at the end or as soon as a key is pressed.
+// built-in game; returns at the end or as soon as a key is pressed. With
+// game.demoExit, the end of the last recorded game ends the program.
 void runDemo(Game& game);
 
 }  // namespace tumbrill

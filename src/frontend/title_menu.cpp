@@ -2,6 +2,7 @@
 #include "frontend/title_menu.h"
 
 #include <string>
+#include <utility>
 
 #include "display/big_text.h"
 #include "display/game_screen.h"
@@ -121,6 +122,7 @@ void drawTitleScreen(Game& game) {
 
 MenuChoice runTitleMenu(Game& game) {
     Menu menu = showMenu(game);
+    if (std::exchange(game.demoAtOnce, false)) menu.idleStart -= IDLE_SECONDS;
     for (;;) {
         // The clock falls back to 0 at midnight: the idle time starts over.
         if (readClock(game) - menu.idleStart < 0) menu.idleStart = readClock(game);

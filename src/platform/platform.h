@@ -111,6 +111,9 @@ enum class Controls {
     AnyKey,     // the high-score screen waits for any key
 };
 
+// What the player asked of a replay of recorded games (see Platform).
+enum class ReplayJump { None, Next, Previous, Restart };
+
 // Thrown out of a poll when the player closes the window, presses Ctrl+C or
 // the process gets SIGTERM: the program leaves through its shutdown.
 struct CloseRequested {};
@@ -180,6 +183,14 @@ public:
     // the others saved.
     virtual void beginScoreSave() {}
     virtual void endScoreSave() {}
+
+    // While the demo replays recorded games: which of them plays (from 1)
+    // and of how many, told as each starts; the end of each of its ticks;
+    // and a jump the player asked for, taken once. A back end with replay
+    // controls (the window) acts on them; the others need not.
+    virtual void replayStarts(int /*number*/, int /*count*/) {}
+    virtual void replayTicked() {}
+    virtual ReplayJump takeReplayJump() { return ReplayJump::None; }
 
     // How many loops the game is in that only wait for a poll to find
     // something new (see WaitingLoop). A back end may let time pass there

@@ -43,10 +43,12 @@ void PollingPlatform::look() {
     quietPolls_.look(changed, stepAt(micros_), ticksPlayed());
 }
 
+PollingPlatform::Clock::duration PollingPlatform::untilClockStep() const { return untilNextStep(micros_); }
+
 // Sleeps until the clock's next step, the voice's next tick or the next
 // event, whichever comes first, showing the picture on the way.
 void PollingPlatform::rest() {
-    Clock::time_point until = now_ + untilNextStep(micros_);
+    Clock::time_point until = now_ + untilClockStep();
     if (auto tick = untilNextTick()) until = std::min(until, now_ + *tick);
     for (;;) {
         presentIfDue(true);

@@ -40,6 +40,8 @@ protected:
     virtual bool needsPresent() const = 0;
     virtual Clock::duration frameInterval() const = 0;
     virtual void present() = 0;
+    // Real time until the clock the game reads takes its next step.
+    virtual Clock::duration untilClockStep() const;
 
     // Shows the picture at most once a display frame: while the game draws,
     // once it has stood unshown for a frame; when the game starts to wait,

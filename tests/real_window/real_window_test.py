@@ -189,6 +189,12 @@ class Session:
             time.sleep(0.05)
         raise Failure("F12 wrote no screenshot")
 
+    def print_logs(self):
+        for name in ("game.log", "xvfb.log"):
+            path = os.path.join(self.folder, name)
+            if os.path.exists(path):
+                print(f"--- {name}:\n{open(path).read()}")
+
     def stop(self):
         for process in reversed(self.processes):
             if process.poll() is None:
@@ -431,10 +437,7 @@ def main():
         display_lost_during_name_entry(binary)
     except Failure as failure:
         print(f"FAILED: {failure}")
-        for name in ("game.log", "xvfb.log"):
-            path = os.path.join(folder, name)
-            if os.path.exists(path):
-                print(f"--- {name}:\n{open(path).read()}")
+        session.print_logs()
         return 1
     finally:
         session.stop()

@@ -21,15 +21,26 @@ void HeadlessPlatform::recordSound(const std::string& path) {
     wav_ = std::make_unique<WavWriter>(path, Voice::SAMPLE_RATE, outputs);
 }
 
+void HeadlessPlatform::recordVideo(std::unique_ptr<VideoEncoder> encoder, bool fromDemo) {
+    videoOut_ = std::move(encoder);
+    videoWaitsForDemo_ = fromDemo;
+    if (!fromDemo) videoFrom_ = now_;
+}
+
+void HeadlessPlatform::useControls(Controls controls) {
+    port_.useControls(controls);
+    if (controls == Controls::Demo && videoOut_ && videoFrom_ < 0) videoFrom_ = now_;
+}
+
 void HeadlessPlatform::finishOutputs() {
     if (wav_) wav_->finish();
+    if (videoOut_) videoOut_->finish();
 }
 
 void HeadlessPlatform::poll() { advanceTo(now_ + POLL_MICROS); }
 
 void HeadlessPlatform::advanceTo(int64_t micros) {
-    playVoiceTo(micros);
-    now_ = micros;
+    moveClockTo(micros);
     while (nextEventMicros() <= now_) {
         if (scriptEventNext()) {
             fire(options_.script[nextEvent_++]);
@@ -44,10 +55,28 @@ void HeadlessPlatform::advanceTo(int64_t micros) {
     if (options_.maxMicros >= 0 && now_ > options_.maxMicros) throw RunTimeExceeded{options_.maxIsScriptEnd};
 }
 
+// The clock moves on with nothing drawn meanwhile: the frames due by then
+// show the picture as it stands.
+void HeadlessPlatform::moveClockTo(int64_t micros) {
+    playVoiceTo(micros);
+    makeFramesTo(micros);
+    now_ = micros;
+}
+
+void HeadlessPlatform::makeFramesTo(int64_t micros) {
+    if (videoFrom_ < 0) return;
+    constexpr int64_t FPS = VideoEncoder::FRAMES_PER_SECOND;
+    while (videoFrom_ + (videoFrames_ * 1000000 + FPS - 1) / FPS <= micros) {
+        videoOut_->picture(video);
+        ++videoFrames_;
+    }
+}
+
 void HeadlessPlatform::playVoiceTo(int64_t micros) {
     int64_t samples = micros * Voice::SAMPLE_RATE / 1000000;
     if (samples <= samplesPlayed_) return;
-    if (!wav_) {
+    bool videoHears = videoFrom_ >= 0;
+    if (!wav_ && !videoHears) {
         voice_.advance(samples - samplesPlayed_);
         samplesPlayed_ = samples;
         return;
@@ -58,7 +87,8 @@ void HeadlessPlatform::playVoiceTo(int64_t micros) {
         int64_t count = std::min(samples - samplesPlayed_, PIECE);
         wavBuffer_.resize(static_cast<size_t>(count));
         voice_.play(wavBuffer_);
-        wav_->write(wavBuffer_);
+        if (wav_) wav_->write(wavBuffer_);
+        if (videoHears) videoOut_->sound(wavBuffer_);
         samplesPlayed_ += count;
     }
 }
@@ -82,8 +112,7 @@ void HeadlessPlatform::answered(PollKind kind, int64_t answer) {
     int64_t firstNew = (nextChange(turn) - now_ + POLL_MICROS - 1) / POLL_MICROS;
     int64_t skipped = (firstNew - 1) / turn * turn;
     if (skipped <= 0) return;
-    playVoiceTo(now_ + skipped * POLL_MICROS);
-    now_ += skipped * POLL_MICROS;
+    moveClockTo(now_ + skipped * POLL_MICROS);
     pollCount_ = 0;
 }
 

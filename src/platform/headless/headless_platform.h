@@ -26,6 +26,7 @@
 #include "platform/headless/script.h"
 #include "platform/key_port.h"
 #include "platform/platform.h"
+#include "platform/video/video_encoder.h"
 #include "platform/voice.h"
 #include "platform/wav_writer.h"
 
@@ -70,11 +71,15 @@ public:
     VoiceProgress voiceProgress() override;
     void waitForVoice() override;
     void finishOutputs() override;
-    void useControls(Controls controls) override { port_.useControls(controls); }
+    void useControls(Controls controls) override;
 
     // Writes what the voice plays from now on to a WAV file. Throws
     // OutputError naming the file when it cannot be created.
     void recordSound(const std::string& path);
+    // Gives the pictures and the sound to `encoder`, 60 frames a second,
+    // from now on; or with `fromDemo`, from the moment the demo starts
+    // (the video of a replay begins with its first game).
+    void recordVideo(std::unique_ptr<VideoEncoder> encoder, bool fromDemo);
 
 private:
     // What one poll asked and found, when, and how much had been drawn,
@@ -91,7 +96,9 @@ private:
 
     void poll();
     void advanceTo(int64_t micros);
+    void moveClockTo(int64_t micros);
     void playVoiceTo(int64_t micros);
+    void makeFramesTo(int64_t micros);
     void answered(PollKind kind, int64_t answer);
     int repeatingTurn() const;
     int64_t nextChange(int turn) const;
@@ -128,6 +135,10 @@ private:
     Voice voice_;
     std::unique_ptr<WavWriter> wav_;
     std::vector<int16_t> wavBuffer_;  // kept, so that recording allocates only as it grows
+    std::unique_ptr<VideoEncoder> videoOut_;
+    bool videoWaitsForDemo_ = false;
+    int64_t videoFrom_ = -1;  // the virtual time of the video's first frame; -1: not yet
+    int64_t videoFrames_ = 0;
 };
 
 }  // namespace tumbrill

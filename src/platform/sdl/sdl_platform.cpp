@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/close_signals.h"
 #include "platform/key_port.h"
@@ -18,6 +19,7 @@
 #include "platform/sdl/display_loss.h"
 #include "platform/sdl/focus_pause.h"
 #include "platform/sdl/message_box.h"
+#include "platform/sdl/replay_controls.h"
 #include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"
@@ -37,6 +39,20 @@ constexpr auto VOICE_WAIT = milliseconds(10);
 // While paused the process only waits for events, and looks this often at
 // the signals that end it.
 constexpr int PAUSED_WAIT_MS = 250;
+
+// The keys of a replay's controls, while recorded games play.
+std::optional<ReplayKey> replayKeyOf(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_SPACE: return ReplayKey::Pause;
+        case SDLK_RIGHT: return ReplayKey::Step;
+        case SDLK_UP: return ReplayKey::Faster;
+        case SDLK_DOWN: return ReplayKey::Slower;
+        case SDLK_PAGEDOWN: return ReplayKey::Next;
+        case SDLK_PAGEUP: return ReplayKey::Previous;
+        case SDLK_HOME: return ReplayKey::Restart;
+        default: return std::nullopt;
+    }
+}
 
 // Milliseconds to wait for `span`, rounded up so that the wait reaches its end.
 int waitMillis(Clock::duration span) {
@@ -97,7 +113,23 @@ public:
         port_.useControls(controls);
         keyboard_.useControls(controls);
         gamepads_.useControls(controls);
+        if (controls != Controls::Demo && replay_.active()) {
+            if (replay_.paused()) sound_.resume(Clock::now());
+            replay_.stop();
+            screen_.showStatus("");
+        }
     }
+
+    void replayStarts(int number, int count) override {
+        replay_.gameStarts(number, count);
+        replayFrom_ = micros_;
+    }
+    void replayTicked() override {
+        bool paused = replay_.paused();
+        replay_.ticked();
+        if (replay_.paused() && !paused) sound_.pause(Clock::now());
+    }
+    ReplayJump takeReplayJump() override { return replay_.takeJump(); }
 
 private:
     bool takeIn() override;
@@ -110,8 +142,10 @@ private:
     bool needsPresent() const override { return screen_.needsPresent(video); }
     Clock::duration frameInterval() const override { return screen_.frameInterval(); }
     void present() override { screen_.present(video); }
+    Clock::duration untilClockStep() const override;
 
-    int64_t gameMicrosOfDay() const;
+    int64_t gameMicrosOfDay();
+    void pressReplay(ReplayKey key);
     void waitWhilePaused();
     bool takeInEvents();
     void handle(const SDL_Event& event);
@@ -132,6 +166,11 @@ private:
     std::string screenshotFolder_;
     bool screenshot4x3_;
     int64_t pausedMicros_ = 0;  // how long the game was paused, all told
+    ReplayControls replay_;
+    double fasterMicros_ = 0;  // how far a replay's speeds put the game's clock ahead, all told
+    int64_t lastRealMicros_ = -1;
+    int64_t replayFrom_ = 0;    // the game's time of day as the recorded game started
+    bool swallowText_ = false;  // the text of a replay's control key is no one's
     int64_t eventsStep_ = -1;   // the clock step at which events were last taken in
 };
 
@@ -146,6 +185,7 @@ bool SdlPlatform::takeIn() {
     sound_.catchUp(now_);
     screen_.passTime(now_);
     micros_ = gameMicrosOfDay();
+    if (replay_.active()) screen_.showStatus(replay_.status((micros_ - replayFrom_ + MICROS_PER_DAY) % MICROS_PER_DAY));
     return changed;
 }
 
@@ -181,9 +221,37 @@ bool SdlPlatform::takeInEvents() {
 }
 
 // The time of day the game reads: the real one less the time it was paused,
-// so that it goes on after a pause from where it stopped.
-int64_t SdlPlatform::gameMicrosOfDay() const {
-    return ((microsOfDay() - pausedMicros_) % MICROS_PER_DAY + MICROS_PER_DAY) % MICROS_PER_DAY;
+// so that it goes on after a pause from where it stopped; while recorded
+// games play, at the replay's speed (standing still while it is paused).
+int64_t SdlPlatform::gameMicrosOfDay() {
+    int64_t real = microsOfDay() - pausedMicros_;
+    if (lastRealMicros_ >= 0 && real > lastRealMicros_ && replay_.active())
+        fasterMicros_ += (replay_.rate() - 1) * static_cast<double>(real - lastRealMicros_);
+    lastRealMicros_ = real;
+    int64_t game = real + static_cast<int64_t>(fasterMicros_);
+    return (game % MICROS_PER_DAY + MICROS_PER_DAY) % MICROS_PER_DAY;
+}
+
+// Real time until the game's clock steps, at the replay's speed; a paused
+// replay waits for a key.
+Clock::duration SdlPlatform::untilClockStep() const {
+    microseconds step = untilNextStep(micros_);
+    double rate = replay_.active() ? replay_.rate() : 1;
+    if (rate == 0) return milliseconds(PAUSED_WAIT_MS);
+    return microseconds(static_cast<int64_t>(static_cast<double>(step.count()) / rate) + 1);
+}
+
+void SdlPlatform::pressReplay(ReplayKey key) {
+    bool paused = replay_.paused();
+    micros_ = gameMicrosOfDay();  // the time so far at the speed it ran
+    replay_.press(key);
+    if (replay_.paused() != paused) {
+        if (paused) {
+            sound_.resume(Clock::now());
+        } else {
+            sound_.pause(Clock::now());
+        }
+    }
 }
 
 // Nothing the game can see moves while it is paused: it stays inside this
@@ -232,15 +300,26 @@ void SdlPlatform::handle(const SDL_Event& event) {
                 pause_.playerBack();  // the key that ends the pause is not the game's
                 break;
             }
+            if (auto key = replayKeyOf(event.key.keysym.sym); key && replay_.active()) {
+                if (!event.key.repeat) pressReplay(*key);
+                swallowText_ = true;
+                break;
+            }
             switch (keyboard_.keyDown(event.key.keysym, event.key.repeat != 0)) {
                 case WindowKey::ToggleFullscreen: screen_.toggleFullscreen(); break;
                 case WindowKey::Screenshot: saveScreenshot(); break;
                 case WindowKey::None: break;
             }
             break;
-        case SDL_KEYUP: keyboard_.keyUp(event.key.keysym); break;
+        case SDL_KEYUP:
+            if (replayKeyOf(event.key.keysym.sym) && replay_.active()) break;
+            keyboard_.keyUp(event.key.keysym);
+            break;
         case SDL_MOUSEMOTION: screen_.pointerMoved(Clock::now()); break;
-        case SDL_TEXTINPUT: keyboard_.textInput(event.text.text); break;
+        case SDL_TEXTINPUT:
+            if (std::exchange(swallowText_, false)) break;
+            keyboard_.textInput(event.text.text);
+            break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET: screen_.renderReset(); break;
         case SDL_CONTROLLERBUTTONDOWN:

@@ -224,14 +224,22 @@ void SdlScreen::passTime(std::chrono::steady_clock::time_point now) {
     }
 }
 
+void SdlScreen::showStatus(const std::string& status) {
+    if (status == status_) return;
+    status_ = status;
+    showTitle();
+}
+
 void SdlScreen::showPaused(bool paused) {
     paused_ = paused;
     showTitle();
 }
 
-// The game's name, whether it is paused, and the note being shown.
+// The game's name, a replay's status, whether it is paused, and the note
+// being shown.
 void SdlScreen::showTitle() {
     std::string title = TITLE;
+    if (!status_.empty()) title += " - " + status_;
     if (paused_) title += " (paused)";
     if (noteUntil_) title += ": " + note_;
     SDL_SetWindowTitle(window_, title.c_str());

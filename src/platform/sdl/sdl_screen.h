@@ -32,6 +32,8 @@ public:
     // The title tells that the game is paused.
     void showPaused(bool paused);
     void windowEvent(const SDL_WindowEvent& event);
+    // Shows how a replay stands in the title ("" for none).
+    void showStatus(const std::string& status);
     // Shows a few words in the window's title for a few seconds.
     void showNote(const std::string& text, std::chrono::steady_clock::time_point now);
     // The pointer shows while it moves over the window and hides a second
@@ -60,6 +62,7 @@ private:
     SDL_Window* window_ = nullptr;
     std::unique_ptr<Painter> painter_;
     bool visible_ = false;
+    std::string status_;
     bool repaint_ = true;
     PictureSeen shown_;
     std::chrono::nanoseconds frameInterval_{};

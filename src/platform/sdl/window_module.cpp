@@ -4,8 +4,8 @@
 #include <SDL.h>
 
 #include "platform/build_identity.h"
+#include "platform/module_check.h"
 #include "platform/sdl/message_box.h"
-#include "platform/sdl/module_check.h"
 
 namespace tumbrill {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/sdl/module_check.h"
+#include "platform/module_check.h"
 
 #include <elf.h>
 
@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/build_identity.h"
-#include "platform/sdl/window_module.h"
+#include "platform/module_file.h"
 
 namespace tumbrill {
 namespace {
@@ -54,25 +54,25 @@ bool isElf64(const std::string& bytes) {
 
 }  // namespace
 
-void checkModuleFile(const std::filesystem::path& file) {
+void checkModuleFile(const std::filesystem::path& file, const std::string& what) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return;  // the loader tells why
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!isElf64(bytes)) return;
-    std::string name = "the window's module " + file.string();
+    std::string name = what + " " + file.string();
     uint64_t length = bytes.size() < sizeof(Elf64_Ehdr) ? sizeof(Elf64_Ehdr) : namedLength(bytes);
     if (length > bytes.size())
-        throw WindowModuleMissing(name + " is cut short: it has " + std::to_string(bytes.size()) +
-                                  " bytes, its headers name " + std::to_string(length));
+        throw ModuleMissing(name + " is cut short: it has " + std::to_string(bytes.size()) +
+                            " bytes, its headers name " + std::to_string(length));
     const std::string_view mark = TUMBRILL_MODULE_IDENTITY_MARK;
     size_t found = bytes.find(mark);
     if (found == std::string::npos || bytes.size() - found - mark.size() < IDENTITY_LENGTH)
-        throw WindowModuleMissing(name + " is not one of this game's: it carries no build identity");
+        throw ModuleMissing(name + " is not one of this game's: it carries no build identity");
     std::string identity = bytes.substr(found + mark.size(), IDENTITY_LENGTH);
     if (identity != TUMBRILL_BUILD_IDENTITY)
-        throw WindowModuleMissing(name + " is from another build of the game (build " + identity.substr(0, 12) +
-                                  ", the program's " + std::string(TUMBRILL_BUILD_IDENTITY).substr(0, 12) +
-                                  "): install the program and its module together");
+        throw ModuleMissing(name + " is from another build of the game (build " + identity.substr(0, 12) +
+                            ", the program's " + std::string(TUMBRILL_BUILD_IDENTITY).substr(0, 12) +
+                            "): install the program and its module together");
 }
 
 }  // namespace tumbrill

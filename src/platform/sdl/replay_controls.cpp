@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#include "platform/sdl/replay_controls.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tumbrill {
+namespace {
+
+constexpr double RATES[ReplayControls::SPEEDS] = {0.25, 0.5, 1, 2, 4, 8};
+constexpr const char* SPEED_NAMES[ReplayControls::SPEEDS] = {"1/4x", "1/2x", "1x", "2x", "4x", "8x"};
+
+}  // namespace
+
+void ReplayControls::gameStarts(int number, int count) {
+    number_ = number;
+    count_ = count;
+    stepping_ = false;
+}
+
+void ReplayControls::stop() {
+    number_ = 0;
+    paused_ = stepping_ = false;
+    jump_ = ReplayJump::None;
+}
+
+void ReplayControls::press(ReplayKey key) {
+    switch (key) {
+        case ReplayKey::Pause:
+            paused_ = !paused_;
+            stepping_ = false;
+            break;
+        case ReplayKey::Step:
+            if (paused_) stepping_ = true;
+            break;
+        case ReplayKey::Faster: speed_ = std::min(speed_ + 1, SPEEDS - 1); break;
+        case ReplayKey::Slower: speed_ = std::max(speed_ - 1, 0); break;
+        case ReplayKey::Next: jump_ = ReplayJump::Next; break;
+        case ReplayKey::Previous: jump_ = ReplayJump::Previous; break;
+        case ReplayKey::Restart: jump_ = ReplayJump::Restart; break;
+    }
+}
+
+void ReplayControls::ticked() { stepping_ = false; }
+
+ReplayJump ReplayControls::takeJump() {
+    ReplayJump jump = jump_;
+    jump_ = ReplayJump::None;
+    return jump;
+}
+
+double ReplayControls::rate() const {
+    if (paused()) return 0;
+    return stepping_ ? 1 : RATES[speed_];
+}
+
+std::string ReplayControls::status(int64_t gameMicros) const {
+    int64_t seconds = std::max<int64_t>(gameMicros, 0) / 1000000;
+    char text[96];
+    std::snprintf(text, sizeof text, "game %d of %d, %lld:%02lld, %s%s", number_, count_,
+                  static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60), SPEED_NAMES[speed_],
+                  paused_ ? ", paused" : "");
+    return text;
+}
+
+}  // namespace tumbrill

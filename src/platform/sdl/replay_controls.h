@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// The window's controls of a replay of recorded games (--demo FILE): pause
+// and resume, one tick forward while paused, speeds from 1/4 x to 8 x, the
+// next and the previous game, the game again from its start. They work
+// only while recorded games play; elsewhere every key is the game's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tumbrill {
+
+enum class ReplayKey { Pause, Step, Faster, Slower, Next, Previous, Restart };
+
+class ReplayControls {
+public:
+    static constexpr int SPEEDS = 6;  // 1/4, 1/2, 1, 2, 4, 8
+
+    // A recorded game starts (from 1, of `count`), or the replay ends.
+    void gameStarts(int number, int count);
+    void stop();
+    bool active() const { return number_ > 0; }
+
+    // A control key while active; what it does shows in the title.
+    void press(ReplayKey key);
+    // The end of a tick: a step asked for while paused ends here.
+    void ticked();
+    ReplayJump takeJump();
+
+    // How fast the game's clock runs against the real one: 0 while paused.
+    double rate() const;
+    bool paused() const { return paused_ && !stepping_; }
+    // "game 1 of 2, 0:12, 4x, paused", from the game's time into it.
+    std::string status(int64_t gameMicros) const;
+
+private:
+    int number_ = 0;
+    int count_ = 0;
+    int speed_ = 2;  // into 1/4, 1/2, 1, 2, 4, 8
+    bool paused_ = false;
+    bool stepping_ = false;
+    ReplayJump jump_ = ReplayJump::None;
+};
+
+}  // namespace tumbrill
