@@ -160,7 +160,7 @@ TEST(VideoModule, OpensWithEverySymbolBoundAndIsNamedWhenMissing) {
                         folder.path(), NO_DISPLAY);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(contains(r.err, "tumbrill: the video module " +
-                                    (folder / "lib" / "tumbrill" / "tumbrill-video.so").string() +
+                                    (folder / "lib" / "games" / "tumbrill" / "tumbrill-video.so").string() +
                                     " cannot be opened: "))
         << r.err;
     EXPECT_FALSE(fs::exists(folder / "w.gif"));
