@@ -422,29 +422,40 @@ def display_lost_during_name_entry(binary):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def main():
-    binary = os.path.abspath(sys.argv[1])
-    folder = tempfile.mkdtemp(prefix="tumbrill-window-")
+def run_session(binary, prefix, body):
+    """body(session) on an Xvfb of its own: 0, 1 (saying why, with the logs) or SKIP."""
+    folder = tempfile.mkdtemp(prefix=prefix)
     session = Session(binary, folder)
-    figures = {}
     try:
         problem = session.start_xvfb()
         if problem:
             print(f"SKIPPED: this machine cannot run the real-window test: {problem}")
             return SKIP
-        title_shot, scores_shot = play(session, figures)
-        verify(session, binary, title_shot, scores_shot)
-        display_lost_during_name_entry(binary)
+        body(session)
     except Failure as failure:
         print(f"FAILED: {failure}")
         session.print_logs()
         return 1
     finally:
         session.stop()
+    shutil.rmtree(folder, ignore_errors=True)
+    return 0
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    figures = {}
+
+    def body(session):
+        title_shot, scores_shot = play(session, figures)
+        verify(session, binary, title_shot, scores_shot)
+        display_lost_during_name_entry(binary)
+    status = run_session(binary, "tumbrill-window-", body)
+    if status != 0:
+        return status
     print("CPU share of one core while resting:")
     for screen, share in figures.items():
         print(f"  {screen:20s} {100 * share:5.2f} %")
-    shutil.rmtree(folder, ignore_errors=True)
     print("real window: passed")
     return 0
 

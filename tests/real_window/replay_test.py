@@ -15,11 +15,10 @@ Usage: replay_test.py PATH_TO_TUMBRILL
 import os
 import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from real_window_test import SKIP, STEP_SECONDS, Failure, Session, check  # noqa: E402
+from real_window_test import STEP_SECONDS, check, run_session  # noqa: E402
 
 RECORDING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "runs", "game", "games.rec")
 
@@ -90,24 +89,10 @@ def check_controls(session):
 
 
 def main():
-    binary = os.path.abspath(sys.argv[1])
-    folder = tempfile.mkdtemp(prefix="tumbrill-replay-")
-    session = Session(binary, folder)
-    try:
-        problem = session.start_xvfb()
-        if problem:
-            print(f"SKIPPED: this machine cannot run the real-window test: {problem}")
-            return SKIP
-        check_controls(session)
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        session.print_logs()
-        return 1
-    finally:
-        session.stop()
-    shutil.rmtree(folder, ignore_errors=True)
-    print("replay controls: passed")
-    return 0
+    status = run_session(os.path.abspath(sys.argv[1]), "tumbrill-replay-", check_controls)
+    if status == 0:
+        print("replay controls: passed")
+    return status
 
 
 if __name__ == "__main__":
