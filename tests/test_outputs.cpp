@@ -151,7 +151,9 @@ TEST(Outputs, AFailedWriteInAWindowLetsThePlayerPlayOn) {
                                         {"HOME", home.path().string()},
                                         {"XDG_DATA_HOME", std::nullopt},
                                         {"XDG_CONFIG_HOME", std::nullopt}});
-        if (reader) ASSERT_TRUE(reader->readSomethingAndLeave());
+        if (reader) {
+            ASSERT_TRUE(reader->readSomethingAndLeave());
+        }
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!contains(readFile(folder / "err"), c.message) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

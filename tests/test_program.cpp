@@ -211,8 +211,12 @@ TEST(Program, AScriptWithoutCloseEndsAMinuteAfterItsLastActionWithStatusFour) {
         args.insert(args.end(), c.options.begin(), c.options.end());
         test::RunResult r = runProgram(args, folder.path());
         EXPECT_EQ(r.status, c.status) << r.err;
-        if (c.status == 4) EXPECT_EQ(r.err, NO_CLOSE);
-        if (c.status != 4) EXPECT_FALSE(contains(r.err, "close")) << r.err;
+        if (c.status == 4) {
+            EXPECT_EQ(r.err, NO_CLOSE);
+        }
+        if (c.status != 4) {
+            EXPECT_FALSE(contains(r.err, "close")) << r.err;
+        }
         std::string trace = readFile(folder / "t");
         std::string last = trace.substr(trace.rfind('\n', trace.size() - 2) + 1);
         int step = std::stoi(last.substr(last.find("\"step\": ") + 8));

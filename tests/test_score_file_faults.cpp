@@ -33,7 +33,7 @@ struct Fault {
     std::string call;
     int error = 0;
     int skip = 0;
-    std::function<void()> meanwhile;
+    std::function<void()> meanwhile = {};
 };
 Fault fault;
 Fault thenFault;  // armed once `fault` has come

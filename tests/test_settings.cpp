@@ -433,10 +433,14 @@ TEST(Settings, TheRewriteKeepsWhatTheFileIs) {
         }
         EXPECT_EQ(problem, "");
         EXPECT_EQ(readFile(real), c.dangling ? "[window]\nfullscreen = true\nwidth = 960\nheight = 720\n" : after);
-        if (c.dangling) EXPECT_TRUE(fs::is_symlink(path));
+        if (c.dangling) {
+            EXPECT_TRUE(fs::is_symlink(path));
+        }
         struct stat now {};
         stat(path.c_str(), &now);
-        if (c.twoNames) EXPECT_EQ(now.st_ino, old.st_ino) << "the two names were split";
+        if (c.twoNames) {
+            EXPECT_EQ(now.st_ino, old.st_ino) << "the two names were split";
+        }
         EXPECT_EQ(std::distance(fs::directory_iterator(folder / "real"), {}), 1);
         EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 2);
     }
