@@ -625,7 +625,15 @@ def gamepad_game(browser, headless):
     x, _, rotation = piece()
     pad.press("Left")
     check(piece()[0] < x, f"the D-pad did not move the piece left: {x} -> {piece()[0]}")
-    pad.press("Up")  # A: rotate (and Y for the quit prompt)
+    # A: rotate (and Y for the quit prompt). Next to the wall the piece may
+    # have no room to turn: then a fresh piece in the middle tries again.
+    for _ in range(3):
+        pad.press("Up")
+        if piece()[2] != rotation:
+            break
+        browser.wait_for(lambda: piece()[1] > 3, "the piece to fall", timeout=30)
+        browser.wait_for(lambda: piece()[1] <= 1, "a fresh piece at the top of the well", timeout=30)
+        rotation = piece()[2]
     check(piece()[2] != rotation, "A did not rotate the piece")
     x = piece()[0]
     pad.stick(0.9, 0.2)
