@@ -497,7 +497,18 @@ def touch_game(browser, headless):
         before = browser.state()
         phone.key("Down", "keyDown")
         try:
-            phone.press("Up", after=0)
+            # Rotate held until a tick has turned the piece (or the piece is
+            # gone): a tap let go as soon as the port showed it may come up
+            # before the tick that would have read it.
+            phone.key("Up", "keyDown")
+            try:
+                browser.wait_for(lambda: browser.state()["rotation"] != before["rotation"]
+                                 or browser.state()["score"] != before["score"], "Rotate to turn the piece",
+                                 timeout=3, every=0.005)
+            except Failure:
+                pass
+            finally:
+                phone.key("Up", "keyUp")
             after = browser.state()
             browser.wait_for(lambda: browser.state()["lastScanCode"] == MAKE_CODES["Down"],
                              "Drop to stand on the port again after Rotate", timeout=5)
