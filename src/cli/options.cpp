@@ -135,6 +135,18 @@ const std::vector<OptionSpec>& optionTable() {
          [](Options& o, const std::string& option, const std::string& value) {
              o.verifyPath = fileName(option, value);
          }},
+        {"--share-link", "FILE",
+         "print a link that replays the recording FILE in a\nbrowser: the page at --site URL with the file\n"
+         "compressed in the link's #watch= part, which no\nserver sees; needs --site, no other option",
+         Scope::Alone,
+         [](Options& o, const std::string& option, const std::string& value) {
+             o.shareLinkPath = fileName(option, value);
+         }},
+        {"--site", "URL", "the address of the web page for --share-link", Scope::Alone,
+         [](Options& o, const std::string& option, const std::string& value) {
+             if (value.empty()) refuse(option, "the address of the web page", value);
+             o.site = value;
+         }},
 
         {"-h,--help", nullptr, "show this help and exit", Scope::About,
          [](Options& o, const std::string&, const std::string&) { o.help = true; }},
@@ -178,7 +190,7 @@ std::string helpText() {
         "the last (--demo RECORDING --demo-exit, without waiting on the title screen).\n";
     const std::pair<Scope, const char*> groups[] = {
         {Scope::Window, "Window:"}, {Scope::Headless, "Headless runs (no window, no sound device, a virtual clock):"},
-        {Scope::Either, "Either:"}, {Scope::Alone, "Checking a recording:"},
+        {Scope::Either, "Either:"}, {Scope::Alone, "Checking and sharing a recording:"},
         {Scope::About, ""},
     };
     constexpr size_t HELP_COLUMN = 27;
@@ -309,6 +321,14 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (!o.verifyPath.empty()) {
         for (const std::string& name : given) {
             if (name != "--verify") throw UsageError(name + " does not go with --verify");
+        }
+        return o;
+    }
+    if (!o.shareLinkPath.empty() || !o.site.empty()) {
+        if (o.shareLinkPath.empty()) throw UsageError("--site needs --share-link");
+        if (o.site.empty()) throw UsageError("--share-link needs --site");
+        for (const std::string& name : given) {
+            if (name != "--share-link" && name != "--site") throw UsageError(name + " does not go with --share-link");
         }
         return o;
     }

@@ -28,6 +28,8 @@ struct Options {
     std::string recordPath;
     std::string demoPath;
     std::string verifyPath;  // --verify: check this recording and do nothing else
+    std::string shareLinkPath;  // --share-link: print the page's link that replays this recording
+    std::string site;           // --site: the address of the web page for the link
     std::string configPath;  // --config: the settings file instead of the usual one
     std::string scoreFile;   // --score-file: the score file, wherever it would be
     SdlOptions window;

@@ -17,6 +17,7 @@
 #include "cli/same_file.h"
 #include "cli/set_aside.h"
 #include "cli/settings.h"
+#include "cli/share_link.h"
 #include "display/screen.h"
 #include "engine/board.h"
 #include "engine/program.h"
@@ -193,25 +194,6 @@ std::unique_ptr<LineFile> createLineFile(const std::string& path, const char* wh
     return path.empty() ? nullptr : std::make_unique<LineFile>(path, what, report);
 }
 
-// Where a game of the recording `path` is not one the game could have
-// played: "PATH: game N, tick T: what".
-std::string inconsistency(const std::string& path, const GameVerdict& verdict) {
-    std::string where = verdict.badTick ? "tick " + std::to_string(verdict.badTick) : "its header";
-    return path + ": game " + std::to_string(verdict.number) + ", " + where + ": " + verdict.problem;
-}
-
-// Each game replayed and judged on a scratch machine; `seen` is told of
-// each verdict with the game as the replay left it.
-void judgeGames(const std::vector<RecordedGame>& games,
-                const std::function<void(const Game&, const GameVerdict&)>& seen) {
-    HeadlessPlatform platform{HeadlessOptions{}};
-    Game game(platform);
-    setGraphicsMode(game);
-    loadShapes(game);
-    RecordingVerifier verifier(game, games);
-    for (size_t i = 0; i < games.size(); ++i) seen(game, verifier.verifyNext());
-}
-
 // --verify: every game of the recording replayed and judged, one JSON line
 // each on stdout, each inconsistency named on stderr too.
 int verify(const std::string& path) {
@@ -243,6 +225,7 @@ int verify(const std::string& path) {
 
 int run(const Options& options) {
     if (!options.verifyPath.empty()) return verify(options.verifyPath);
+    if (!options.shareLinkPath.empty()) return printShareLink(options.shareLinkPath, options.site);
     catchBrokenPipes();
     // Everything the run reads is read and checked before any file it
     // writes is created, so that a run refused for bad input leaves every

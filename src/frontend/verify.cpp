@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "display/screen.h"
 #include "engine/board.h"
 #include "engine/line_clear.h"
 #include "engine/turn_loop.h"
@@ -147,6 +148,30 @@ private:
     size_t at_ = 0;
 };
 
+// The machine a replay runs on when only its verdict counts: the picture
+// and the voice go nowhere, no key is ever pressed, and the clock moves on
+// a step of the game's clock at every reading, so that each wait ends at
+// once.
+class ScratchMachine final : public Platform {
+public:
+    void enterGraphicsMode() override {}
+    void enterTextMode() override {}
+    uint8_t readPort() override { return 0; }
+    bool takeKey(KeyStroke&) override { return false; }
+    TimeOfDay timeOfDay() override {
+        hundredths_ = (hundredths_ + STEP) % DAY;
+        return {hundredths_ / 360000, hundredths_ / 6000 % 60, hundredths_ / 100 % 60, hundredths_ % 100};
+    }
+    bool queueNote(const Note&) override { return true; }
+    VoiceProgress voiceProgress() override { return {}; }
+    void waitForVoice() override {}
+
+private:
+    static constexpr int STEP = 6;  // a little more than one step of 1/18.2 s
+    static constexpr int DAY = 24 * 360000;
+    int hundredths_ = 12 * 360000;
+};
+
 }  // namespace
 
 RecordingVerifier::RecordingVerifier(Game& game, const std::vector<RecordedGame>& games) : game_(game), games_(games) {
@@ -232,6 +257,21 @@ std::string verdictJson(const Game& game, const GameVerdict& v) {
     if (!v.consistent) out << ", \"tick\": " << v.badTick << ", \"problem\": \"" << v.problem << "\"";
     out << "}\n";
     return out.str();
+}
+
+void judgeGames(const std::vector<RecordedGame>& games,
+                const std::function<void(const Game&, const GameVerdict&)>& seen) {
+    ScratchMachine machine;
+    Game game(machine);
+    setGraphicsMode(game);
+    loadShapes(game);
+    RecordingVerifier verifier(game, games);
+    for (size_t i = 0; i < games.size(); ++i) seen(game, verifier.verifyNext());
+}
+
+std::string inconsistency(const std::string& name, const GameVerdict& verdict) {
+    std::string where = verdict.badTick ? "tick " + std::to_string(verdict.badTick) : "its header";
+    return name + ": game " + std::to_string(verdict.number) + ", " + where + ": " + verdict.problem;
 }
 
 }  // namespace tumbrill

@@ -3,6 +3,7 @@
 // rules, and whether the recording is one the game could have written.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,15 @@ private:
 // The verdict as one line of JSON, with the score, lines, level and board
 // the replay left in `game`.
 std::string verdictJson(const Game& game, const GameVerdict& verdict);
+
+// Each game replayed and judged on a scratch machine (no picture, sound or
+// keys, a clock that only moves on); `seen` is told of each verdict with
+// the game as the replay left it.
+void judgeGames(const std::vector<RecordedGame>& games,
+                const std::function<void(const Game&, const GameVerdict&)>& seen);
+
+// Where a game of the recording `name` is not one the game could have
+// played: "NAME: game N, tick T: what".
+std::string inconsistency(const std::string& name, const GameVerdict& verdict);
 
 }  // namespace tumbrill

@@ -33,6 +33,7 @@ target_compile_definitions(web_game PUBLIC TUMBRILL_VERSION="${PROJECT_VERSION}"
 target_compile_options(web_game PUBLIC -O2 -fexceptions)
 
 add_executable(tumbrill
+  src/frontend/verify.cpp
   src/platform/web/score_store.cpp
   src/platform/web/web_keyboard.cpp
   src/web_main.cpp
