@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Program entry in the browser: the score file from the browser's storage,
 // then the game, then the plain page after Exit, for as long as the tab
-// lives. There is no command line.
+// lives. There is no command line: a recording the page was opened to watch
+// (a link's #watch= part, or a file the player chose) is a file the page
+// writes before the program starts, and its games play at once, as
+// --demo FILE --demo-exit plays them on the desktop.
 #include <emscripten/emscripten.h>
 
 #include <sys/stat.h>
@@ -9,10 +12,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/program.h"
 #include "engine/state_json.h"
+#include "frontend/recording_file.h"
 #include "frontend/score_file.h"
+#include "frontend/verify.h"
 #include "platform/web/score_store.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_platform.h"
@@ -23,6 +29,44 @@ namespace {
 // The game that runs, for the page's read-only look at its state.
 const Game* liveGame = nullptr;
 Platform* livePlatform = nullptr;
+// The state a watched recording's replay ended with, until the next game.
+std::string watchedEnd;
+
+// Where the page writes the recording it was opened to watch (watch.js).
+constexpr char WATCHED[] = "/watched.tumbrill-rec";
+
+// The games of the recording to watch, once: the file goes as it is read,
+// so that "Play again" plays. None when there is no such file or it cannot
+// be replayed (the page has said why).
+std::vector<RecordedGame> takeWatchedGames() {
+    std::vector<RecordedGame> games;
+    struct stat info;
+    if (stat(WATCHED, &info) != 0) return games;
+    try {
+        games = loadRecording(WATCHED);
+    } catch (const RecordingError&) {
+    }
+    std::remove(WATCHED);
+    return games;
+}
+
+// --verify on the recording to watch: "consistent" or "inconsistent" (the
+// first inconsistency on the next line), or "unreadable" and the reason;
+// then the JSON line of each game.
+std::string verifyWatched() {
+    std::vector<RecordedGame> games;
+    try {
+        games = loadRecording(WATCHED);
+    } catch (const RecordingError& error) {
+        return std::string("unreadable\n") + error.what() + "\n";
+    }
+    std::string lines, problem;
+    judgeGames(games, [&](const Game& game, const GameVerdict& verdict) {
+        lines += verdictJson(game, verdict);
+        if (!verdict.consistent && problem.empty()) problem = inconsistency(WATCHED, verdict);
+    });
+    return (problem.empty() ? "consistent\n\n" : "inconsistent\n" + problem + "\n") + lines;
+}
 
 // Reads a score file as the game does at start-up; the message of what is
 // wrong with it, or nothing.
@@ -55,6 +99,9 @@ int play(Game& game, std::string& problem) {
         runMainLoop(game);
     } catch (const ProgramExit& exit) {
         return exit.status;
+    } catch (const CloseRequested&) {  // the last watched game has ended
+        game.platform.enterTextMode();
+        return 0;
     } catch (const FatalError& error) {
         game.platform.enterTextMode();
         problem = error.what();
@@ -65,11 +112,19 @@ int play(Game& game, std::string& problem) {
 }  // namespace
 }  // namespace tumbrill
 
-// The state JSON of the game that runs ("" while none does), for tests.
+// The state JSON of the game that runs, for tests; after a watched
+// recording, the state its replay ended with; "" while neither is there.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* tumbrill_state_json() {
     static std::string json;
-    json = tumbrill::liveGame ? tumbrill::stateJson(*tumbrill::liveGame) : std::string();
+    json = tumbrill::liveGame ? tumbrill::stateJson(*tumbrill::liveGame) : tumbrill::watchedEnd;
     return json.c_str();
+}
+
+// The verdict on the recording the page was opened to watch (see verifyWatched).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tumbrill_verify_watched() {
+    static std::string verdict;
+    verdict = tumbrill::verifyWatched();
+    return verdict.c_str();
 }
 
 // What is wrong with the score file the player chose to load ("" if nothing).
@@ -95,9 +150,13 @@ int main() {
         {
             Game game(*platform);
             game.highScoreFile = ScoreStore::FILE;
+            game.demoGames = takeWatchedGames();
+            game.demoExit = game.demoAtOnce = !game.demoGames.empty();
+            watchedEnd.clear();
             liveGame = &game;
             play(game, problem);
             liveGame = nullptr;
+            if (game.demoExit) watchedEnd = stateJson(game);
         }
         scores.keepNow();
         livePlatform = nullptr;

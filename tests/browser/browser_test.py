@@ -30,6 +30,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
@@ -814,6 +815,109 @@ def damaged_store(browser, folder):
     check("notes.hi" in refused and "Bad file mode" in refused, f"the refusal is not clear: {refused!r}")
 
 
+# --- watching recorded games ---------------------------------------------------
+
+GAMES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "runs", "game", "games.rec")
+
+
+def recording_of_link(link):
+    """The recording in a link's #watch= part, as the page decodes it."""
+    code = link.split("#watch=", 1)[1]
+    return zlib.decompress(base64.urlsafe_b64decode(code + "=" * (-len(code) % 4)), -15)
+
+
+def link_of_recording(site, data):
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return site + "#watch=" + base64.urlsafe_b64encode(packer.compress(data) + packer.flush()).decode().rstrip("=")
+
+
+def verified_end(headless, path):
+    """What --verify says of the recording's last game."""
+    result = subprocess.run([headless.binary, "--verify", path], capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, f"--verify {path}: {result.stderr}")
+    return json.loads(result.stdout.splitlines()[-1])
+
+
+def verdict(browser, wanted):
+    """The page's verdict on the watched recording, once it has one."""
+    said = browser.wait_for(lambda: browser.js(
+        "const v = document.getElementById('watch-verdict'); return v.dataset.verdict && [v.dataset.verdict, v.textContent]"),
+        "the verdict on the watched game")
+    check(said[0] == wanted, f"the page's verdict is {said}, not {wanted}")
+    return said[1]
+
+
+def watched_to_the_end(browser, headless, path):
+    """The replay runs at once and ends as --verify ends the recording's
+    last game; the console stays clean."""
+    expected = verified_end(headless, path)
+    started = time.monotonic()
+    browser.wait_for(lambda: browser.js("return !document.getElementById('ended').hidden"),
+                     "the replay to end", timeout=150, every=0.5)
+    took = time.monotonic() - started
+    check(took > 10, f"the replay ended after {took:.1f} s, too soon to have been played")
+    end = browser.state()
+    got = {"score": end["score"], "lines": end["totalLines"], "board": end["board"]}
+    want = {k: expected[k] for k in got}
+    check(got == want, f"the replay ended with {got}, --verify says {want}")
+    quiet_console(browser, "while watching")
+
+
+def quiet_console(browser, where):
+    said = [e for e in browser.driver.get_log("browser") if e["level"] in ("WARNING", "SEVERE")]
+    check(not said, f"the console {where}: {said}")
+
+
+def watch_link(browser, headless):
+    """A link of --share-link plays its recording to the end --verify gives,
+    and the page says it is consistent; "Copy link" copies it."""
+    made = subprocess.run([headless.binary, "--share-link", GAMES, "--site", browser.url], capture_output=True,
+                          text=True, timeout=30)
+    check(made.returncode == 0, f"--share-link: {made.stderr}")
+    link = made.stdout.strip()
+    browser.driver.get(link)
+    verdict(browser, "consistent")
+    watched_to_the_end(browser, headless, GAMES)
+    browser.driver.execute_cdp_cmd("Browser.grantPermissions", {
+        "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"], "origin": browser.url.rstrip("/")})
+    browser.driver.find_element("id", "copy-link").click()
+    copied = browser.driver.execute_async_script(
+        "const done = arguments[arguments.length - 1]; navigator.clipboard.readText().then(done, (e) => done(String(e)))")
+    check(copied == link, f"Copy link copied {copied[:80]!r}, not the link")
+
+
+def tampered_links(browser, headless):
+    """A link whose recording was changed says inconsistent, with the game's
+    reason; a link that is not one says it cannot be watched."""
+    with open(GAMES, "rb") as f:
+        lines = f.read().decode().split("\n")
+    key = list(lines)
+    key[5] = "250 " + key[5].split(" ", 1)[1]  # a code the keyboard port never passes
+    piece = list(lines)
+    fields = piece[5].split(" ")
+    piece[5] = " ".join([fields[0], str(fields[1] == "1" and 2 or 1), fields[2]])
+    for changed, reason in [(key, "scan code 250"), (piece, "the recording has piece")]:
+        browser.driver.get("about:blank")  # a page of its own, not the last one's verdict
+        browser.driver.get(link_of_recording(browser.url, "\n".join(changed).encode()))
+        said = verdict(browser, "inconsistent")
+        check(reason in said and "game 1, tick 5" in said, f"the page does not say what is wrong: {said!r}")
+    browser.driver.get("about:blank")
+    browser.driver.get(browser.url + "#watch=AAAA")
+    said = verdict(browser, "unreadable")
+    check("damaged" in said, f"a damaged link: {said!r}")
+    quiet_console(browser, "with tampered links")
+
+
+def watch_file(browser, headless):
+    """"Watch a game" plays a recording file as its link does."""
+    browser.load()
+    browser.driver.find_element("id", "watch-file").send_keys(os.path.abspath(GAMES))
+    verdict(browser, "consistent")
+    with open(GAMES, "rb") as f:
+        check(recording_of_link(browser.driver.current_url) == f.read(), "the page's link is not of the file")
+    watched_to_the_end(browser, headless, GAMES)
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     quick, measure = "--quick" in sys.argv, "--measure" in sys.argv
@@ -834,7 +938,10 @@ def main():
                    ("console clean", console_clean),
                    ("offline", lambda b, h: offline(b, h, web, folder)),
                    ("damaged stored file", lambda b, h: damaged_store(b, folder)),
-                   ("demo left alone", demo_left_alone)]
+                   ("demo left alone", demo_left_alone),
+                   ("watch a link", watch_link),
+                   ("watch tampered links", tampered_links),
+                   ("watch a file", watch_file)]
     only = [a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--only=")]
     checks = [(name, run) for name, run in checks if not only or only[0] in name]
     try:

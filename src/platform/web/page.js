@@ -109,7 +109,10 @@ var tumbrillPage = (function () {
   let running = false;
   Module['onRuntimeInitialized'] = () => {
     running = true;
+    tumbrillWatch.judge(() => UTF8ToString(Module['_tumbrill_verify_watched']()));
   };
+  // A recording to watch (watch.js) is a file before the program starts.
+  Module['preRun'] = [() => tumbrillWatch.beforeStart(FS, addRunDependency, removeRunDependency)];
   const errors = [];
   Module['printErr'] = (line) => {
     errors.push(line);

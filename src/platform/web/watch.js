@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+// Watching a recorded game in the page. A link to the page whose fragment
+// is #watch= and the recording, compressed with raw deflate and written in
+// base64url (what tumbrill --share-link prints), plays that recording at
+// once, as --demo FILE --demo-exit does on the desktop; a browser never
+// sends the fragment to the server. Before the game starts, the page says
+// whether the recording is one the game could have played: the game's own
+// check (--verify) runs on it. "Watch a game" plays a recording file the
+// same way, through its link; "Copy link" copies the link of the game
+// watched. page.js calls tumbrillWatch as the game's module starts.
+var tumbrillWatch = (function () {
+  'use strict';
+  const PREFIX = '#watch=';
+  const FILE = '/watched.tumbrill-rec';  // WATCHED in web_main.cpp
+  const byId = (id) => document.getElementById(id);
+  const verdictLine = byId('watch-verdict'), copyButton = byId('copy-link');
+  let watching = null;  // the recording's bytes, once decoded
+
+  function say(verdict, text) {
+    verdictLine.dataset.verdict = verdict;
+    verdictLine.textContent = text;
+  }
+
+  function bytesOfBase64url(code) {
+    const binary = atob(code.replace(/-/g, '+').replace(/_/g, '/'));
+    return Uint8Array.from(binary, (c) => c.charCodeAt(0));
+  }
+  function base64urlOf(bytes) {
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+  async function through(bytes, stream) {
+    return new Uint8Array(await new Response(new Blob([bytes]).stream().pipeThrough(stream)).arrayBuffer());
+  }
+
+  // The recording of the page's link; null when the link has none.
+  async function linkedRecording() {
+    if (!location.hash.startsWith(PREFIX)) return null;
+    if (typeof DecompressionStream !== 'function') throw new Error('this browser cannot decompress the link');
+    let packed;
+    try {
+      packed = bytesOfBase64url(location.hash.slice(PREFIX.length));
+    } catch (error) {
+      throw new Error('the link is damaged: it is not base64url');
+    }
+    try {
+      return await through(packed, new DecompressionStream('deflate-raw'));
+    } catch (error) {
+      throw new Error('the link is damaged: it does not decompress');
+    }
+  }
+
+  // Before the game's program starts (the module's preRun): the linked
+  // recording becomes the file that the program plays.
+  function beforeStart(fs, addDependency, removeDependency) {
+    if (!location.hash.startsWith(PREFIX)) return;
+    addDependency('watched recording');
+    linkedRecording().then((bytes) => {
+      watching = bytes;
+      fs.writeFile(FILE, bytes);
+    }, (error) => {
+      say('unreadable', 'This game cannot be watched: ' + error.message + '.');
+    }).finally(() => removeDependency('watched recording'));
+  }
+
+  // Once the game's code runs, before the program starts: the verdict.
+  function judge(verifyWatched) {
+    if (!watching) return;
+    const [verdict, problem] = verifyWatched().split('\n');
+    const where = problem.split(FILE + ': ').join('');
+    if (verdict === 'consistent') say(verdict, 'Consistent: every game of this recording is one the game could have played.');
+    else if (verdict === 'inconsistent') say(verdict, 'Inconsistent: ' + where + '. It plays all the same.');
+    else say(verdict, 'This game cannot be watched: ' + where);
+    copyButton.hidden = verdict === 'unreadable';
+  }
+
+  function button(id, action) {
+    byId(id).addEventListener('click', (event) => {
+      event.currentTarget.blur();  // keys go back to the game
+      action();
+    });
+  }
+  button('copy-link', () => {
+    navigator.clipboard.writeText(location.href).then(() => {
+      copyButton.textContent = 'Link copied';
+    }, () => {
+      copyButton.textContent = 'This browser did not let the page copy the link';
+    });
+  });
+  // A recording file plays through its link, as if the page had been opened with it.
+  byId('watch-file').addEventListener('change', async (event) => {
+    const input = event.currentTarget;
+    const file = input.files[0];
+    input.value = '';
+    input.blur();
+    if (!file) return;
+    if (typeof CompressionStream !== 'function') {
+      say('unreadable', 'This browser cannot compress ' + file.name + ' into a link.');
+      return;
+    }
+    const packed = await through(new Uint8Array(await file.arrayBuffer()), new CompressionStream('deflate-raw'));
+    location.hash = PREFIX + base64urlOf(packed);
+    location.reload();
+  });
+  // A new link pasted into the address bar: the page starts again with it.
+  window.addEventListener('hashchange', () => {
+    if (location.hash.startsWith(PREFIX)) location.reload();
+  });
+
+  return { beforeStart, judge };
+})();
