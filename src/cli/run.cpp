@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "cli/file_places.h"
 #include "cli/options.h"
@@ -18,8 +20,6 @@
 #include "cli/set_aside.h"
 #include "cli/settings.h"
 #include "cli/share_link.h"
-#include "display/screen.h"
-#include "engine/board.h"
 #include "engine/program.h"
 #include "engine/state_json.h"
 #include "frontend/game_over.h"
@@ -29,6 +29,7 @@
 #include "frontend/verify.h"
 #include "platform/close_signals.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/input_file.h"
 #include "platform/line_file.h"
 #include "platform/sdl/window_module.h"
 #include "platform/video/video_module.h"
@@ -194,13 +195,16 @@ std::unique_ptr<LineFile> createLineFile(const std::string& path, const char* wh
     return path.empty() ? nullptr : std::make_unique<LineFile>(path, what, report);
 }
 
-// --verify: every game of the recording replayed and judged, one JSON line
-// each on stdout, each inconsistency named on stderr too.
-int verify(const std::string& path) {
-    std::vector<RecordedGame> games;
+// Reads the recording `path` as --demo does, into its text and games: 0, or
+// the status of a failure said on stderr (2 for a file --demo refuses).
+int readRecording(const std::string& path, std::string& text, std::vector<RecordedGame>& games) {
     try {
+        std::string error;
+        std::optional<std::string> read = readInputFile(path, "recording", error);
+        if (!read) throw RecordingError(error);
+        text = std::move(*read);
         std::string warning;
-        games = loadRecording(path, &warning);
+        games = parseRecording(text, path, &warning);
         if (!warning.empty()) std::fprintf(stderr, "tumbrill: warning: %s\n", warning.c_str());
     } catch (const RecordingError& error) {
         std::fprintf(stderr, "tumbrill: %s\n", error.what());
@@ -209,6 +213,22 @@ int verify(const std::string& path) {
         std::fprintf(stderr, "tumbrill: %s: out of memory while reading it\n", path.c_str());
         return 1;
     }
+    return 0;
+}
+
+// `status`, or 1 when what went to stdout could not be written.
+int flushedStdout(int status) {
+    if (std::fflush(stdout) == 0) return status;
+    std::fprintf(stderr, "tumbrill: standard output: %s\n", std::strerror(errno ? errno : EIO));
+    return 1;
+}
+
+// --verify: every game of the recording replayed and judged, one JSON line
+// each on stdout, each inconsistency named on stderr too.
+int verify(const std::string& path) {
+    std::string text;
+    std::vector<RecordedGame> games;
+    if (int status = readRecording(path, text, games)) return status;
     int status = 0;
     judgeGames(games, [&](const Game& game, const GameVerdict& verdict) {
         std::fputs(verdictJson(game, verdict).c_str(), stdout);
@@ -216,11 +236,16 @@ int verify(const std::string& path) {
         std::fprintf(stderr, "tumbrill: %s\n", inconsistency(path, verdict).c_str());
         status = 1;
     });
-    if (std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "tumbrill: standard output: %s\n", std::strerror(errno ? errno : EIO));
-        return 1;
-    }
-    return status;
+    return flushedStdout(status);
+}
+
+// --share-link: the link on stdout, for a file --demo would replay.
+int printShareLink(const std::string& path, const std::string& site) {
+    std::string text;
+    std::vector<RecordedGame> games;
+    if (int status = readRecording(path, text, games)) return status;
+    std::printf("%s\n", shareLink(site, text).c_str());
+    return flushedStdout(0);
 }
 
 int run(const Options& options) {

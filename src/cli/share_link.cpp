@@ -3,15 +3,8 @@
 
 #include <zlib.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <optional>
+#include <cstdint>
 #include <stdexcept>
-#include <vector>
-
-#include "frontend/recording_file.h"
-#include "platform/input_file.h"
 
 namespace tumbrill {
 namespace {
@@ -55,29 +48,6 @@ std::string base64url(std::string_view bytes) {
 
 std::string shareLink(const std::string& site, std::string_view recording) {
     return site + "#watch=" + base64url(deflateRaw(recording));
-}
-
-int printShareLink(const std::string& path, const std::string& site) {
-    std::string error;
-    std::optional<std::string> text = readInputFile(path, "recording", error);
-    try {
-        if (!text) throw RecordingError(error);
-        std::string warning;
-        parseRecording(*text, path, &warning);  // shared only what --demo would replay
-        if (!warning.empty()) std::fprintf(stderr, "tumbrill: warning: %s\n", warning.c_str());
-    } catch (const RecordingError& error) {
-        std::fprintf(stderr, "tumbrill: %s\n", error.what());
-        return 2;
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "tumbrill: %s: out of memory while reading it\n", path.c_str());
-        return 1;
-    }
-    std::printf("%s\n", shareLink(site, *text).c_str());
-    if (std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "tumbrill: standard output: %s\n", std::strerror(errno ? errno : EIO));
-        return 1;
-    }
-    return 0;
 }
 
 }  // namespace tumbrill

@@ -13,8 +13,4 @@ namespace tumbrill {
 
 std::string shareLink(const std::string& site, std::string_view recording);
 
-// --share-link FILE --site URL: the link on stdout, or the reason the file
-// cannot be shared on stderr (status 2 for a file --demo would refuse).
-int printShareLink(const std::string& path, const std::string& site);
-
 }  // namespace tumbrill
