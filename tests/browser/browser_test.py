@@ -901,10 +901,15 @@ def tampered_links(browser, headless):
         browser.driver.get(link_of_recording(browser.url, "\n".join(changed).encode()))
         said = verdict(browser, "inconsistent")
         check(reason in said and "game 1, tick 5" in said, f"the page does not say what is wrong: {said!r}")
-    browser.driver.get("about:blank")
-    browser.driver.get(browser.url + "#watch=AAAA")
-    said = verdict(browser, "unreadable")
-    check("damaged" in said, f"a damaged link: {said!r}")
+    for link, reason in [(browser.url + "#watch=AAAA", "the link is damaged"),
+                         (link_of_recording(browser.url, b"a shopping list\n"), "line 1: ")]:
+        browser.driver.get("about:blank")
+        browser.driver.get(link)
+        said = verdict(browser, "unreadable")
+        check(reason in said and "/watched" not in said, f"a link that is not one: {said!r}")
+        browser.wait_for(lambda: browser.js(
+            "try { return !!window.tumbrill.state() && window.tumbrill.controls() === 'menu'; } catch (e) { return false; }"),
+            "the title menu instead of a replay")
     quiet_console(browser, "with tampered links")
 
 

@@ -68,7 +68,7 @@ var tumbrillWatch = (function () {
   function judge(verifyWatched) {
     if (!watching) return;
     const [verdict, problem] = verifyWatched().split('\n');
-    const where = problem.split(FILE + ': ').join('');
+    const where = problem.split(FILE + ': ').join('').split(FILE + ':').join('line ');
     if (verdict === 'consistent') say(verdict, 'Consistent: every game of this recording is one the game could have played.');
     else if (verdict === 'inconsistent') say(verdict, 'Inconsistent: ' + where + '. It plays all the same.');
     else say(verdict, 'This game cannot be watched: ' + where);
