@@ -640,7 +640,16 @@ def gamepad_game(browser, headless):
     # A: rotate (and Y for the quit prompt). Next to the wall the piece may
     # have no room to turn: then a fresh piece in the middle tries again.
     for _ in range(3):
-        pad.press("Up")
+        # Held until a tick has turned the piece: a press let go as soon as
+        # the port showed it may come up before the tick that reads it.
+        pad.key("Up", "keyDown")
+        try:
+            browser.wait_for(lambda: piece()[2] != rotation, "A to rotate the piece", timeout=3, every=0.005)
+        except Failure:
+            pass
+        finally:
+            pad.key("Up", "keyUp")
+        time.sleep(0.25)
         if piece()[2] != rotation:
             break
         browser.wait_for(lambda: piece()[1] > 3, "the piece to fall", timeout=30)
