@@ -3,7 +3,7 @@
 // rate, the pause, a step and the jumps, and what the title says.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/replay_controls.h"
+#include "platform/replay_controls.h"
 
 namespace tumbrill {
 namespace {

@@ -19,7 +19,7 @@
 #include "platform/sdl/display_loss.h"
 #include "platform/sdl/focus_pause.h"
 #include "platform/sdl/message_box.h"
-#include "platform/sdl/replay_controls.h"
+#include "platform/replay_controls.h"
 #include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/sdl/replay_controls.h"
+#include "platform/replay_controls.h"
 
 #include <algorithm>
 #include <cstdio>
