@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/local_clock.h"
+
 namespace tumbrill {
 namespace {
 
@@ -61,6 +63,21 @@ std::string ReplayControls::status(int64_t gameMicros) const {
                   static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60), SPEED_NAMES[speed_],
                   paused_ ? ", paused" : "");
     return text;
+}
+
+int64_t ReplayClock::gameMicros(int64_t realMicros) {
+    if (lastReal_ && realMicros > *lastReal_ && controls_.active())
+        aheadMicros_ += (controls_.rate() - 1) * static_cast<double>(realMicros - *lastReal_);
+    lastReal_ = realMicros;
+    int64_t game = realMicros + static_cast<int64_t>(aheadMicros_);
+    return (game % MICROS_PER_DAY + MICROS_PER_DAY) % MICROS_PER_DAY;
+}
+
+std::chrono::microseconds ReplayClock::realSpan(std::chrono::microseconds span,
+                                                std::chrono::microseconds whilePaused) const {
+    double rate = controls_.active() ? controls_.rate() : 1;
+    if (rate == 0) return whilePaused;
+    return std::chrono::microseconds(static_cast<int64_t>(static_cast<double>(span.count()) / rate) + 1);
 }
 
 }  // namespace tumbrill

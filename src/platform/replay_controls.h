@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The window's controls of a replay of recorded games (--demo FILE): pause
-// and resume, one tick forward while paused, speeds from 1/4 x to 8 x, the
-// next and the previous game, the game again from its start. They work
-// only while recorded games play; elsewhere every key is the game's.
+// The controls of a replay of recorded games (--demo FILE in the window, a
+// watched recording in the page): pause and resume, one tick forward while
+// paused, speeds from 1/4 x to 8 x, the next and the previous game, the game
+// again from its start. They work only while recorded games play; elsewhere
+// every key is the game's.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -42,6 +45,26 @@ private:
     bool paused_ = false;
     bool stepping_ = false;
     ReplayJump jump_ = ReplayJump::None;
+};
+
+// The time of day the game reads while recorded games play: the real one
+// run at the controls' rate, standing still while they are paused. Every
+// reading adds the time since the one before at the rate of that span, so
+// the clock is read just before a control changes the rate.
+class ReplayClock {
+public:
+    explicit ReplayClock(const ReplayControls& controls) : controls_(controls) {}
+
+    // The game's time of day (microseconds after midnight) at the real one.
+    int64_t gameMicros(int64_t realMicros);
+    // Real time until the game's clock has gone `span` further; `whilePaused`
+    // while it stands still.
+    std::chrono::microseconds realSpan(std::chrono::microseconds span, std::chrono::microseconds whilePaused) const;
+
+private:
+    const ReplayControls& controls_;
+    double aheadMicros_ = 0;  // how far the replay's speeds put the game's clock ahead, all told
+    std::optional<int64_t> lastReal_;
 };
 
 }  // namespace tumbrill

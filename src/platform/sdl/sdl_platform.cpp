@@ -16,10 +16,10 @@
 #include "platform/local_clock.h"
 #include "platform/png_image.h"
 #include "platform/polling_platform.h"
+#include "platform/replay_controls.h"
 #include "platform/sdl/display_loss.h"
 #include "platform/sdl/focus_pause.h"
 #include "platform/sdl/message_box.h"
-#include "platform/replay_controls.h"
 #include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"
@@ -167,8 +167,7 @@ private:
     bool screenshot4x3_;
     int64_t pausedMicros_ = 0;  // how long the game was paused, all told
     ReplayControls replay_;
-    double fasterMicros_ = 0;  // how far a replay's speeds put the game's clock ahead, all told
-    int64_t lastRealMicros_ = -1;
+    ReplayClock replayClock_{replay_};
     int64_t replayFrom_ = 0;    // the game's time of day as the recorded game started
     bool swallowText_ = false;  // the text of a replay's control key is no one's
     int64_t eventsStep_ = -1;   // the clock step at which events were last taken in
@@ -223,22 +222,12 @@ bool SdlPlatform::takeInEvents() {
 // The time of day the game reads: the real one less the time it was paused,
 // so that it goes on after a pause from where it stopped; while recorded
 // games play, at the replay's speed (standing still while it is paused).
-int64_t SdlPlatform::gameMicrosOfDay() {
-    int64_t real = microsOfDay() - pausedMicros_;
-    if (lastRealMicros_ >= 0 && real > lastRealMicros_ && replay_.active())
-        fasterMicros_ += (replay_.rate() - 1) * static_cast<double>(real - lastRealMicros_);
-    lastRealMicros_ = real;
-    int64_t game = real + static_cast<int64_t>(fasterMicros_);
-    return (game % MICROS_PER_DAY + MICROS_PER_DAY) % MICROS_PER_DAY;
-}
+int64_t SdlPlatform::gameMicrosOfDay() { return replayClock_.gameMicros(microsOfDay() - pausedMicros_); }
 
 // Real time until the game's clock steps, at the replay's speed; a paused
 // replay waits for a key.
 Clock::duration SdlPlatform::untilClockStep() const {
-    microseconds step = untilNextStep(micros_);
-    double rate = replay_.active() ? replay_.rate() : 1;
-    if (rate == 0) return milliseconds(PAUSED_WAIT_MS);
-    return microseconds(static_cast<int64_t>(static_cast<double>(step.count()) / rate) + 1);
+    return replayClock_.realSpan(untilNextStep(micros_), milliseconds(PAUSED_WAIT_MS));
 }
 
 void SdlPlatform::pressReplay(ReplayKey key) {
