@@ -23,6 +23,10 @@ std::chrono::microseconds untilNextStep(int64_t micros) {
     return std::chrono::microseconds(std::max<int64_t>(next - micros, 1));
 }
 
+int64_t microsFromTo(int64_t from, int64_t to) {
+    return ((to - from) % MICROS_PER_DAY + MICROS_PER_DAY) % MICROS_PER_DAY;
+}
+
 TimeOfDay timeOfDayAt(int64_t micros) {
     int64_t centis = micros / MICROS_PER_CENTISECOND;
     return TimeOfDay{static_cast<int>(centis / 360000), static_cast<int>(centis / 6000 % 60),

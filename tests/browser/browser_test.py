@@ -101,6 +101,9 @@ KEYS = {
     "Escape": ("Escape", "Escape", 27, ""),
     "Space": (" ", "Space", 32, " "),
     "Backspace": ("Backspace", "Backspace", 8, ""),
+    "PageDown": ("PageDown", "PageDown", 34, ""),
+    "PageUp": ("PageUp", "PageUp", 33, ""),
+    "Home": ("Home", "Home", 36, ""),
 }
 for letter in "ABCDEFGHIJKLMNOPQRSTUVWXYZ":
     KEYS[letter] = (letter.lower(), "Key" + letter, ord(letter), letter.lower())
@@ -932,6 +935,168 @@ def watch_file(browser, headless):
     watched_to_the_end(browser, headless, GAMES)
 
 
+# --- the controls of a replay --------------------------------------------------
+
+MICROS_PER_DAY = 86400 * 1000000
+
+
+def replay(browser):
+    """How the replay stands (window.tumbrill.replay()), with the page's status line."""
+    got = browser.js("const r = window.tumbrill.replay(); return r && [r, document.getElementById('replay-status').textContent,"
+                     " !document.getElementById('replay').hidden]")
+    check(got, "no replay plays")
+    standing, line, shown = got
+    check(shown and line == standing["status"], f"the status line says {line!r} (shown: {shown}), the replay {standing}")
+    return standing
+
+
+def watch_games(browser, headless):
+    """Opens the link of the recording of two games and waits until its first game plays."""
+    made = subprocess.run([headless.binary, "--share-link", GAMES, "--site", browser.url], capture_output=True,
+                          text=True, timeout=30)
+    check(made.returncode == 0, f"--share-link: {made.stderr}")
+    browser.driver.get(made.stdout.strip())
+    verdict(browser, "consistent")
+    browser.wait_for(lambda: browser.js("const r = window.tumbrill.replay(); return r && r.ticks >= 5"),
+                     "the first recorded game to play", timeout=60)
+    standing = replay(browser)
+    check(standing["status"].startswith("game 1 of 2, 0:") and standing["status"].endswith(", 1x"),
+          f"the status of the first game: {standing['status']!r}")
+
+
+def control(browser, press, letgo, done, what):
+    """A control held until the replay shows that it took it (`done` of the
+    replay's standing), then let go."""
+    press()
+    try:
+        browser.wait_for(lambda: done(replay(browser)), what, timeout=10, every=0.01)
+    finally:
+        letgo()
+
+
+def check_pause_and_steps(browser, pause, step):
+    """Paused, nothing the page shows of the game moves for 1.5 s and the
+    status says so; each step adds exactly one tick."""
+    control(browser, *pause, lambda r: r["status"].endswith(", paused"), "the replay to pause")
+    time.sleep(0.5)
+    before, state = replay(browser), browser.state()
+    time.sleep(1.5)
+    after = replay(browser)
+    check(after == before and browser.state() == state, f"the game went on while paused: {before} then {after}")
+    for _ in range(2):
+        control(browser, *step, lambda r: r["ticks"] > before["ticks"], "a step")
+        time.sleep(0.8)
+        stepped = replay(browser)
+        check(stepped["ticks"] == before["ticks"] + 1 and stepped["status"].endswith(", paused"),
+              f"a step went from {before} to {stepped}, not one tick on")
+        before = stepped
+    control(browser, *pause, lambda r: not r["status"].endswith(", paused"), "the replay to go on")
+
+
+def clock_rate(browser, seconds):
+    """Microseconds of the game's clock per real microsecond, over `seconds`."""
+    before, start = replay(browser)["gameMicros"], time.monotonic()
+    time.sleep(seconds)
+    after, end = replay(browser)["gameMicros"], time.monotonic()
+    return (after - before) % MICROS_PER_DAY / ((end - start) * 1e6)
+
+
+def replay_keys(browser, headless):
+    """The window's replay keys in the page: Space pauses (the state stands
+    still) and resumes, Right steps one tick, Up twice runs the clock some
+    four times as fast, Page Down starts the second game."""
+    watch_games(browser, headless)
+    def key(name):
+        return (lambda: browser.key(name, "keyDown"), lambda: browser.key(name, "keyUp"))
+    check_pause_and_steps(browser, key("Space"), key("Right"))
+    normal = clock_rate(browser, 1.5)
+    for speed in ("2x", "4x"):
+        control(browser, *key("Up"), lambda r: r["status"].endswith(", " + speed), f"the replay at {speed}")
+    fast = clock_rate(browser, 1.5)
+    print(f"the game's clock at 1x: {normal:.2f} of real time; at 4x: {fast / normal:.2f} times that")
+    check(0.6 < normal < 1.4, f"at 1x the game's clock ran at {normal:.2f} of real time")
+    check(2.5 < fast / normal < 5.5, f"4x ran the clock {fast / normal:.2f} times as fast as 1x")
+    control(browser, *key("PageDown"), lambda r: r["status"].startswith("game 2 of 2, "), "the second game")
+    quiet_console(browser, "with the replay keys")
+
+
+def replay_buttons(browser, headless):
+    """On a phone the replay's buttons, a finger wide and named, do what the
+    keys do: pause (the state stands still), one tick forward, faster, next
+    game; the touch pad's presence stops nothing."""
+    phone = TouchScreen(browser)
+    watch_games(browser, headless)
+    names = ["Previous game", "Game again", "Slower", "Pause", "One tick forward", "Faster", "Next game"]
+    boxes = browser.js("""
+        return Array.from(document.querySelectorAll('#replay button'), (b) => {
+            const r = b.getBoundingClientRect();
+            return [b.getAttribute('aria-label'), r.x + r.width / 2, r.y + r.height / 2, r.width, r.height];
+        });""")
+    check([box[0] for box in boxes] == names, f"the replay's buttons: {[box[0] for box in boxes]}")
+    for name, _, _, width, height in boxes:
+        check(width >= 44 and height >= 44, f"the button {name!r} is {width} x {height} CSS pixels")
+    at = {box[0]: box[1:3] for box in boxes}
+    def finger(name):
+        held = []
+        return (lambda: held.append(phone.finger_down(*at[name])), lambda: phone.finger_up(held.pop()))
+    check_pause_and_steps(browser, finger("Pause"), finger("One tick forward"))
+    check(browser.js("return document.querySelector('#replay button[aria-label=Pause]').getAttribute('aria-pressed')")
+          == "false", "the Pause button stays pressed after the replay went on")
+    control(browser, *finger("Faster"), lambda r: r["status"].endswith(", 2x"), "the replay at 2x")
+    control(browser, *finger("Next game"), lambda r: r["status"].startswith("game 2 of 2, "), "the second game")
+    quiet_console(browser, "with the replay buttons")
+
+
+def drop(browser, name, data):
+    """Drags a file over the page and drops it, as a file manager would
+    (events built in the page: a real drag of a file cannot be scripted).
+    Returns what the page showed while the file was over it."""
+    return browser.js("""
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(arguments[1])], arguments[0]));
+        const target = document.getElementById('screen');
+        const send = (type) => target.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
+                                                                          cancelable: true}));
+        send('dragenter');
+        send('dragover');
+        const shown = document.getElementById('drop-target');
+        const said = shown.hidden ? null : shown.textContent;
+        send('drop');
+        return said;""", name, list(data))
+
+
+def watch_dropped(browser, headless):
+    """A recording dropped on the page plays as one chosen with "Watch a
+    game" does; a file that is not one is refused with the same words as
+    when it is chosen, and the game starts as usual."""
+    with open(GAMES, "rb") as f:
+        games = f.read()
+    browser.load()
+    said = drop(browser, "games.tumbrill-rec", games)
+    check(said and "Drop a recording" in said, f"the page while a file is dragged over it: {said!r}")
+    verdict(browser, "consistent")
+    check(recording_of_link(browser.driver.current_url) == games, "the page's link is not of the dropped file")
+    browser.wait_for(lambda: browser.js("const r = window.tumbrill.replay(); return r && r.ticks > 0"),
+                     "the dropped recording to play", timeout=60)
+    check(browser.js("return document.getElementById('drop-target').hidden"), "the drop target stayed after the drop")
+
+    notes = os.path.join(tempfile.mkdtemp(), "notes.tumbrill-rec")
+    with open(notes, "wb") as f:
+        f.write(b"a shopping list\n")
+    refusals = []
+    for give in (lambda: browser.driver.find_element("id", "watch-file").send_keys(notes),
+                 lambda: drop(browser, "notes.tumbrill-rec", b"a shopping list\n")):
+        browser.driver.get("about:blank")
+        browser.load()
+        give()
+        refusals.append(verdict(browser, "unreadable"))
+        browser.wait_for(lambda: browser.js(
+            "try { return !!window.tumbrill.state() && window.tumbrill.controls() === 'menu'; } catch (e) { return false; }"),
+            "the title menu instead of a replay")
+    check(refusals[0] == refusals[1] and "line 1: " in refusals[1], f"picked, then dropped: {refusals}")
+    quiet_console(browser, "with dropped files")
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     quick, measure = "--quick" in sys.argv, "--measure" in sys.argv
@@ -955,7 +1120,10 @@ def main():
                    ("demo left alone", demo_left_alone),
                    ("watch a link", watch_link),
                    ("watch tampered links", tampered_links),
-                   ("watch a file", watch_file)]
+                   ("watch a file", watch_file),
+                   ("watch with the replay keys", replay_keys),
+                   ("watch with the replay buttons by touch", replay_buttons),
+                   ("watch a dropped file", watch_dropped)]
     only = [a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--only=")]
     checks = [(name, run) for name, run in checks if not only or only[0] in name]
     try:

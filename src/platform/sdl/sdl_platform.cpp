@@ -184,7 +184,7 @@ bool SdlPlatform::takeIn() {
     sound_.catchUp(now_);
     screen_.passTime(now_);
     micros_ = gameMicrosOfDay();
-    if (replay_.active()) screen_.showStatus(replay_.status((micros_ - replayFrom_ + MICROS_PER_DAY) % MICROS_PER_DAY));
+    if (replay_.active()) screen_.showStatus(replay_.status(microsFromTo(replayFrom_, micros_)));
     return changed;
 }
 

@@ -218,6 +218,11 @@ var tumbrillPage = (function () {
       else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => note('This browser does not allow fullscreen here.'));
     },
     note,
+    // How a replay of recorded games stands ("" while none plays), for its
+    // buttons (replay_buttons.js).
+    showReplay(status) {
+      window.dispatchEvent(new CustomEvent('tumbrillreplay', { detail: status }));
+    },
     // The page's own controls (touch_pad.js) follow what the game's keys mean.
     useControls(name) {
       controls = name;
@@ -320,6 +325,12 @@ var tumbrillPage = (function () {
     // "yes no" or "any key".
     controls() {
       return controls;
+    },
+    // How the replay of watched games stands: {status, ticks: ticks played
+    // in all its games, gameMicros: the game's time of day}; null while none plays.
+    replay() {
+      const json = running ? UTF8ToString(Module['_tumbrill_replay_json']()) : '';
+      return json ? JSON.parse(json) : null;
     },
   });
   return page;

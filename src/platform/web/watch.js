@@ -6,8 +6,8 @@
 // sends the fragment to the server. Before the game starts, the page says
 // whether the recording is one the game could have played: the game's own
 // check (--verify) runs on it. "Watch a game" plays a recording file the
-// same way, through its link; "Copy link" copies the link of the game
-// watched. page.js calls tumbrillWatch as the game's module starts.
+// same way, through its link, and so does a file dropped on the page; "Copy
+// link" copies the link of the game watched. page.js calls tumbrillWatch as the game's module starts.
 var tumbrillWatch = (function () {
   'use strict';
   const PREFIX = '#watch=';
@@ -88,13 +88,9 @@ var tumbrillWatch = (function () {
       copyButton.textContent = 'This browser did not let the page copy the link';
     });
   });
-  // A recording file plays through its link, as if the page had been opened with it.
-  byId('watch-file').addEventListener('change', async (event) => {
-    const input = event.currentTarget;
-    const file = input.files[0];
-    input.value = '';
-    input.blur();
-    if (!file) return;
+  // A recording file plays through its link, as if the page had been opened
+  // with it; the page then says what the game makes of it.
+  async function watchFile(file) {
     if (typeof CompressionStream !== 'function') {
       say('unreadable', 'This browser cannot compress ' + file.name + ' into a link.');
       return;
@@ -102,6 +98,42 @@ var tumbrillWatch = (function () {
     const packed = await through(new Uint8Array(await file.arrayBuffer()), new CompressionStream('deflate-raw'));
     location.hash = PREFIX + base64urlOf(packed);
     location.reload();
+  }
+  byId('watch-file').addEventListener('change', (event) => {
+    const input = event.currentTarget;
+    const file = input.files[0];
+    input.value = '';
+    input.blur();
+    if (file) watchFile(file);
+  });
+  // A file dropped on the page is watched the same way. While one is dragged
+  // over the page, the page says that it takes it.
+  const dropTarget = byId('drop-target');
+  let dragDepth = 0;  // the elements the drag is inside
+  const carriesFiles = (event) => event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files');
+  window.addEventListener('dragenter', (event) => {
+    if (!carriesFiles(event)) return;
+    event.preventDefault();
+    ++dragDepth;
+    dropTarget.hidden = false;
+  });
+  window.addEventListener('dragover', (event) => {
+    if (!carriesFiles(event)) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'copy';
+  });
+  window.addEventListener('dragleave', (event) => {
+    if (!carriesFiles(event) || --dragDepth > 0) return;
+    dragDepth = 0;
+    dropTarget.hidden = true;
+  });
+  window.addEventListener('drop', (event) => {
+    if (!carriesFiles(event)) return;
+    event.preventDefault();  // the browser would open the file instead of the page
+    dragDepth = 0;
+    dropTarget.hidden = true;
+    const file = event.dataTransfer.files[0];
+    if (file) watchFile(file);
   });
   // A new link pasted into the address bar: the page starts again with it.
   window.addEventListener('hashchange', () => {

@@ -67,7 +67,8 @@ set_target_properties(tumbrill PROPERTIES SUFFIX ".js" LINK_DEPENDS ${WEB_PAGE_S
                       RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE}
                       CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${TUMBRILL_NODE_PATH}")
 set(WEB_STATIC_FILES src/platform/web/index.html src/platform/web/page.css src/platform/web/touch_pad.js
-                     src/platform/web/gamepads.js src/platform/web/watch.js src/platform/web/voice_worklet.js
+                     src/platform/web/gamepads.js src/platform/web/watch.js src/platform/web/replay_buttons.js
+                     src/platform/web/voice_worklet.js
                      src/platform/web/manifest.webmanifest)
 set(WEB_SITE_FILES tumbrill.js tumbrill.wasm)
 foreach(file ${WEB_STATIC_FILES})

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "platform/keys.h"
 #include "platform/scan_codes.h"
@@ -56,6 +57,17 @@ int hidUsageOfCode(std::string_view code) {
     }
     auto it = std::find_if(std::begin(CODES), std::end(CODES), [&](const CodeUsage& c) { return c.code == code; });
     return it == std::end(CODES) ? 0 : it->hidUsage;
+}
+
+std::optional<ReplayKey> replayKeyOfCode(std::string_view code) {
+    constexpr std::pair<std::string_view, ReplayKey> KEYS[] = {
+        {"Space", ReplayKey::Pause},      {"ArrowRight", ReplayKey::Step}, {"ArrowUp", ReplayKey::Faster},
+        {"ArrowDown", ReplayKey::Slower}, {"PageDown", ReplayKey::Next},   {"PageUp", ReplayKey::Previous},
+        {"Home", ReplayKey::Restart},
+    };
+    for (auto [name, key] : KEYS)
+        if (name == code) return key;
+    return std::nullopt;
 }
 
 bool WebKeyboard::type(std::string_view key, uint8_t scanCode) {

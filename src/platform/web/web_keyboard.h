@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/replay_controls.h"
 
 namespace tumbrill {
 
@@ -29,6 +31,10 @@ struct WebKeyOutcome {
 // USB HID usage of a KeyboardEvent.code, as the key table counts keys; 0
 // for codes the PC keyboard lacks.
 int hidUsageOfCode(std::string_view code);
+
+// The control of a replay that a key (KeyboardEvent.code) is while
+// recorded games play: the window's keys, by their places.
+std::optional<ReplayKey> replayKeyOfCode(std::string_view code);
 
 class WebKeyboard {
 public:

@@ -24,6 +24,9 @@ void pageYield();
 // What the game's keys mean from now on ("menu", "play", "demo",
 // "name entry", "yes no", "any key"), for the page's own controls.
 void pageUseControls(const char* controls);
+// How the replay of recorded games stands ("game 1 of 2, 0:12, 4x,
+// paused"), beside the page's buttons for its controls; "": none plays.
+void pageShowReplay(const std::string& status);
 
 // A line under the picture that tells the player something about the page
 // (scores that cannot be kept, no sound); empty: none.

@@ -13,6 +13,7 @@
 #include "platform/local_clock.h"
 #include "platform/png_image.h"
 #include "platform/polling_platform.h"
+#include "platform/replay_controls.h"
 #include "platform/web/web_keyboard.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_sound.h"
@@ -29,6 +30,8 @@ constexpr auto FRAME = microseconds(16667);
 // A loop that keeps drawing or computing hands the browser its turn at
 // least this often, so that the page stays alive.
 constexpr auto LONGEST_TURN = milliseconds(30);
+// A paused replay rests this long at a time unless a key comes.
+constexpr auto PAUSED_WAIT = milliseconds(250);
 
 double millisOf(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
 
@@ -59,13 +62,14 @@ class WebPlatform final : public PollingPlatform {
 public:
     explicit WebPlatform(ScoreStore& scores) : scores_(scores) {
         lastTurn_ = now_;
-        micros_ = microsOfDay();
+        micros_ = replayClock_.gameMicros(microsOfDay());
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyDown);
         emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyUp);
         livePlatform = this;
     }
     ~WebPlatform() override {
         livePlatform = nullptr;
+        pageShowReplay("");
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
         emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
     }
@@ -85,7 +89,27 @@ public:
     void beginScoreSave() override { scores_.beginSave(); }
     void endScoreSave() override { scores_.endSave(); }
 
-    void useControls(Controls controls) override { pageUseControls(controlsName(controls)); }
+    void useControls(Controls controls) override {
+        pageUseControls(controlsName(controls));
+        if (controls != Controls::Demo && replay_.active()) {
+            if (replay_.paused()) sound_.resume(Clock::now());
+            replay_.stop();
+            showReplay();
+        }
+    }
+
+    void replayStarts(int number, int count) override {
+        replay_.gameStarts(number, count);
+        replayFrom_ = micros_;
+        showReplay();
+    }
+    void replayTicked() override {
+        bool paused = replay_.paused();
+        replay_.ticked();
+        ++replayTicks_;
+        if (replay_.paused() && !paused) sound_.pause(Clock::now());
+    }
+    ReplayJump takeReplayJump() override { return replay_.takeJump(); }
 
     // On stderr (the browser's console) and on the page.
     void warn(const std::string& message) override {
@@ -95,18 +119,25 @@ public:
 
     const int16_t* fillAudio(int count) { return sound_.fill(count); }
     bool waitedForKey() const { return keyboard_.waitedForKey(); }
+    // How the replay stands, for the page's tests: "" while none plays.
+    std::string replayJson() const;
 
 private:
     static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* self) {
         auto& platform = *static_cast<WebPlatform*>(self);
+        platform.eventSeen_ = true;
+        if (auto key = replayKeyOfCode(event->code); key && platform.replay_.active()) {
+            if (!event->repeat) platform.pressReplay(*key);
+            return EM_TRUE;
+        }
         WebKeyOutcome outcome = platform.keyboard_.keyDown(keyEventOf(*event));
         if (outcome.toggleFullscreen) pageToggleFullscreen();
-        platform.eventSeen_ = true;
         return outcome.browserKeepsKey ? EM_FALSE : EM_TRUE;
     }
     static EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* event, void* self) {
         auto& platform = *static_cast<WebPlatform*>(self);
         platform.eventSeen_ = true;
+        if (replayKeyOfCode(event->code) && platform.replay_.active()) return EM_TRUE;
         return platform.keyboard_.keyUp(keyEventOf(*event)) ? EM_TRUE : EM_FALSE;
     }
 
@@ -120,7 +151,12 @@ private:
     bool needsPresent() const override { return shown_.changedIn(video); }
     Clock::duration frameInterval() const override { return FRAME; }
     void present() override;
+    Clock::duration untilClockStep() const override {
+        return replayClock_.realSpan(untilNextStep(micros_), PAUSED_WAIT);
+    }
     void takeTurn(double millis);
+    void pressReplay(ReplayKey key);
+    void showReplay();
 
     ScoreStore& scores_;
     WebKeyboard keyboard_;
@@ -133,6 +169,12 @@ private:
     PictureSeen shown_;
 
     Clock::time_point lastTurn_;
+
+    ReplayControls replay_;
+    ReplayClock replayClock_{replay_};
+    int64_t replayFrom_ = 0;    // the game's time of day as the recorded game started
+    uint64_t replayTicks_ = 0;  // of every recorded game played so far
+    std::string replayShown_;   // the status on the page
 };
 
 // Hands the browser its turn: the key events, the sound node and the page's
@@ -154,7 +196,8 @@ bool WebPlatform::takeIn() {
         takeTurn(0);
     }
     sound_.catchUp(now_);
-    micros_ = microsOfDay();
+    micros_ = replayClock_.gameMicros(microsOfDay());
+    showReplay();
     bool came = eventSeen_;
     eventSeen_ = false;
     return came;
@@ -163,6 +206,30 @@ bool WebPlatform::takeIn() {
 bool WebPlatform::waitForEvent(Clock::duration span) {
     takeTurn(std::max(millisOf(span), 0.0));
     return eventSeen_;
+}
+
+// A control of the replay, at the page's key event: the time so far counts
+// at the speed it ran.
+void WebPlatform::pressReplay(ReplayKey key) {
+    bool paused = replay_.paused();
+    micros_ = replayClock_.gameMicros(microsOfDay());
+    replay_.press(key);
+    if (replay_.paused() != paused) {
+        if (paused) {
+            sound_.resume(Clock::now());
+        } else {
+            sound_.pause(Clock::now());
+        }
+    }
+    showReplay();
+}
+
+// The line beside the replay's buttons, as the window's title tells it.
+void WebPlatform::showReplay() {
+    std::string status = replay_.active() ? replay_.status(microsFromTo(replayFrom_, micros_)) : "";
+    if (status == replayShown_) return;
+    replayShown_ = status;
+    pageShowReplay(status);
 }
 
 void WebPlatform::present() {
@@ -191,6 +258,12 @@ void WebPlatform::waitForVoice() {
     }
 }
 
+std::string WebPlatform::replayJson() const {
+    if (!replay_.active()) return "";
+    return "{\"status\": \"" + replayShown_ + "\", \"ticks\": " + std::to_string(replayTicks_) +
+           ", \"gameMicros\": " + std::to_string(micros_) + "}";
+}
+
 std::unique_ptr<Platform> makeWebPlatform(ScoreStore& scores) { return std::make_unique<WebPlatform>(scores); }
 
 }  // namespace tumbrill
@@ -199,6 +272,15 @@ std::unique_ptr<Platform> makeWebPlatform(ScoreStore& scores) { return std::make
 // while no game runs.
 extern "C" EMSCRIPTEN_KEEPALIVE const int16_t* tumbrill_fill_audio(int count) {
     return tumbrill::livePlatform ? tumbrill::livePlatform->fillAudio(count) : nullptr;
+}
+
+// How the replay of watched games stands: {"status": the line the page
+// shows, "ticks": how many of the games' ticks have been played,
+// "gameMicros": the game's time of day}; "" while none plays.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tumbrill_replay_json() {
+    static std::string json;
+    json = tumbrill::livePlatform ? tumbrill::livePlatform->replayJson() : "";
+    return json.c_str();
 }
 
 // Whether the game waits for a typed key: the page's text field hands it

@@ -13,6 +13,7 @@ constexpr auto AUDIO_STALL = std::chrono::milliseconds(250);
 }  // namespace
 
 void WebSound::catchUp(Clock::time_point now) {
+    if (pausedAt_) return;
     if (lastFill_ && now - *lastFill_ < AUDIO_STALL) return;
     if (!silent_) {
         silent_ = true;
@@ -24,9 +25,20 @@ void WebSound::catchUp(Clock::time_point now) {
 const int16_t* WebSound::fill(int count) {
     lastFill_ = Clock::now();
     silent_ = false;
-    samples_.resize(static_cast<size_t>(std::max(count, 0)));
-    voice_.play(samples_);
+    samples_.assign(static_cast<size_t>(std::max(count, 0)), 0);
+    if (!pausedAt_) voice_.play(samples_);
     return samples_.data();
+}
+
+void WebSound::pause(Clock::time_point now) {
+    catchUp(now);
+    pausedAt_ = now;
+}
+
+void WebSound::resume(Clock::time_point now) {
+    if (!pausedAt_) return;
+    silentPlayback_.standStill(now - *pausedAt_);
+    pausedAt_.reset();
 }
 
 }  // namespace tumbrill

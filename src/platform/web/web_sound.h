@@ -26,15 +26,21 @@ public:
     // Plays silently up to `now` unless the page's audio node plays the voice.
     void catchUp(Clock::time_point now);
     // How long until the voice finishes its next tick; none while idle.
-    std::optional<std::chrono::microseconds> untilNextTick() const { return playingTime(voice_.samplesUntilNextTick()); }
+    std::optional<std::chrono::microseconds> untilNextTick() const {
+        return playingTime(voice_.samplesUntilNextTick());
+    }
     // The next `count` samples for the page's audio node.
     const int16_t* fill(int count);
+    // While a replay is paused the voice stands still and the speaker is quiet.
+    void pause(Clock::time_point now);
+    void resume(Clock::time_point now);
 
 private:
     Voice voice_;
     std::vector<int16_t> samples_;
     std::optional<Clock::time_point> lastFill_;  // when the audio node last asked
     bool silent_ = true;
+    std::optional<Clock::time_point> pausedAt_;
     SilentPlayback silentPlayback_;
 };
 
