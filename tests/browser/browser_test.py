@@ -13,7 +13,9 @@ the game's message and the choice of an empty table; a file that is not a
 score file is refused when loaded. On an emulated phone a whole game is
 played by touch alone, and another with a scripted gamepad; two tabs that
 enter a name each keep both; the manifest is valid, the page loads and
-plays offline and takes a new build; the console stays clean.
+plays offline and takes a new build; the console stays clean. Recorded
+games are watched by a link and by a file chosen or dropped on the page,
+with the replay's keys and, by touch, its buttons.
 
 Usage: browser_test.py WEB_FOLDER TUMBRILL [--quick] [--measure] [--only=WORDS]
   --quick    the title screen and the menu walk only
