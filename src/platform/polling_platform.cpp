@@ -6,6 +6,12 @@
 #include "platform/local_clock.h"
 
 namespace tumbrill {
+namespace {
+
+// A paused replay's poll rests this long at a time unless an event comes.
+constexpr auto REPLAY_PAUSED_WAIT = std::chrono::milliseconds(250);
+
+}  // namespace
 
 uint8_t PollingPlatform::readPort() {
     poll();
@@ -43,7 +49,12 @@ void PollingPlatform::look() {
     quietPolls_.look(changed, stepAt(micros_), ticksPlayed());
 }
 
-PollingPlatform::Clock::duration PollingPlatform::untilClockStep() const { return untilNextStep(micros_); }
+int64_t PollingPlatform::realMicrosOfDay() { return microsOfDay(); }
+
+// At the replay's speed; a paused replay waits for a key.
+PollingPlatform::Clock::duration PollingPlatform::untilClockStep() const {
+    return replayClock_.realSpan(untilNextStep(micros_), REPLAY_PAUSED_WAIT);
+}
 
 // Sleeps until the clock's next step, the voice's next tick or the next
 // event, whichever comes first, showing the picture on the way.
@@ -74,6 +85,41 @@ void PollingPlatform::presentIfDue(bool resting) {
 PollingPlatform::Clock::duration PollingPlatform::untilPresentDue(Clock::duration span) const {
     if (!needsPresent()) return span;
     return std::min(span, lastPresent_ + frameInterval() - now_);
+}
+
+void PollingPlatform::replayStarts(int number, int count) {
+    replay_.gameStarts(number, count);
+    replayFrom_ = micros_;
+    tellReplay();
+}
+
+void PollingPlatform::replayTicked() {
+    bool paused = replay_.paused();
+    replay_.ticked();
+    ++replayTicks_;
+    if (replay_.paused() && !paused) holdVoice(true, Clock::now());
+}
+
+void PollingPlatform::pressReplay(ReplayKey key) {
+    bool paused = replay_.paused();
+    micros_ = gameMicrosOfDay();  // the time so far at the speed it ran
+    replay_.press(key);
+    if (replay_.paused() != paused) holdVoice(replay_.paused(), Clock::now());
+    tellReplay();
+}
+
+void PollingPlatform::tellReplay() {
+    std::string status = replay_.active() ? replay_.status(microsFromTo(replayFrom_, micros_)) : "";
+    if (status == replayShown_) return;
+    replayShown_ = status;
+    showReplay(status);
+}
+
+void PollingPlatform::endReplayUnlessDemo(Controls controls) {
+    if (controls == Controls::Demo || !replay_.active()) return;
+    if (replay_.paused()) holdVoice(false, Clock::now());
+    replay_.stop();
+    tellReplay();
 }
 
 }  // namespace tumbrill

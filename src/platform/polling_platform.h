@@ -3,15 +3,18 @@
 // every question the game asks is a poll that takes in the events, the time
 // and the voice; a loop that keeps asking and finds nothing new rests until
 // something is due (quiet_polls.h); the picture is shown at most once a
-// display frame.
+// display frame; while recorded games play, their replay's controls run the
+// game's clock.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/quiet_polls.h"
+#include "platform/replay_controls.h"
 
 namespace tumbrill {
 
@@ -21,6 +24,10 @@ public:
     bool takeKey(KeyStroke& key) final;
     TimeOfDay timeOfDay() final;
     VoiceProgress voiceProgress() final;
+
+    void replayStarts(int number, int count) final;
+    void replayTicked() final;
+    ReplayJump takeReplayJump() final { return replay_.takeJump(); }
 
 protected:
     using Clock = std::chrono::steady_clock;
@@ -40,8 +47,13 @@ protected:
     virtual bool needsPresent() const = 0;
     virtual Clock::duration frameInterval() const = 0;
     virtual void present() = 0;
-    // Real time until the clock the game reads takes its next step.
-    virtual Clock::duration untilClockStep() const;
+    // The voice stands still (while a replay is paused) or goes on.
+    virtual void holdVoice(bool held, Clock::time_point now) = 0;
+    // How the replay stands ("game 1 of 2, 0:12, 4x"), or "" once none plays.
+    virtual void showReplay(const std::string& status) = 0;
+    // The real time of day, in microseconds after midnight, that the game's
+    // clock runs from.
+    virtual int64_t realMicrosOfDay();
 
     // Shows the picture at most once a display frame: while the game draws,
     // once it has stood unshown for a frame; when the game starts to wait,
@@ -50,6 +62,20 @@ protected:
     // The longest wait before the picture is due to be shown: `span`, or less.
     Clock::duration untilPresentDue(Clock::duration span) const;
 
+    // The time of day the game reads: the real one, at the replay's speed
+    // while recorded games play.
+    int64_t gameMicrosOfDay() { return replayClock_.gameMicros(realMicrosOfDay()); }
+    bool replaying() const { return replay_.active(); }
+    // A control key of the replay, while recorded games play.
+    void pressReplay(ReplayKey key);
+    // Shows how the replay stands, when that has changed.
+    void tellReplay();
+    // The meaning of the game's keys changed: a replay ends with the demo.
+    void endReplayUnlessDemo(Controls controls);
+    const std::string& replayStatus() const { return replayShown_; }
+    // The ticks of every recorded game played so far.
+    uint64_t replayTicks() const { return replayTicks_; }
+
     Clock::time_point now_ = Clock::now();
     int64_t micros_ = 0;  // the time of day at the latest poll
 
@@ -57,12 +83,20 @@ private:
     void poll();
     void look();
     void rest();
+    // Real time until the clock the game reads takes its next step.
+    Clock::duration untilClockStep() const;
 
     Clock::time_point lastPresent_{};
     std::optional<Clock::time_point> unshownSince_;  // the picture changed and is not yet shown
     // What the previous poll saw, to tell whether anything changed since.
     QuietPolls quietPolls_;
     PictureSeen seenPicture_;
+
+    ReplayControls replay_;
+    ReplayClock replayClock_{replay_};
+    int64_t replayFrom_ = 0;  // the game's time of day as the recorded game started
+    uint64_t replayTicks_ = 0;
+    std::string replayShown_;
 };
 
 }  // namespace tumbrill

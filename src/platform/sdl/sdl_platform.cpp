@@ -16,7 +16,6 @@
 #include "platform/local_clock.h"
 #include "platform/png_image.h"
 #include "platform/polling_platform.h"
-#include "platform/replay_controls.h"
 #include "platform/sdl/display_loss.h"
 #include "platform/sdl/focus_pause.h"
 #include "platform/sdl/message_box.h"
@@ -113,23 +112,8 @@ public:
         port_.useControls(controls);
         keyboard_.useControls(controls);
         gamepads_.useControls(controls);
-        if (controls != Controls::Demo && replay_.active()) {
-            if (replay_.paused()) sound_.resume(Clock::now());
-            replay_.stop();
-            screen_.showStatus("");
-        }
+        endReplayUnlessDemo(controls);
     }
-
-    void replayStarts(int number, int count) override {
-        replay_.gameStarts(number, count);
-        replayFrom_ = micros_;
-    }
-    void replayTicked() override {
-        bool paused = replay_.paused();
-        replay_.ticked();
-        if (replay_.paused() && !paused) sound_.pause(Clock::now());
-    }
-    ReplayJump takeReplayJump() override { return replay_.takeJump(); }
 
 private:
     bool takeIn() override;
@@ -142,10 +126,10 @@ private:
     bool needsPresent() const override { return screen_.needsPresent(video); }
     Clock::duration frameInterval() const override { return screen_.frameInterval(); }
     void present() override { screen_.present(video); }
-    Clock::duration untilClockStep() const override;
+    void holdVoice(bool held, Clock::time_point now) override { held ? sound_.pause(now) : sound_.resume(now); }
+    void showReplay(const std::string& status) override { screen_.showStatus(status); }
+    int64_t realMicrosOfDay() override;
 
-    int64_t gameMicrosOfDay();
-    void pressReplay(ReplayKey key);
     void waitWhilePaused();
     bool takeInEvents();
     void handle(const SDL_Event& event);
@@ -166,9 +150,6 @@ private:
     std::string screenshotFolder_;
     bool screenshot4x3_;
     int64_t pausedMicros_ = 0;  // how long the game was paused, all told
-    ReplayControls replay_;
-    ReplayClock replayClock_{replay_};
-    int64_t replayFrom_ = 0;    // the game's time of day as the recorded game started
     bool swallowText_ = false;  // the text of a replay's control key is no one's
     int64_t eventsStep_ = -1;   // the clock step at which events were last taken in
 };
@@ -184,7 +165,7 @@ bool SdlPlatform::takeIn() {
     sound_.catchUp(now_);
     screen_.passTime(now_);
     micros_ = gameMicrosOfDay();
-    if (replay_.active()) screen_.showStatus(replay_.status(microsFromTo(replayFrom_, micros_)));
+    tellReplay();
     return changed;
 }
 
@@ -219,29 +200,9 @@ bool SdlPlatform::takeInEvents() {
     return any;
 }
 
-// The time of day the game reads: the real one less the time it was paused,
-// so that it goes on after a pause from where it stopped; while recorded
-// games play, at the replay's speed (standing still while it is paused).
-int64_t SdlPlatform::gameMicrosOfDay() { return replayClock_.gameMicros(microsOfDay() - pausedMicros_); }
-
-// Real time until the game's clock steps, at the replay's speed; a paused
-// replay waits for a key.
-Clock::duration SdlPlatform::untilClockStep() const {
-    return replayClock_.realSpan(untilNextStep(micros_), milliseconds(PAUSED_WAIT_MS));
-}
-
-void SdlPlatform::pressReplay(ReplayKey key) {
-    bool paused = replay_.paused();
-    micros_ = gameMicrosOfDay();  // the time so far at the speed it ran
-    replay_.press(key);
-    if (replay_.paused() != paused) {
-        if (paused) {
-            sound_.resume(Clock::now());
-        } else {
-            sound_.pause(Clock::now());
-        }
-    }
-}
+// The game's clock runs on the real one less the time it was paused, so
+// that it goes on after a pause from where it stopped.
+int64_t SdlPlatform::realMicrosOfDay() { return microsOfDay() - pausedMicros_; }
 
 // Nothing the game can see moves while it is paused: it stays inside this
 // poll, its clock and the voice stand still, and the process waits for
@@ -289,7 +250,7 @@ void SdlPlatform::handle(const SDL_Event& event) {
                 pause_.playerBack();  // the key that ends the pause is not the game's
                 break;
             }
-            if (auto key = replayKeyOf(event.key.keysym.sym); key && replay_.active()) {
+            if (auto key = replayKeyOf(event.key.keysym.sym); key && replaying()) {
                 if (!event.key.repeat) pressReplay(*key);
                 swallowText_ = true;
                 break;
@@ -301,7 +262,7 @@ void SdlPlatform::handle(const SDL_Event& event) {
             }
             break;
         case SDL_KEYUP:
-            if (replayKeyOf(event.key.keysym.sym) && replay_.active()) break;
+            if (replayKeyOf(event.key.keysym.sym) && replaying()) break;
             keyboard_.keyUp(event.key.keysym);
             break;
         case SDL_MOUSEMOTION: screen_.pointerMoved(Clock::now()); break;

@@ -10,10 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/local_clock.h"
 #include "platform/png_image.h"
 #include "platform/polling_platform.h"
-#include "platform/replay_controls.h"
 #include "platform/web/web_keyboard.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_sound.h"
@@ -30,8 +28,6 @@ constexpr auto FRAME = microseconds(16667);
 // A loop that keeps drawing or computing hands the browser its turn at
 // least this often, so that the page stays alive.
 constexpr auto LONGEST_TURN = milliseconds(30);
-// A paused replay rests this long at a time unless a key comes.
-constexpr auto PAUSED_WAIT = milliseconds(250);
 
 double millisOf(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
 
@@ -62,7 +58,7 @@ class WebPlatform final : public PollingPlatform {
 public:
     explicit WebPlatform(ScoreStore& scores) : scores_(scores) {
         lastTurn_ = now_;
-        micros_ = replayClock_.gameMicros(microsOfDay());
+        micros_ = gameMicrosOfDay();
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyDown);
         emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyUp);
         livePlatform = this;
@@ -91,25 +87,8 @@ public:
 
     void useControls(Controls controls) override {
         pageUseControls(controlsName(controls));
-        if (controls != Controls::Demo && replay_.active()) {
-            if (replay_.paused()) sound_.resume(Clock::now());
-            replay_.stop();
-            showReplay();
-        }
+        endReplayUnlessDemo(controls);
     }
-
-    void replayStarts(int number, int count) override {
-        replay_.gameStarts(number, count);
-        replayFrom_ = micros_;
-        showReplay();
-    }
-    void replayTicked() override {
-        bool paused = replay_.paused();
-        replay_.ticked();
-        ++replayTicks_;
-        if (replay_.paused() && !paused) sound_.pause(Clock::now());
-    }
-    ReplayJump takeReplayJump() override { return replay_.takeJump(); }
 
     // On stderr (the browser's console) and on the page.
     void warn(const std::string& message) override {
@@ -126,7 +105,7 @@ private:
     static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* self) {
         auto& platform = *static_cast<WebPlatform*>(self);
         platform.eventSeen_ = true;
-        if (auto key = replayKeyOfCode(event->code); key && platform.replay_.active()) {
+        if (auto key = replayKeyOfCode(event->code); key && platform.replaying()) {
             if (!event->repeat) platform.pressReplay(*key);
             return EM_TRUE;
         }
@@ -137,7 +116,7 @@ private:
     static EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* event, void* self) {
         auto& platform = *static_cast<WebPlatform*>(self);
         platform.eventSeen_ = true;
-        if (replayKeyOfCode(event->code) && platform.replay_.active()) return EM_TRUE;
+        if (replayKeyOfCode(event->code) && platform.replaying()) return EM_TRUE;
         return platform.keyboard_.keyUp(keyEventOf(*event)) ? EM_TRUE : EM_FALSE;
     }
 
@@ -151,12 +130,9 @@ private:
     bool needsPresent() const override { return shown_.changedIn(video); }
     Clock::duration frameInterval() const override { return FRAME; }
     void present() override;
-    Clock::duration untilClockStep() const override {
-        return replayClock_.realSpan(untilNextStep(micros_), PAUSED_WAIT);
-    }
+    void holdVoice(bool held, Clock::time_point now) override { held ? sound_.pause(now) : sound_.resume(now); }
+    void showReplay(const std::string& status) override { pageShowReplay(status); }
     void takeTurn(double millis);
-    void pressReplay(ReplayKey key);
-    void showReplay();
 
     ScoreStore& scores_;
     WebKeyboard keyboard_;
@@ -169,12 +145,6 @@ private:
     PictureSeen shown_;
 
     Clock::time_point lastTurn_;
-
-    ReplayControls replay_;
-    ReplayClock replayClock_{replay_};
-    int64_t replayFrom_ = 0;    // the game's time of day as the recorded game started
-    uint64_t replayTicks_ = 0;  // of every recorded game played so far
-    std::string replayShown_;   // the status on the page
 };
 
 // Hands the browser its turn: the key events, the sound node and the page's
@@ -196,8 +166,8 @@ bool WebPlatform::takeIn() {
         takeTurn(0);
     }
     sound_.catchUp(now_);
-    micros_ = replayClock_.gameMicros(microsOfDay());
-    showReplay();
+    micros_ = gameMicrosOfDay();
+    tellReplay();
     bool came = eventSeen_;
     eventSeen_ = false;
     return came;
@@ -206,30 +176,6 @@ bool WebPlatform::takeIn() {
 bool WebPlatform::waitForEvent(Clock::duration span) {
     takeTurn(std::max(millisOf(span), 0.0));
     return eventSeen_;
-}
-
-// A control of the replay, at the page's key event: the time so far counts
-// at the speed it ran.
-void WebPlatform::pressReplay(ReplayKey key) {
-    bool paused = replay_.paused();
-    micros_ = replayClock_.gameMicros(microsOfDay());
-    replay_.press(key);
-    if (replay_.paused() != paused) {
-        if (paused) {
-            sound_.resume(Clock::now());
-        } else {
-            sound_.pause(Clock::now());
-        }
-    }
-    showReplay();
-}
-
-// The line beside the replay's buttons, as the window's title tells it.
-void WebPlatform::showReplay() {
-    std::string status = replay_.active() ? replay_.status(microsFromTo(replayFrom_, micros_)) : "";
-    if (status == replayShown_) return;
-    replayShown_ = status;
-    pageShowReplay(status);
 }
 
 void WebPlatform::present() {
@@ -259,8 +205,8 @@ void WebPlatform::waitForVoice() {
 }
 
 std::string WebPlatform::replayJson() const {
-    if (!replay_.active()) return "";
-    return "{\"status\": \"" + replayShown_ + "\", \"ticks\": " + std::to_string(replayTicks_) +
+    if (!replaying()) return "";
+    return "{\"status\": \"" + replayStatus() + "\", \"ticks\": " + std::to_string(replayTicks()) +
            ", \"gameMicros\": " + std::to_string(micros_) + "}";
 }
 
