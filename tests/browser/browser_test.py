@@ -1014,7 +1014,7 @@ def replay_keys(browser, headless):
     normal = clock_rate(browser, 1.5)
     for speed in ("2x", "4x"):
         control(browser, *key("Up"), lambda r: r["status"].endswith(", " + speed), f"the replay at {speed}")
-    fast = clock_rate(browser, 1.5)
+    fast = clock_rate(browser, 1.0)  # 4 s of the first game, which lasts 10.6 s
     print(f"the game's clock at 1x: {normal:.2f} of real time; at 4x: {fast / normal:.2f} times that")
     check(0.6 < normal < 1.4, f"at 1x the game's clock ran at {normal:.2f} of real time")
     check(2.5 < fast / normal < 5.5, f"4x ran the clock {fast / normal:.2f} times as fast as 1x")
@@ -1096,6 +1096,18 @@ def watch_dropped(browser, headless):
             "try { return !!window.tumbrill.state() && window.tumbrill.controls() === 'menu'; } catch (e) { return false; }"),
             "the title menu instead of a replay")
     check(refusals[0] == refusals[1] and "line 1: " in refusals[1], f"picked, then dropped: {refusals}")
+    # A file far larger than any recording (a film dropped by mistake) is
+    # refused at once, without a link made of it.
+    page = browser.driver.current_url
+    browser.js("""
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(65 << 20)], 'film.mp4'));
+        document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));""")
+    said = browser.wait_for(lambda: browser.js(
+        "const v = document.getElementById('watch-verdict'); return v.textContent.includes('film.mp4') && v.textContent"),
+        "the refusal of a film")
+    check("film.mp4 is too large for a recording" in said and browser.driver.current_url == page,
+          f"a film dropped: {said!r}, the page at {browser.driver.current_url[:80]}")
     quiet_console(browser, "with dropped files")
 
 

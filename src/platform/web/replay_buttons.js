@@ -30,6 +30,7 @@
         if (button.heldBy !== event.pointerId) return;
         button.heldBy = undefined;
         button.classList.remove('down');
+        button.blur();  // a key pressed later is the game's, not the button's
         send('keyup', code);
       });
     }

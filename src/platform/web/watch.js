@@ -12,6 +12,7 @@ var tumbrillWatch = (function () {
   'use strict';
   const PREFIX = '#watch=';
   const FILE = '/watched.tumbrill-rec';  // WATCHED in web_main.cpp
+  const MAX_BYTES = 64 * 1024 * 1024;  // the most the game reads of a file (MAX_INPUT_BYTES)
   const byId = (id) => document.getElementById(id);
   const verdictLine = byId('watch-verdict'), copyButton = byId('copy-link');
   let watching = null;  // the recording's bytes, once decoded
@@ -89,13 +90,27 @@ var tumbrillWatch = (function () {
     });
   });
   // A recording file plays through its link, as if the page had been opened
-  // with it; the page then says what the game makes of it.
+  // with it; the page then says what the game makes of it. A file larger
+  // than the game reads (a film dropped by mistake), or one that cannot be
+  // read (a folder), is refused here.
   async function watchFile(file) {
     if (typeof CompressionStream !== 'function') {
       say('unreadable', 'This browser cannot compress ' + file.name + ' into a link.');
       return;
     }
-    const packed = await through(new Uint8Array(await file.arrayBuffer()), new CompressionStream('deflate-raw'));
+    if (file.size > MAX_BYTES) {
+      say('unreadable', 'This game cannot be watched: ' + file.name + ' is too large for a recording (' + file.size +
+          ' bytes; at most ' + MAX_BYTES + ').');
+      return;
+    }
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (error) {
+      say('unreadable', 'This game cannot be watched: ' + file.name + ' cannot be read (' + error.message + ').');
+      return;
+    }
+    const packed = await through(bytes, new CompressionStream('deflate-raw'));
     location.hash = PREFIX + base64urlOf(packed);
     location.reload();
   }
