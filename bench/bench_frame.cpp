@@ -7,7 +7,9 @@
 //
 // SDL's video driver comes from SDL_VIDEODRIVER, "dummy" when it is unset:
 // on the dummy driver the window's pixels go nowhere, under X the frame
-// reaches the X server.
+// reaches the X server. The fullscreen rows need a window manager on that
+// server (./benchmark starts openbox): without one the window keeps the
+// size it was made with and X sends only the part inside it.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
