@@ -388,6 +388,47 @@ TEST_F(SdlPlatformTest, RestingKeepsThePaceOfTheGamesLoops) {
     EXPECT_TRUE(onPace) << "the loops fell behind the clock on every attempt";
 }
 
+// In the responsive mode taps pressed faster than the game reads the port
+// come forward one a read: each such read is news, so the back end does not
+// rest until the clock's next step while taps still wait. The game's turn
+// reads the clock twice a read of the port, as the menu does. Without the
+// news every eighth quiet poll rests a whole step.
+TEST_F(SdlPlatformTest, HeldTapsComeForwardWithoutARest) {
+    SdlOptions options;
+    options.mute = true;
+    options.responsive = true;
+    auto platform = open(options);
+    Game game(*platform);
+    platform->useControls(Controls::Play);
+    const SDL_Scancode keys[] = {SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3,     SDL_SCANCODE_4,
+                                 SDL_SCANCODE_5, SDL_SCANCODE_6, SDL_SCANCODE_7,     SDL_SCANCODE_8,
+                                 SDL_SCANCODE_9, SDL_SCANCODE_0, SDL_SCANCODE_MINUS, SDL_SCANCODE_EQUALS};
+    constexpr uint8_t FIRST = 2, LAST = 13;  // the make codes of 1 and =
+    long steps = 0;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        for (SDL_Scancode key : keys) {
+            pushKey(SDL_KEYDOWN, key);
+            pushKey(SDL_KEYUP, key);
+        }
+        ASSERT_TRUE(portReaches(*platform, FIRST));
+        float start = readClock(game);
+        std::string seen = std::to_string(FIRST);
+        uint8_t code = FIRST;
+        while (code != LAST && seen.size() < 200) {
+            readClock(game);
+            readClock(game);
+            code = platform->readPort();
+            seen += " " + std::to_string(code);
+        }
+        ASSERT_EQ(seen, "2 3 4 5 6 7 8 9 10 11 12 13");
+        steps = std::lround((readClock(game) - start) / test::CLOCK_STEP);
+        std::printf("attempt %d: the taps took %ld clock steps\n", attempt, steps);
+        if (steps <= 1) break;
+        while (platform->readPort() < 128) {}
+    }
+    EXPECT_LE(steps, 1) << "the back end rested while taps waited on the port";
+}
+
 TEST(SdlPlatformWithoutDisplay, SaysToRunHeadless) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");

@@ -15,7 +15,12 @@ constexpr auto REPLAY_PAUSED_WAIT = std::chrono::milliseconds(250);
 
 uint8_t PollingPlatform::readPort() {
     poll();
-    return portNow();
+    // A read that brings a held tap forward changes what the next read
+    // finds, as a key taken from the buffer does.
+    bool bringsForward = portHoldsMore();
+    uint8_t value = portNow();
+    if (bringsForward) quietPolls_.reset();
+    return value;
 }
 
 bool PollingPlatform::takeKey(KeyStroke& key) {

@@ -38,6 +38,9 @@ protected:
     // Waits at most `span` for an event, and takes it in; true when one came.
     virtual bool waitForEvent(Clock::duration span) = 0;
     virtual uint8_t portNow() = 0;
+    // Whether taps wait behind the byte the port shows: a read then brings
+    // the next one forward.
+    virtual bool portHoldsMore() const { return false; }
     virtual bool takeBufferedKey(KeyStroke& key) = 0;
     virtual VoiceProgress voiceNow() const = 0;
     virtual uint64_t ticksPlayed() const = 0;

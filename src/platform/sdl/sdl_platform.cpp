@@ -119,6 +119,7 @@ private:
     bool takeIn() override;
     bool waitForEvent(Clock::duration span) override;
     uint8_t portNow() override { return port_.read(); }
+    bool portHoldsMore() const override { return port_.holdsMore(); }
     bool takeBufferedKey(KeyStroke& key) override { return port_.take(key); }
     VoiceProgress voiceNow() const override { return sound_.progress(); }
     uint64_t ticksPlayed() const override { return sound_.ticksPlayed(); }
