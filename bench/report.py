@@ -186,6 +186,11 @@ def floor_rows(folder):
             floor = frame[f"floorFullscreen/{change}/real_time"]["us"]
             add(f"fullscreen {size}, {what}", f"{game / 1e3:.2f} ms = {game / FRAME_60HZ_US:.0%} of a 60 Hz frame",
                 f"{floor / 1e3:.2f} ms", game / floor)
+    run = probe(folder, "in-process")
+    add("headless 95.5 s run (title, demo, menu), wall", f"{run['program_ms']:.1f} ms",
+        f"{run['in_process_ms']:.1f} ms made in process", run["ratio"])
+    add("the same, processor time", f"{run['program_cpu_ms']:.1f} ms", f"{run['in_process_cpu_ms']:.1f} ms",
+        run["cpu_ratio"])
     onset = benchmarks(folder, "onset")
     awake = onset["noteOnset/asleep:0/iterations:1"]
     asleep = onset["noteOnset/asleep:1/iterations:1"]
