@@ -293,11 +293,14 @@ void SdlPlatform::handle(const SDL_Event& event) {
     }
 }
 
+// Waits until the voice has played a tick. Events come in once a clock
+// step here too: on a card the voice moves a buffer (10 ms) at a time, and
+// music that fills the queue calls this for every buffer.
 void SdlPlatform::waitForVoice() {
     uint64_t before = sound_.ticksPlayed();
     for (;;) {
         now_ = Clock::now();
-        takeInEvents();
+        if (stepAt(gameMicrosOfDay()) != eventsStep_) takeInEvents();
         if (closeSignalled()) throw CloseRequested{};
         sound_.catchUp(now_);
         std::optional<microseconds> tick = sound_.untilNextTick();
