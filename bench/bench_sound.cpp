@@ -62,7 +62,7 @@ BENCHMARK_CAPTURE(playCue, rotate, TUNE_ROTATE)->UseManualTime();
 BENCHMARK_CAPTURE(playCue, land, TUNE_LAND)->UseManualTime();
 BENCHMARK_CAPTURE(playCue, lineClear, TUNE_LINE_CLEAR)->UseManualTime();
 
-constexpr int ONSETS = 20;
+constexpr int ONSETS = 40;
 constexpr double TICK_MS = 1000.0 * PLAYER_TICK_DIVIDER / PIT_HZ;
 
 void noteOnset(benchmark::State& state) {
