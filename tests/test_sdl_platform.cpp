@@ -14,9 +14,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "engine/game.h"
 #include "input/clock.h"
@@ -281,13 +284,38 @@ TEST_F(SdlPlatformTest, TheVoicePlaysItsNotesWithOrWithoutSound) {
     }
 }
 
-// After a quiet second the sound card is let go (its thread wakes a hundred
-// times a second even in silence); the next note takes it again and plays,
+// How many times SDL's audio threads (named SDLAudio...) have slept and
+// been woken so far.
+long audioThreadWakeups() {
+    long wakeups = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (!name.starts_with("SDLAudio")) continue;
+        std::ifstream status(task.path() / "status");
+        constexpr std::string_view KEY = "voluntary_ctxt_switches:";
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with(KEY)) wakeups += std::stol(line.substr(KEY.size()));
+    }
+    return wakeups;
+}
+
+long audioThreadWakeupsOver(std::chrono::milliseconds span) {
+    long before = audioThreadWakeups();
+    std::this_thread::sleep_for(span);
+    return audioThreadWakeups() - before;
+}
+
+// After a quiet second the sound card's thread stops (it wakes a hundred
+// times a second even in silence); the next note lets it go on and plays,
 // and so does a note that was playing when the game paused.
 TEST(SdlSoundSleep, TheCardIsLetGoWhenQuietAndTakenAgainForTheNextNote) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SdlSound sound(false, 100);
     ASSERT_TRUE(sound.onDevice()) << sound.problem();
+    constexpr auto SPAN = std::chrono::milliseconds(300);
+    ASSERT_GE(audioThreadWakeupsOver(SPAN), 10) << "the card's thread was not found playing";
     auto playOut = [&] {
         auto until = Clock::now() + std::chrono::seconds(10);
         while (sound.progress().ticksLeft > 0 && Clock::now() < until) {
@@ -302,7 +330,7 @@ TEST(SdlSoundSleep, TheCardIsLetGoWhenQuietAndTakenAgainForTheNextNote) {
     EXPECT_TRUE(sound.onDevice()) << "let go before a quiet second";
     sound.catchUp(now + SdlSound::QUIET_BEFORE_SLEEP);
     EXPECT_TRUE(sound.asleep());
-    EXPECT_FALSE(sound.onDevice());
+    EXPECT_LE(audioThreadWakeupsOver(SPAN), 2) << "the card's thread woke while the voice was quiet";
 
     ASSERT_TRUE(sound.queue({true, 30, 440}));
     EXPECT_TRUE(sound.onDevice()) << "a note came and the card was not taken again";
@@ -313,6 +341,7 @@ TEST(SdlSoundSleep, TheCardIsLetGoWhenQuietAndTakenAgainForTheNextNote) {
     sound.pause(now);
     sound.catchUp(now + SdlSound::QUIET_BEFORE_SLEEP);
     EXPECT_TRUE(sound.asleep()) << "a paused card is kept";
+    EXPECT_LE(audioThreadWakeupsOver(SPAN), 2) << "the paused card's thread woke";
     uint32_t left = sound.progress().ticksLeft;
     EXPECT_GT(left, 0u);
     sound.resume(Clock::now());

@@ -47,20 +47,19 @@ SdlSound::SdlSound(bool mute, int volume) {
     }
     audioStarted_ = true;
     if (!open()) problem_ = noSound();
-    // SDL's disk driver writes the sound to a file, which opening the
-    // device again would start afresh: that one is kept open.
+    // SDL's disk driver writes the sound to a file in real time, which would
+    // lose the quiet stretches: that one always plays.
     const char* driver = SDL_GetCurrentAudioDriver();
     mayLetGo_ = !driver || std::string_view(driver) != "disk";
 }
 
 SdlSound::~SdlSound() {
-    finishClosing();
+    if (asleep_) SDL_UnlockAudioDevice(device_);
     if (device_ != 0) SDL_CloseAudioDevice(device_);
     if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlSound::open() {
-    finishClosing();
     SDL_AudioSpec want{};
     want.freq = Voice::SAMPLE_RATE;
     want.format = AUDIO_S16SYS;
@@ -70,8 +69,7 @@ bool SdlSound::open() {
     want.userdata = &voice_;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (device_ == 0) return false;
-    SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
-    quietSince_.reset();
+    SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 
@@ -81,11 +79,12 @@ bool SdlSound::queue(const Note& note) {
     return voice_.queue(note);
 }
 
-// The device is opened again as a note comes, or when the game goes on
-// with one still playing.
+// The card's thread goes on as a note comes, or when the game goes on with
+// one still playing.
 void SdlSound::wake() {
     asleep_ = false;
-    if (!open()) playSilently();
+    quietSince_.reset();
+    SDL_UnlockAudioDevice(device_);
 }
 
 void SdlSound::playSilently() { silent_.start(Clock::now()); }
@@ -93,7 +92,7 @@ void SdlSound::playSilently() { silent_.start(Clock::now()); }
 void SdlSound::catchUp(Clock::time_point now) {
     if (paused_) {
         // The voice stands still; a paused card is let go all the same.
-        if (device_ != 0) sleepWhenQuiet(now);
+        if (device_ != 0 && !asleep_) sleepWhenQuiet(now);
         return;
     }
     if (asleep_) {
@@ -108,8 +107,12 @@ void SdlSound::catchUp(Clock::time_point now) {
 }
 
 // An open sound device costs its thread's wake-ups (a hundred a second)
-// even when it plays silence or stands paused; after a second without a
-// note, it is closed until the next one.
+// even when it plays silence or stands paused. After a second without a
+// note the thread is stopped until the next one: the game holds the
+// device's lock, which the thread takes to fill each buffer. The device
+// stays open, so the next note starts as soon as the lock is let go
+// (opening a PulseAudio stream again took 5 to 40 ms, and now and then
+// its first buffer came a second or more later).
 void SdlSound::sleepWhenQuiet(Clock::time_point now) {
     if (!paused_ && voice_.samplesUntilNextTick() > 0) {
         quietSince_.reset();
@@ -117,16 +120,8 @@ void SdlSound::sleepWhenQuiet(Clock::time_point now) {
     }
     if (!quietSince_) quietSince_ = now;
     if (!mayLetGo_ || now - *quietSince_ < QUIET_BEFORE_SLEEP) return;
-    // Paused, the device fills no more buffers from the voice; closing it
-    // waits for its thread to end (20 to 40 ms), which the game need not.
-    SDL_PauseAudioDevice(device_, 1);
-    closing_ = std::thread(SDL_CloseAudioDevice, device_);
-    device_ = 0;
+    SDL_LockAudioDevice(device_);
     asleep_ = true;
-}
-
-void SdlSound::finishClosing() {
-    if (closing_.joinable()) closing_.join();
 }
 
 void SdlSound::pause(Clock::time_point now) {
@@ -145,6 +140,8 @@ void SdlSound::resume(Clock::time_point now) {
 
 void SdlSound::deviceRemoved(SDL_AudioDeviceID device) {
     if (device_ == 0 || device != device_) return;
+    if (asleep_) SDL_UnlockAudioDevice(device_);
+    asleep_ = false;
     SDL_CloseAudioDevice(device_);
     device_ = 0;
     playSilently();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The speaker voice on the sound card. Without one (or muted) the voice
 // plays silently on the real-time clock, so the game keeps its pace. The
-// card is let go after a second of quiet and taken again for the next note.
+// card's thread is stopped after a second of quiet and goes on for the next
+// note.
 #pragma once
 
 #include <SDL.h>
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/platform.h"
 #include "platform/voice.h"
@@ -26,7 +26,7 @@ public:
     SdlSound(const SdlSound&) = delete;
     SdlSound& operator=(const SdlSound&) = delete;
 
-    // How long the voice stays quiet before the card is let go.
+    // How long the voice stays quiet before the card's thread is stopped.
     static constexpr auto QUIET_BEFORE_SLEEP = std::chrono::seconds(1);
 
     bool queue(const Note& note);
@@ -35,15 +35,18 @@ public:
 
     // The card plays the voice (it is open).
     bool onDevice() const { return device_ != 0; }
-    // The card was let go while the voice is quiet.
+    // The card's thread is stopped while the voice is quiet.
     bool asleep() const { return asleep_; }
     // Why there is no sound, when the player asked for it; empty otherwise.
     const std::string& problem() const { return problem_; }
-    // Without a device: plays silently up to `now`. On one: lets it go
-    // after a quiet second, and takes it again for a voice that plays on.
+    // Without a device: plays silently up to `now`. On one: stops its
+    // thread after a quiet second, and lets it go on for a voice that plays
+    // on.
     void catchUp(Clock::time_point now);
     // How long until the voice finishes its next tick; none while idle.
-    std::optional<std::chrono::microseconds> untilNextTick() const { return playingTime(voice_.samplesUntilNextTick()); }
+    std::optional<std::chrono::microseconds> untilNextTick() const {
+        return playingTime(voice_.samplesUntilNextTick());
+    }
     // On the device: rests until the voice has played a tick or the
     // timeout has passed.
     void waitForTick(std::chrono::milliseconds timeout) { voice_.waitForTick(timeout); }
@@ -58,7 +61,6 @@ private:
     bool open();
     void wake();
     void sleepWhenQuiet(Clock::time_point now);
-    void finishClosing();
     void playSilently();
 
     SharedVoice voice_;
@@ -71,7 +73,6 @@ private:
     bool asleep_ = false;
     bool mayLetGo_ = true;
     std::optional<Clock::time_point> quietSince_;
-    std::thread closing_;  // closes the device let go
 };
 
 }  // namespace tumbrill
