@@ -195,7 +195,7 @@ def floor_rows(folder):
     awake = onset["noteOnset/asleep:0/iterations:1"]
     asleep = onset["noteOnset/asleep:1/iterations:1"]
     rows.append([f"first note of a cue, p95 ({awake.get('label', '')})", f"{asleep['p95_ms']:.1f} ms after a quiet "
-                 f"second (card let go)", f"{awake['p95_ms']:.1f} ms with the card open",
+                 f"second (its thread stopped)", f"{awake['p95_ms']:.1f} ms with the card open",
                  f"{asleep['p95_ms'] / awake['p95_ms']:.2f}"] + (["", ""] if before else []))
     return rows, before
 
