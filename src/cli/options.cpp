@@ -287,10 +287,12 @@ Options parseOptions(const std::vector<std::string>& args) {
         refuseParse(error);
     }
     std::vector<std::string> rest = app.remaining();
+    // After "--" a name is a file's, whatever it starts with.
+    const bool afterSeparator = !rest.empty() && rest.front() == "--";
     std::erase(rest, "--");
     // One recording named alone, as the desktop opens one: watched at once.
     std::string watched;
-    if (rest.size() == 1 && !rest.front().empty() && rest.front()[0] != '-') {
+    if (rest.size() == 1 && !rest.front().empty() && (afterSeparator || rest.front()[0] != '-')) {
         watched = rest.front();
         rest.clear();
     }
