@@ -48,6 +48,24 @@ TEST(ReplayControls, APauseStandsStillAndAStepRunsToTheEndOfOneTick) {
     EXPECT_EQ(c.rate(), 2) << "resumed at the speed chosen";
 }
 
+TEST(ReplayControls, AJumpWhilePausedRunsToTheEndOfItsTickAndThePauseStays) {
+    const ReplayKey jumps[] = {ReplayKey::Next, ReplayKey::Previous, ReplayKey::Restart};
+    for (ReplayKey key : jumps) {
+        ReplayControls c;
+        c.gameStarts(1, 2);
+        c.press(ReplayKey::Faster);
+        c.press(ReplayKey::Pause);
+        c.press(key);
+        EXPECT_FALSE(c.paused()) << "the tick runs on to where the jump is taken";
+        EXPECT_EQ(c.rate(), 1);
+        c.ticked();
+        EXPECT_FALSE(c.paused()) << "a tick's end with the jump not yet taken";
+        EXPECT_NE(c.takeJump(), ReplayJump::None);
+        EXPECT_TRUE(c.paused()) << "the next game starts paused";
+        EXPECT_EQ(c.rate(), 0);
+    }
+}
+
 TEST(ReplayControls, AJumpIsTakenOnceAndStoppingForgetsIt) {
     ReplayControls c;
     EXPECT_FALSE(c.active());

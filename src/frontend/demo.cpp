@@ -91,8 +91,10 @@ void runDemo(Game& game) {
         game.platform.replayStarts(i + 1, count);
         Replayed replayed = replayGame(game, StreamView{recorded.stream}, recorded.startLevel, jump);
         if (replayed == Replayed::Stopped) return;
-        if (replayed == Replayed::Ended || jump == ReplayJump::Next) ++i;
-        if (replayed == Replayed::Jumped && jump == ReplayJump::Previous) i = std::max(i - 1, 0);
+        // A jump asked for in the game's closing second is the game's own.
+        if (replayed == Replayed::Ended) jump = game.platform.takeReplayJump();
+        if (jump == ReplayJump::Previous) i = std::max(i - 1, 0);
+        else if (jump != ReplayJump::Restart) ++i;
     }
     // The program leaves as through the window's close button.
     if (game.demoExit) throw CloseRequested{};

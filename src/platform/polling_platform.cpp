@@ -105,6 +105,14 @@ void PollingPlatform::replayTicked() {
     if (replay_.paused() && !paused) holdVoice(true, Clock::now());
 }
 
+// A jump asked for while paused leaves the game it names paused.
+ReplayJump PollingPlatform::takeReplayJump() {
+    bool paused = replay_.paused();
+    ReplayJump jump = replay_.takeJump();
+    if (replay_.paused() && !paused) holdVoice(true, Clock::now());
+    return jump;
+}
+
 void PollingPlatform::pressReplay(ReplayKey key) {
     bool paused = replay_.paused();
     micros_ = gameMicrosOfDay();  // the time so far at the speed it ran

@@ -27,7 +27,7 @@ public:
 
     void replayStarts(int number, int count) final;
     void replayTicked() final;
-    ReplayJump takeReplayJump() final { return replay_.takeJump(); }
+    ReplayJump takeReplayJump() final;
 
 protected:
     using Clock = std::chrono::steady_clock;

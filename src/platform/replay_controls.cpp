@@ -51,9 +51,13 @@ ReplayJump ReplayControls::takeJump() {
     return jump;
 }
 
+// A step, or a jump asked for while paused, runs the game to the end of its
+// tick at 1x.
+bool ReplayControls::paused() const { return paused_ && !stepping_ && jump_ == ReplayJump::None; }
+
 double ReplayControls::rate() const {
     if (paused()) return 0;
-    return stepping_ ? 1 : RATES[speed_];
+    return paused_ ? 1 : RATES[speed_];
 }
 
 std::string ReplayControls::status(int64_t gameMicros) const {

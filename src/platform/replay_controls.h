@@ -34,7 +34,7 @@ public:
 
     // How fast the game's clock runs against the real one: 0 while paused.
     double rate() const;
-    bool paused() const { return paused_ && !stepping_; }
+    bool paused() const;
     // "game 1 of 2, 0:12, 4x, paused", from the game's time into it.
     std::string status(int64_t gameMicros) const;
 
