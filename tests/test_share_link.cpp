@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 
@@ -88,6 +89,29 @@ TEST(ShareLink, TheProgramPrintsTheLinkOfARecording) {
     EXPECT_EQ(r.out.back(), '\n');
     EXPECT_EQ(recordingOf(r.out.substr(0, r.out.size() - 1)), games);
     EXPECT_LT(r.out.size(), games.size() / 4) << "recordings are mostly repeats";
+}
+
+// A recording whose link is longer than a browser opens still gets its
+// link, and the player is told: random ticks barely compress.
+TEST(ShareLink, ALinkLongerThanBrowsersOpenIsToldOf) {
+    ScratchFolder folder;
+    std::mt19937 random(26);
+    std::string games;
+    for (int game = 0; game < 40; ++game) {
+        games += "tumbrill-recording 1 start-level 0\n";
+        for (int tick = 0; tick < 20000; ++tick)
+            games += std::to_string(random() % 256) + " " + std::to_string(1 + random() % 7) + " " +
+                     std::to_string(1 + random() % 7) + "\n";
+    }
+    writeFile(folder / "long.rec", games);
+    test::RunResult r = runProgram({"--share-link", "long.rec", "--site", SITE}, folder.path(), {},
+                                   std::chrono::seconds(60));
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_GT(r.out.size(), LONGEST_LINK_BROWSERS_OPEN + 1);
+    EXPECT_TRUE(contains(r.err, "tumbrill: warning: long.rec: the link is " + std::to_string(r.out.size() - 1) +
+                                    " characters long, and Chromium opens none longer than 2097152"))
+        << r.err;
+    EXPECT_EQ(recordingOf(r.out.substr(0, r.out.size() - 1)), games);
 }
 
 // A file --demo refuses is refused the same way, with nothing printed; the

@@ -244,7 +244,13 @@ int printShareLink(const std::string& path, const std::string& site) {
     std::string text;
     std::vector<RecordedGame> games;
     if (int status = readRecording(path, text, games)) return status;
-    std::printf("%s\n", shareLink(site, text).c_str());
+    std::string link = shareLink(site, text);
+    if (link.size() > LONGEST_LINK_BROWSERS_OPEN)
+        std::fprintf(stderr,
+                     "tumbrill: warning: %s: the link is %zu characters long, and Chromium opens none longer than "
+                     "%zu: share fewer of its games, or the file itself\n",
+                     path.c_str(), link.size(), LONGEST_LINK_BROWSERS_OPEN);
+    std::printf("%s\n", link.c_str());
     return flushedStdout(0);
 }
 
