@@ -210,6 +210,12 @@ def check_failures(binary, folder):
     r = run(binary, folder, "--headless", "--script", "short.txt", "--video", "x.avi", status=2)
     check("--video wants a file name ending in .mp4, .webm or .gif, not 'x.avi'" in r.stderr, r.stderr)
     check(not os.path.exists(os.path.join(folder, "x.avi")), "a refused --video leaves no file")
+    # A run that ends before the replay's first picture makes no video, and says so.
+    for kind in CODECS:
+        r = run(binary, folder, "--headless", "--demo", "game.rec", "--video", f"none.{kind}", "--max-seconds", "2",
+                status=1)
+        check(f"none.{kind}: the video holds no picture: the run ended before its first" in r.stderr,
+              f"no picture in none.{kind}: {r.stderr}")
     # FFmpeg is the video module's alone: no other run loads it.
     libraries = subprocess.run(["ldd", binary], capture_output=True, text=True, timeout=30).stdout
     check("libavcodec" not in libraries, f"the program itself links FFmpeg:\n{libraries}")

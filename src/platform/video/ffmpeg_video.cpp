@@ -367,6 +367,12 @@ void FfmpegVideo::encodeSound(size_t first, size_t count) {
 void FfmpegVideo::finish() {
     if (finished_) return;
     finished_ = true;
+    // A run that ends before the recording's games begin (--max-seconds)
+    // gave no picture, and a video of none is no video.
+    if (!failed_ && frames_ == 0) {
+        failed_ = true;
+        report_.failed(path_ + ": the video holds no picture: the run ended before its first");
+    }
     if (!failed_ && gif_ && pendingFrom_ >= 0) {
         // The muxer times each frame by the next; the last by this.
         int64_t end = (frames_ * GIF_TICKS_PER_SECOND + FRAMES_PER_SECOND / 2) / FRAMES_PER_SECOND;
