@@ -175,6 +175,9 @@ FfmpegVideo::FfmpegVideo(const std::string& path, VideoFormat format, int scale,
     if (int code = avformat_alloc_output_context2(&context, nullptr, encoding.muxer, path.c_str()); code < 0)
         refuse(errorText(code));
     format_.reset(context);
+    // The same run makes the same file: no random identifiers in WebM's
+    // header, no library version in the file.
+    format_->flags |= AVFMT_FLAG_BITEXACT;
     video_ = addStream(encoding.videoEncoder, encoding.videoSettings, [&](AVCodecContext& c, const AVCodec&) {
         c.width = width_;
         c.height = height_;
