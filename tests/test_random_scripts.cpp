@@ -7,6 +7,8 @@
 // TUMBRILL_RANDOM_SCRIPTS=N runs N scripts instead of the usual few hundred,
 // TUMBRILL_RANDOM_SCRIPTS_SEED=S starts at seed S; a difference names the
 // seed of its script, which then comes back alone with both set (N=1).
+// The videos' frames are compared the same way, in this process, on a few
+// of the scripts (TUMBRILL_RANDOM_VIDEOS=N for more).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,11 +20,22 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <memory>
+#include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cli/options.h"
+#include "cli/run.h"
+#include "engine/state_json.h"
+#include "frontend/score_file.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/headless/script.h"
 #include "platform/platform.h"
+#include "platform/png_image.h"
+#include "platform/video/video_encoder.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
@@ -31,6 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int USUAL_SCRIPTS = 240;
+constexpr int USUAL_VIDEOS = 6;
 constexpr int PARALLEL_RUNS = 4;
 constexpr auto RUN_LIMIT = std::chrono::seconds(30);  // one run, on a loaded machine
 
@@ -397,6 +411,148 @@ TEST(RandomScripts, RunsLeaveTheSameFilesWithAndWithoutEveryPoll) {
     if (count >= USUAL_SCRIPTS) {
         for (size_t i = 0; i < reached.runs.size(); ++i) EXPECT_GT(reached.runs[i], 0) << reached.NAMES[i];
     }
+}
+
+// The video files of a few scripts, in each format at 320 x 240: the same
+// bytes with and without --every-poll, in both modes.
+TEST(RandomScripts, VideoFilesAreTheSameWithAndWithoutEveryPoll) {
+    const char* const formats[] = {"gif", "mp4", "webm", "gif"};
+    uint64_t count = fromEnvironment("TUMBRILL_RANDOM_VIDEOS", std::size(formats));
+    uint64_t firstSeed = fromEnvironment("TUMBRILL_RANDOM_SCRIPTS_SEED", 1);
+    std::vector<std::pair<std::string, Script>> scripts;
+    for (uint64_t seed = firstSeed; seed < firstSeed + count; ++seed) {
+        Script script = randomScript(seed);
+        const char* format = formats[(seed - firstSeed) % std::size(formats)];
+        script.args.insert(script.args.end(), {"--video", std::string("v.") + format, "--video-scale", "1"});
+        scripts.emplace_back("seed " + std::to_string(seed) + ", ." + format, script);
+    }
+    expectTheSameFiles(scripts);
+}
+
+// A video's encoder that keeps a digest of each frame and of the sound,
+// and the frames named in `kept` whole.
+class FrameDigests : public VideoEncoder {
+public:
+    explicit FrameDigests(std::set<int64_t> kept) : kept_(std::move(kept)) {}
+    void picture(const VideoMemory& video) override {
+        uint64_t digest = 1469598103934665603ull;
+        auto mix = [&digest](const uint8_t* bytes, size_t size) {
+            for (size_t i = 0; i < size; ++i) digest = (digest ^ bytes[i]) * 1099511628211ull;
+        };
+        mix(video.pixels.data(), video.pixels.size());
+        mix(&video.palette[0].red, sizeof(Rgb6) * video.palette.size());
+        frames.push_back(digest);
+        if (kept_.count(static_cast<int64_t>(frames.size()) - 1)) keptFrames.push_back(video);
+    }
+    void sound(std::span<const int16_t> samples) override {
+        for (int16_t sample : samples) soundDigest = (soundDigest ^ static_cast<uint16_t>(sample)) * 1099511628211ull;
+        soundSamples += samples.size();
+    }
+    void finish() override {}
+
+    std::vector<uint64_t> frames;
+    std::vector<VideoMemory> keptFrames;
+    uint64_t soundDigest = 1469598103934665603ull;
+    size_t soundSamples = 0;
+
+private:
+    std::set<int64_t> kept_;
+};
+
+// The first moment of frame k, in the script's own words.
+std::string frameMoment(int64_t k) {
+    constexpr int64_t FPS = VideoEncoder::FRAMES_PER_SECOND;
+    int64_t micros = (k * 1000000 + FPS - 1) / FPS;
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(micros / 1000000),
+                  static_cast<long long>(micros % 1000000));
+    return text;
+}
+
+// What frame k shows differs from the screenshot taken at its moment: where.
+std::string pictureDifference(const VideoMemory& frame, const fs::path& png) {
+    if (!fs::exists(png)) return "no screenshot " + png.filename().string();
+    test::PngPicture shot = test::readPng(png);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            uint8_t index = frame.pixels[static_cast<size_t>(y * SCREEN_WIDTH + x)];
+            const Rgb6& c = frame.palette[index];
+            const std::array<uint8_t, 3> rgb = {expandColour(c.red), expandColour(c.green), expandColour(c.blue)};
+            if (shot.at(x, y) != index || shot.palette[index] != rgb)
+                return "pixel " + std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    return "";
+}
+
+// One run of a script in this process and a folder of its own, with the
+// frames of a video from its start, and screenshots at the moments of the
+// frames in `shots`, which the frames must equal.
+FrameDigests videoOf(const Script& script, const std::set<int64_t>& shots, bool skipWaits, bool responsive) {
+    test::ScratchFolder folder;
+    std::vector<std::string> args = {"--headless", "--script", "game.script"};
+    args.insert(args.end(), script.args.begin(), script.args.end());
+    Options options = parseOptions(args);
+    std::string text = script.text;
+    for (int64_t k : shots) text += "at " + frameMoment(k) + " screenshot v" + std::to_string(k) + ".png\n";
+    HeadlessOptions h;
+    h.script = parseScript(text, "game.script");
+    h.startCentiseconds = options.startCentiseconds;
+    h.maxMicros = options.maxMicros;
+    if (h.maxMicros < 0) {
+        h.maxMicros = scriptEndMicros(h.script);
+        h.maxIsScriptEnd = h.maxMicros >= 0;
+    }
+    h.skipWaits = skipWaits;
+    h.responsive = responsive;
+    HeadlessPlatform platform(h);
+    Game game(platform);
+    game.responsive = responsive;
+    platform.setStateWriter(
+        [&game](const std::string& path, std::string& error) { return writeStateJson(game, path, error); });
+    auto digests = std::make_unique<FrameDigests>(shots);
+    FrameDigests* seen = digests.get();
+    platform.recordVideo(std::move(digests), false);
+    loadHighScores(game);
+    playProgram(game);
+    size_t kept = 0;
+    for (int64_t k : shots) {
+        if (k >= static_cast<int64_t>(seen->frames.size())) continue;  // after the run's end
+        std::string found = pictureDifference(seen->keptFrames[kept++], folder / ("v" + std::to_string(k) + ".png"));
+        EXPECT_EQ(found, "") << "frame " << k << " is not the screenshot at " << frameMoment(k) << " s; the script:\n"
+                             << script.text;
+    }
+    FrameDigests result = std::move(*seen);
+    return result;
+}
+
+// The pictures and the sound a video is made of are the same whether the
+// waits are skipped or every poll is made, in both modes; and each frame is
+// the screenshot a script takes at the frame's moment.
+TEST(RandomScripts, VideoFramesAreTheSameWithEveryPollAndAreTheScreenshots) {
+    uint64_t count = fromEnvironment("TUMBRILL_RANDOM_VIDEOS", USUAL_VIDEOS);
+    uint64_t firstSeed = fromEnvironment("TUMBRILL_RANDOM_SCRIPTS_SEED", 1);
+    size_t frames = 0, shots = 0;
+    for (uint64_t seed = firstSeed; seed < firstSeed + count; ++seed) {
+        Script script = randomScript(seed);
+        Random random(seed ^ 0x5EED);
+        for (bool responsive : {false, true}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + (responsive ? ", --responsive" : ""));
+            std::set<int64_t> moments;
+            for (int n = 0; n < 12; ++n) moments.insert(random.below(60 * 40));
+            FrameDigests skipping = videoOf(script, moments, true, responsive);
+            FrameDigests everyPoll = videoOf(script, {}, false, responsive);
+            ASSERT_EQ(skipping.frames.size(), everyPoll.frames.size()) << "frames; the script:\n" << script.text;
+            for (size_t k = 0; k < skipping.frames.size(); ++k)
+                ASSERT_EQ(skipping.frames[k], everyPoll.frames[k]) << "frame " << k << "; the script:\n" << script.text;
+            EXPECT_EQ(skipping.soundSamples, everyPoll.soundSamples) << "the script:\n" << script.text;
+            EXPECT_EQ(skipping.soundDigest, everyPoll.soundDigest) << "the script:\n" << script.text;
+            shots += skipping.keptFrames.size();
+            frames += skipping.frames.size();
+        }
+    }
+    std::printf("%llu scripts, twice each: %zu frames alike, %zu of them against screenshots\n",
+                static_cast<unsigned long long>(count), frames, shots);
 }
 
 // Scripts that once gave different files.
