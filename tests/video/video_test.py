@@ -210,6 +210,22 @@ def check_failures(binary, folder):
     r = run(binary, folder, "--headless", "--script", "short.txt", "--video", "x.avi", status=2)
     check("--video wants a file name ending in .mp4, .webm or .gif, not 'x.avi'" in r.stderr, r.stderr)
     check(not os.path.exists(os.path.join(folder, "x.avi")), "a refused --video leaves no file")
+    # A pipe takes a WebM or a GIF as it is written; an MP4 is refused, with the reason.
+    for kind in CODECS:
+        os.mkfifo(os.path.join(folder, f"pipe.{kind}"))
+        reader = subprocess.Popen(["sh", "-c", f"cat pipe.{kind} > {kind}.bytes"], cwd=folder)
+        try:
+            result = subprocess.run([binary, "--headless", "--script", "short.txt", "--video", f"pipe.{kind}"],
+                                    cwd=folder, capture_output=True, text=True, timeout=120)
+        finally:
+            reader.wait(timeout=60)
+        if kind == "mp4":
+            check(result.returncode == 1 and "pipe.mp4: cannot create the video: an MP4 is finished back at its "
+                  "start, which a pipe cannot do" in result.stderr, f"an MP4 to a pipe: {result.stderr}")
+        else:
+            check(result.returncode == 0, f"a {kind} to a pipe: {result.stderr}")
+            check(probe(os.path.join(folder, f"{kind}.bytes"))["streams"][0]["codec_name"] == CODECS[kind][0],
+                  f"the {kind} through the pipe")
     # A run that ends before the replay's first picture makes no video, and says so.
     for kind in CODECS:
         r = run(binary, folder, "--headless", "--demo", "game.rec", "--video", f"none.{kind}", "--max-seconds", "2",

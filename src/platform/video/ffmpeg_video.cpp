@@ -206,6 +206,9 @@ FfmpegVideo::FfmpegVideo(const std::string& path, VideoFormat format, int scale,
     }
     if (!packet_) refuse("out of memory");
     if (int code = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE); code < 0) refuse(errorText(code));
+    // An MP4's index is written last, at the file's start.
+    if (format == VideoFormat::Mp4 && !(format_->pb->seekable & AVIO_SEEKABLE_NORMAL))
+        refuse("an MP4 is finished back at its start, which a pipe cannot do (.webm and .gif can go to a pipe)");
     if (int code = avformat_write_header(format_.get(), nullptr); code < 0) refuse(errorText(code));
 
     frame_ = newFrame([&](AVFrame& f) {
