@@ -28,6 +28,7 @@
 #include "frontend/recording_file.h"
 #include "frontend/verify.h"
 #include "platform/sdl/sdl_platform.h"
+#include "support/random.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
@@ -38,7 +39,7 @@ using namespace std::chrono_literals;
 
 // The usual sequences, from a seed whose sequences reach every corner.
 constexpr int USUAL_CASES = 2;
-constexpr uint64_t USUAL_SEED = 7;
+constexpr uint64_t USUAL_SEED = 3;
 constexpr int MAX_JUMPS = 6;               // a sequence, so that it ends
 constexpr auto CASE_LIMIT = 60s;           // one sequence, on a loaded machine
 constexpr auto STILL_WHILE_PAUSED = 70ms;  // more than a clock step at 1x
@@ -71,22 +72,7 @@ struct Replay {
     TickState end;
 };
 
-// splitmix64: the same numbers from a seed everywhere.
-class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    uint64_t next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
-    bool chance(int percent) { return below(100) < percent; }
-
-private:
-    uint64_t state_;
-};
+using test::Random;
 
 // Hands every call to the back end below, and sees the replay through the
 // hooks: the ticks of each game, the jumps taken. `player`, when set, is
@@ -287,13 +273,13 @@ private:
         int last = static_cast<int>(plain_[static_cast<size_t>(now.number - 1)].ticks.size());
         bool edge = tick == 1 || tick == last;
         if (pendingJump_) return;
-        if (jumps < MAX_JUMPS && random_.chance(tick == last ? 60 : edge ? 30 : 2)) {
+        if (jumps < MAX_JUMPS && random_.chance(tick == last ? 0.6 : edge ? 0.3 : 0.02)) {
             const SDL_Keycode choices[] = {SDLK_PAGEDOWN, SDLK_PAGEDOWN, SDLK_PAGEUP, SDLK_HOME};
             pressNow(choices[random_.below(4)]);
             lastTickJumps += tick == last;
-        } else if (random_.chance(3)) {
-            pressNow(random_.chance(50) ? SDLK_DOWN : SDLK_UP);
-        } else if (random_.chance(edge ? 20 : 2)) {
+        } else if (random_.chance(0.03)) {
+            pressNow(random_.chance(0.5) ? SDLK_DOWN : SDLK_UP);
+        } else if (random_.chance(edge ? 0.2 : 0.02)) {
             pressNow(SDLK_SPACE);
             state_ = State::PauseAsked;
             stepsLeft_ = random_.below(4);
@@ -334,8 +320,8 @@ private:
         if (stepsLeft_-- <= 0) {
             pressNow(SDLK_SPACE);
             state_ = State::Running;
-        } else if (jumps < MAX_JUMPS && random_.chance(30)) {
-            pressNow(random_.chance(50) ? SDLK_PAGEDOWN : SDLK_HOME);
+        } else if (jumps < MAX_JUMPS && random_.chance(0.3)) {
+            pressNow(random_.chance(0.5) ? SDLK_PAGEDOWN : SDLK_HOME);
             state_ = State::Jumping;
             ticksInStep_ = 0;
             jumpAskedAt_ = Clock::now();
