@@ -7,8 +7,10 @@ A short game is played and recorded; its replay (--demo) is written as .mp4,
 (the replay's, from the trace), and for sound as long as the picture. A
 scripted run with screenshots is written as video too: frame k of it is the
 screenshot taken at k / 60 s, enlarged as the window shows it: exactly for
-the GIF (whole pixels, the game's colours), by PSNR for the lossy codecs.
-Outputs that cannot be created or written fail the run.
+the GIF (whole pixels, the game's colours), by PSNR for the lossy codecs; in
+a GIF, every frame around the high-score table (drawn while the colours are
+black) too. Outputs that cannot be created or written fail the run, and so
+does a video of no picture; a pipe takes a WebM or a GIF, not an MP4.
 
 Usage: video_test.py PATH_TO_TUMBRILL
 """
@@ -92,15 +94,27 @@ def colours(palette):
     return [palette[3 * i:3 * i + 3] for i in range(len(palette) // 3)]
 
 
-def gif_picture(png):
+def gif_picture(png, scale=SCALE):
     """The screenshot as the GIF shows it: whole pixels, rows repeated to 4:3."""
     _, _, rows, palette = read_indexed_png(png)
     rgb = colours(palette)
     out = bytearray()
-    for y in range(HEIGHT):
-        row = rows[y * 200 // HEIGHT]
-        out += b"".join(rgb[v] * SCALE for v in row)
+    for y in range(240 * scale):
+        row = rows[y * 200 // (240 * scale)]
+        out += b"".join(rgb[v] * scale for v in row)
     return bytes(out)
+
+
+def gif_frames(path):
+    """Each frame of a GIF at 320 x 240, with the hundredth it starts at."""
+    starts = [round(float(t) * 100) for t in subprocess.run(
+        ["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "frame=pts_time", "-of", "csv=p=0", path],
+        capture_output=True, text=True, timeout=60).stdout.split()]
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vsync", "0", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                          "-"], capture_output=True, timeout=60).stdout
+    size = 320 * 240 * 3
+    check(len(raw) == size * len(starts), f"{path}: {len(starts)} frames, {len(raw)} bytes decoded")
+    return [(start, raw[i * size:(i + 1) * size]) for i, start in enumerate(starts)]
 
 
 def window_picture(png):
@@ -199,6 +213,51 @@ def check_frames_and_sound(binary, folder):
         check(played > 0 and 0.7 < loud / played < 1.4, f"{video}: sound power {loud:.0f}, the run's {played:.0f}")
 
 
+# A game played to its end, a name typed and the table: the table is drawn
+# while the colours are black, over more than one frame.
+TABLE_AFTER_A_GAME = """\
+at 0.51 down Enter
+at 0.61 up Enter
+at 2.21 down Right
+at 2.77 up Right
+at 3.1 down Up
+at 3.49 up Up
+at 3.53 down Up
+at 3.79 up Up
+at 4.19 down Down
+at 11.06 up Down
+at 11.81 type ",&[}- (-"
+at 12.32 tap Enter
+at 13.2 tap Space
+"""
+
+
+def moment(k):
+    """The first moment of frame k in a script's words: ceil(k / 60 s) in microseconds."""
+    micros = (k * 1000000 + 59) // 60
+    return f"{micros // 1000000}.{micros % 1000000:06d}"
+
+
+def check_gif_colours(binary, folder):
+    """After frames in colours of their own (the black of a table drawn unseen),
+    the GIF shows each frame whole in the game's colours again: every frame
+    around it is the screenshot at its moment."""
+    frames = range(700, 880)
+    with open(os.path.join(folder, "table.txt"), "w") as f:
+        f.write(TABLE_AFTER_A_GAME + "".join(f"at {moment(k)} screenshot t{k}.png\n" for k in frames)
+                + "at 14.8 close\n")
+    run(binary, folder, "--headless", "--script", "table.txt", "--score-file", "table.hi", "--video", "table.gif",
+        "--video-scale", "1")
+    shown = gif_frames(os.path.join(folder, "table.gif"))
+    wrong = []
+    for k in frames:
+        start = (k * 100 + 30) // 60
+        picture = [p for s, p in shown if s <= start][-1]
+        if picture != gif_picture(os.path.join(folder, f"t{k}.png"), 1):
+            wrong.append(k)
+    check(not wrong, f"table.gif: {len(wrong)} of {len(frames)} frames are not the screenshots, from {wrong[:1]}")
+
+
 def check_failures(binary, folder):
     with open(os.path.join(folder, "short.txt"), "w") as f:
         f.write("at 2 close\n")
@@ -243,6 +302,7 @@ def main():
     try:
         check_replays(binary, folder)
         check_frames_and_sound(binary, folder)
+        check_gif_colours(binary, folder)
         check_failures(binary, folder)
     except Failure as failure:
         print(f"FAILED: {failure}")

@@ -154,6 +154,13 @@ private:
     std::vector<int> sourceRow_;  // of each output row
     VideoMemory pending_;
     int64_t pendingFrom_ = -1;  // in hundredths; -1: none
+    // FFmpeg's GIF encoder writes a frame in the first frame's colours as
+    // the part that changed since the frame before; after a frame with
+    // colours of its own, the rest would keep those. Such a frame goes whole.
+    std::array<uint32_t, PALETTE_SIZE> firstColours_{};
+    bool gifStarted_ = false;
+    bool lastInFirstColours_ = true;
+    int64_t gifFlags_ = 0;  // the encoder's own choice of what it leaves out
 
     // Sound not yet encoded, and how much went out.
     std::vector<int16_t> samples_;
@@ -326,6 +333,14 @@ void FfmpegVideo::encodeGifFrame(int64_t end) {
     if (failed_) return;
     std::array<uint32_t, PALETTE_SIZE> colours = coloursOf(pending_);
     std::memcpy(frame_->data[1], colours.data(), sizeof colours);
+    if (!gifStarted_) {
+        firstColours_ = colours;
+        gifStarted_ = true;
+        av_opt_get_int(video_.codec->priv_data, "gifflags", 0, &gifFlags_);
+    }
+    const bool inFirstColours = colours == firstColours_;
+    const bool whole = inFirstColours && !lastInFirstColours_;
+    if (whole) av_opt_set_int(video_.codec->priv_data, "gifflags", 0, 0);
     int scale = width_ / SCREEN_WIDTH;
     for (int y = 0; y < height_; ++y) {
         const uint8_t* in = &pending_.pixels[static_cast<size_t>(sourceRow_[static_cast<size_t>(y)]) * SCREEN_WIDTH];
@@ -334,6 +349,8 @@ void FfmpegVideo::encodeGifFrame(int64_t end) {
     }
     frame_->pts = pendingFrom_;
     encode(video_, frame_.get(), std::max(end - pendingFrom_, GIF_SHORTEST_FRAME));
+    if (whole) av_opt_set_int(video_.codec->priv_data, "gifflags", gifFlags_, 0);
+    lastInFirstColours_ = inFirstColours;
     pendingFrom_ = -1;
 }
 
