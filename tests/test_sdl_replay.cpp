@@ -14,19 +14,24 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/game.h"
 #include "frontend/demo.h"
 #include "frontend/recording_file.h"
 #include "frontend/verify.h"
+#include "platform/close_signals.h"
 #include "platform/sdl/sdl_platform.h"
 #include "support/random.h"
 #include "support/test_support.h"
@@ -451,6 +456,53 @@ TEST(SdlReplay, RandomKeysLeaveEveryGameAsThePlainReplayHasIt) {
         EXPECT_GT(lastTickJumps, 0);
         EXPECT_GT(pausedJumps, 0);
     }
+}
+
+// Runs `body` on a thread of SDL's own, whose data SDL frees.
+class SdlThread {
+public:
+    explicit SdlThread(std::function<void()> body)
+        : body_(std::move(body)), thread_(SDL_CreateThread(run, "keys", this)) {}
+    ~SdlThread() { SDL_WaitThread(thread_, nullptr); }
+
+private:
+    static int run(void* self) {
+        static_cast<SdlThread*>(self)->body_();
+        return 0;
+    }
+    std::function<void()> body_;
+    SDL_Thread* thread_;
+};
+
+// The replay paused while the game waits for its music: the voice and the
+// clock stand still, and the key that resumes must still come in.
+TEST(SdlReplay, APauseWhileTheMusicPlaysStillTakesTheKeyThatEndsIt) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    watchCloseSignals();
+    auto window = makeSdlPlatform(SdlOptions{});
+    window->enterGraphicsMode();
+    window->replayStarts(1, 1);
+    ASSERT_TRUE(window->queueNote(Note{true, 3000, 440}));  // five seconds
+    std::atomic<bool> done = false;
+    auto start = Clock::now();
+    {
+        SdlThread keys([&] {
+            std::this_thread::sleep_for(200ms);
+            press(SDLK_SPACE);
+            std::this_thread::sleep_for(500ms);
+            press(SDLK_SPACE);
+            while (!done && Clock::now() - start < 10s) std::this_thread::sleep_for(10ms);
+            if (!done) kill(getpid(), SIGTERM);  // the wait took no keys: end it
+        });
+        try {
+            while (Clock::now() - start < 1500ms) window->waitForVoice();
+        } catch (const CloseRequested&) {
+            ADD_FAILURE() << "the waiting game took no keys while paused";
+        }
+        done = true;
+    }
+    EXPECT_GT(window->voiceProgress().ticksLeft, 0u) << "the voice stood still while paused";
 }
 
 }  // namespace

@@ -69,6 +69,8 @@ protected:
     // while recorded games play.
     int64_t gameMicrosOfDay() { return replayClock_.gameMicros(realMicrosOfDay()); }
     bool replaying() const { return replay_.active(); }
+    // A paused replay: the game's clock stands still.
+    bool replayPaused() const { return replay_.active() && replay_.paused(); }
     // A control key of the replay, while recorded games play.
     void pressReplay(ReplayKey key);
     // Shows how the replay stands, when that has changed.

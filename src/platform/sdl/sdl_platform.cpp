@@ -300,7 +300,9 @@ void SdlPlatform::waitForVoice() {
     uint64_t before = sound_.ticksPlayed();
     for (;;) {
         now_ = Clock::now();
-        if (stepAt(gameMicrosOfDay()) != eventsStep_) takeInEvents();
+        // While a replay is paused its clock stands still, and the key that
+        // ends the pause must come in all the same.
+        if (replayPaused() || stepAt(gameMicrosOfDay()) != eventsStep_) takeInEvents();
         if (closeSignalled()) throw CloseRequested{};
         sound_.catchUp(now_);
         std::optional<microseconds> tick = sound_.untilNextTick();
