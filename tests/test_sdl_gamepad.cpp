@@ -22,34 +22,12 @@
 #include "engine/game.h"
 #include "platform/line_file.h"
 #include "platform/sdl/sdl_platform.h"
+#include "support/sdl_thread.h"
 #include "support/test_support.h"
 #include "support/trace_reader.h"
 
 namespace tumbrill {
 namespace {
-
-// The game played on a thread of SDL's own, as the program plays it on its
-// main thread: SDL keeps data for every thread that calls it (the error
-// text of a call the dummy driver does not support) and frees it only for
-// its own threads, which the leak check would otherwise report.
-class GameThread {
-public:
-    explicit GameThread(std::function<void()> body)
-        : body_(std::move(body)), thread_(SDL_CreateThread(run, "game", this)) {}
-    ~GameThread() { join(); }
-    void join() {
-        if (thread_) SDL_WaitThread(thread_, nullptr);
-        thread_ = nullptr;
-    }
-
-private:
-    static int run(void* self) {
-        static_cast<GameThread*>(self)->body_();
-        return 0;
-    }
-    std::function<void()> body_;
-    SDL_Thread* thread_;
-};
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -315,7 +293,7 @@ TEST(SdlGamepad, AWholeGameFromTheControllerAlone) {
     game.trace = &traceFile;
     int status = -1;
     std::atomic<bool> finished = false;
-    GameThread player([&] {
+    test::SdlThread player("game", [&] {
         status = playProgram(game);
         finished = true;
     });

@@ -34,6 +34,7 @@
 #include "platform/close_signals.h"
 #include "platform/sdl/sdl_platform.h"
 #include "support/random.h"
+#include "support/sdl_thread.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
@@ -458,22 +459,6 @@ TEST(SdlReplay, RandomKeysLeaveEveryGameAsThePlainReplayHasIt) {
     }
 }
 
-// Runs `body` on a thread of SDL's own, whose data SDL frees.
-class SdlThread {
-public:
-    explicit SdlThread(std::function<void()> body)
-        : body_(std::move(body)), thread_(SDL_CreateThread(run, "keys", this)) {}
-    ~SdlThread() { SDL_WaitThread(thread_, nullptr); }
-
-private:
-    static int run(void* self) {
-        static_cast<SdlThread*>(self)->body_();
-        return 0;
-    }
-    std::function<void()> body_;
-    SDL_Thread* thread_;
-};
-
 // The replay paused while the game waits for its music: the voice and the
 // clock stand still, and the key that resumes must still come in.
 TEST(SdlReplay, APauseWhileTheMusicPlaysStillTakesTheKeyThatEndsIt) {
@@ -487,7 +472,7 @@ TEST(SdlReplay, APauseWhileTheMusicPlaysStillTakesTheKeyThatEndsIt) {
     std::atomic<bool> done = false;
     auto start = Clock::now();
     {
-        SdlThread keys([&] {
+        test::SdlThread keys("keys", [&] {
             std::this_thread::sleep_for(200ms);
             press(SDLK_SPACE);
             std::this_thread::sleep_for(500ms);
