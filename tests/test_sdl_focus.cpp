@@ -53,8 +53,10 @@ struct Away {
 };
 
 Away awayFor(Platform& platform, std::chrono::milliseconds away, Uint8 how = SDL_WINDOWEVENT_FOCUS_LOST) {
-    double before = seconds(platform.timeOfDay());
+    // The real time is taken first, so that a stall of this loaded process
+    // between the two readings counts in both spans.
     auto start = Clock::now();
+    double before = seconds(platform.timeOfDay());
     push(SDL_WINDOWEVENT, how);
     std::thread back([away] {
         std::this_thread::sleep_for(away);
