@@ -4,7 +4,9 @@
 // lives. There is no command line: a recording the page was opened to watch
 // (a link's #watch= part, or a file the player chose) is a file the page
 // writes before the program starts, and its games play at once, as
-// --demo FILE --demo-exit plays them on the desktop.
+// --demo FILE --demo-exit plays them on the desktop. The games played in
+// the page are recorded as --record records them, in a file of the page's
+// memory, so that the page can offer each game's link at its game over.
 #include <emscripten/emscripten.h>
 
 #include <sys/stat.h>
@@ -19,6 +21,7 @@
 #include "frontend/recording_file.h"
 #include "frontend/score_file.h"
 #include "frontend/verify.h"
+#include "platform/line_file.h"
 #include "platform/web/score_store.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_platform.h"
@@ -44,10 +47,31 @@ std::vector<RecordedGame> takeWatchedGames() {
     if (stat(WATCHED, &info) != 0) return games;
     try {
         games = loadRecording(WATCHED);
-    } catch (const RecordingError&) {
-    }
+    } catch (const RecordingError&) {}
     std::remove(WATCHED);
     return games;
+}
+
+// Where the games played in the page are recorded while the game runs, and
+// how much of the file the page has taken.
+constexpr char PLAYED[] = "/played.tumbrill-rec";
+long playedTaken = 0;
+
+// The recording of the game that has just ended: the part of the file
+// written since the page last took from it, from its last header on (a
+// game the player quit may come before that header).
+std::string takePlayedGame() {
+    std::string text;
+    if (std::FILE* file = std::fopen(PLAYED, "rb")) {
+        if (std::fseek(file, playedTaken, SEEK_SET) == 0) {
+            char chunk[4096];
+            for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
+        }
+        std::fclose(file);
+    }
+    playedTaken += static_cast<long>(text.size());
+    size_t header = text.rfind(std::string("\n") + RECORDING_FORMAT_NAME + " ");
+    return header == std::string::npos ? text : text.substr(header + 1);
 }
 
 // --verify on the recording to watch: "consistent" or "inconsistent" (the
@@ -127,6 +151,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tumbrill_verify_watched() {
     return verdict.c_str();
 }
 
+// The recording of the game played in the page that has just ended, taken
+// once (see takePlayedGame): the page asks for it at game over.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tumbrill_take_played_game() {
+    static std::string text;
+    text = tumbrill::takePlayedGame();
+    return text.c_str();
+}
+
 // What is wrong with the score file the player chose to load ("" if nothing).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* tumbrill_check_loaded_file() {
     static std::string message;
@@ -150,6 +182,9 @@ int main() {
         {
             Game game(*platform);
             game.highScoreFile = ScoreStore::FILE;
+            LineFile played(PLAYED, "recording", platform->outputs);
+            playedTaken = 0;
+            game.recording = &played;
             game.demoGames = takeWatchedGames();
             game.demoExit = game.demoAtOnce = !game.demoGames.empty();
             watchedEnd.clear();

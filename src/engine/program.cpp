@@ -37,6 +37,7 @@ void runMainLoop(Game& game) {
             recordGameStart(game);
             startGame(game);
             if (playGame(game) == GameEnd::Quit) break;
+            game.platform.gameOver();
             if (runGameOver(game) == NextStep::BackToMenu) break;
         }
     }

@@ -192,6 +192,12 @@ public:
     virtual void replayTicked() {}
     virtual ReplayJump takeReplayJump() { return ReplayJump::None; }
 
+    // Told when a game the player plays has ended at game over (not when it
+    // was quit), before the game-over screen covers the well: its recording,
+    // when one is kept, then holds every tick of it. The page offers a link
+    // to watch it.
+    virtual void gameOver() {}
+
     // How many loops the game is in that only wait for a poll to find
     // something new (see WaitingLoop). A back end may let time pass there
     // without the polls, as long as every poll it answers sees what it

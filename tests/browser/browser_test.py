@@ -861,15 +861,15 @@ def verdict(browser, wanted):
     return said[1]
 
 
-def watched_to_the_end(browser, headless, path):
+def watched_to_the_end(browser, headless, path, least=10):
     """The replay runs at once and ends as --verify ends the recording's
-    last game; the console stays clean."""
+    last game, no sooner than `least` seconds; the console stays clean."""
     expected = verified_end(headless, path)
     started = time.monotonic()
     browser.wait_for(lambda: browser.js("return !document.getElementById('ended').hidden"),
                      "the replay to end", timeout=150, every=0.5)
     took = time.monotonic() - started
-    check(took > 10, f"the replay ended after {took:.1f} s, too soon to have been played")
+    check(took > least, f"the replay ended after {took:.1f} s, too soon to have been played")
     end = browser.state()
     got = {"score": end["score"], "lines": end["totalLines"], "board": end["board"]}
     want = {k: expected[k] for k in got}
@@ -1111,6 +1111,68 @@ def watch_dropped(browser, headless):
     quiet_console(browser, "with dropped files")
 
 
+def end_of(state):
+    return {"score": state["score"], "lines": state.get("totalLines", state.get("lines")), "board": state["board"]}
+
+
+def copied_link(browser):
+    """Clicks "Copy link" (the page may copy: permission granted as a
+    player would grant it) and gives back what the clipboard holds."""
+    browser.driver.execute_cdp_cmd("Browser.grantPermissions", {
+        "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"], "origin": browser.url.rstrip("/")})
+    browser.driver.find_element("id", "copy-link").click()
+    return browser.driver.execute_async_script(
+        "const done = arguments[arguments.length - 1]; navigator.clipboard.readText().then(done, (e) => done(String(e)))")
+
+
+def saved_recording(browser, folder):
+    """Clicks "Save recording" and gives back the bytes of the file the browser downloads."""
+    downloads = tempfile.mkdtemp(prefix="downloads-", dir=folder)
+    browser.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    browser.driver.find_element("id", "save-recording").click()
+    name = browser.wait_for(lambda: [n for n in os.listdir(downloads) if n.endswith(".tumbrill-rec")],
+                            "the saved recording", timeout=10)[0]
+    with open(os.path.join(downloads, name), "rb") as f:
+        return f.read()
+
+
+def played_link(browser, headless):
+    """A game played in the page offers its link at game over: the link is
+    the page's own address with that one game's recording, which --verify
+    calls consistent with the end the game had; "Save recording" saves the
+    same bytes; opened, the link says consistent and replays the game to
+    that end."""
+    browser.load()
+    play_to_name_entry(browser, headless)
+    over = browser.state()
+    end = browser.js("return window.tumbrill.gameOverState()")
+    check(end and end["score"] == over["score"] and end["totalLines"] == over["totalLines"],
+          f"the state at game over is {end and end_of(end)}, the game ended with {end_of(over)}")
+    check(any(c == 176 for row in end["board"] for c in row), "the state at game over is of the covered well")
+    browser.wait_for(lambda: browser.js("return !document.getElementById('copy-link').hidden"),
+                     "the page to offer the game's link", timeout=5)
+    link = copied_link(browser)
+    check(link.startswith(browser.url + "#watch="), f"Copy link copied {link[:80]!r}, not a link to this page")
+    data = recording_of_link(link)
+    check(data.startswith(b"tumbrill-recording 2 start-level 9 seed ") and data.count(b"tumbrill-recording") == 1,
+          f"the link holds {data[:80]!r}, not the one game played")
+    path = os.path.join(headless.folder, "played.tumbrill-rec")
+    with open(path, "wb") as f:
+        f.write(data)
+    verified = verified_end(headless, path)
+    check(verified["consistent"] and verified["ended"], f"--verify says of the played game: {verified}")
+    check(end_of(verified) == end_of(end), f"--verify ends the game at {end_of(verified)}, the page at {end_of(end)}")
+    saved = saved_recording(browser, headless.folder)
+    check(saved == data, f"Save recording saved {saved[:80]!r}, not the link's recording")
+    print(f"  the played game's link: {len(link)} bytes for {len(data)} bytes of recording")
+
+    browser.driver.get("about:blank")
+    browser.driver.get(link)
+    verdict(browser, "consistent")
+    # Each piece waits 0.2 s at the top of the well before it falls.
+    watched_to_the_end(browser, headless, path, least=0.2 * verified["landings"])
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     quick, measure = "--quick" in sys.argv, "--measure" in sys.argv
@@ -1137,7 +1199,8 @@ def main():
                    ("watch a file", watch_file),
                    ("watch with the replay keys", replay_keys),
                    ("watch with the replay buttons by touch", replay_buttons),
-                   ("watch a dropped file", watch_dropped)]
+                   ("watch a dropped file", watch_dropped),
+                   ("watch a game played in the page", played_link)]
     only = [a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--only=")]
     checks = [(name, run) for name, run in checks if not only or only[0] in name]
     try:

@@ -143,17 +143,21 @@ var tumbrillPage = (function () {
     muted = !muted;
     byId('mute').setAttribute('aria-pressed', String(muted));
   });
+  // Hands the bytes to the browser as a download of a file by that name.
+  function save(bytes, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  }
   button('download', () => {
     const bytes = readScores();
     if (!bytes) {
       note('No score file is stored yet.');
       return;
     }
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    link.download = 'hiscore.hi';
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    save(bytes, 'hiscore.hi');
   });
   byId('load').addEventListener('change', async (event) => {
     const input = event.currentTarget;
@@ -179,6 +183,7 @@ var tumbrillPage = (function () {
     location.reload();
   });
 
+  let gameOverState = null;  // the state JSON of the last game played here, at its game over
   const page = {
     showPicture(at) {
       sourceContext.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, at, WIDTH * HEIGHT * 4), WIDTH, HEIGHT), 0, 0);
@@ -222,6 +227,13 @@ var tumbrillPage = (function () {
     // buttons (replay_buttons.js).
     showReplay(status) {
       window.dispatchEvent(new CustomEvent('tumbrillreplay', { detail: status }));
+    },
+    save,
+    // A game played here has ended: its end state and its recording, taken
+    // now, before the game-over screen covers the well.
+    gameOver() {
+      gameOverState = UTF8ToString(Module['_tumbrill_state_json']());
+      tumbrillWatch.played(UTF8ToString(Module['_tumbrill_take_played_game']()));
     },
     // The page's own controls (touch_pad.js) follow what the game's keys mean.
     useControls(name) {
@@ -320,6 +332,11 @@ var tumbrillPage = (function () {
     // How many of the voice's samples the sound has taken so far.
     samplesSent() {
       return samplesSent;
+    },
+    // The state the last game played in the page ended with, taken at its
+    // game over before the game-over screen covered the well; null before.
+    gameOverState() {
+      return gameOverState && JSON.parse(gameOverState);
     },
     // What the game's keys mean now: "menu", "play", "demo", "name entry",
     // "yes no" or "any key".

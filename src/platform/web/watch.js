@@ -6,16 +6,20 @@
 // sends the fragment to the server. Before the game starts, the page says
 // whether the recording is one the game could have played: the game's own
 // check (--verify) runs on it. "Watch a game" plays a recording file the
-// same way, through its link, and so does a file dropped on the page; "Copy
-// link" copies the link of the game watched. page.js calls tumbrillWatch as the game's module starts.
+// same way, through its link, and so does a file dropped on the page. Each
+// game played in the page is recorded as --record records it; at its game
+// over, "Copy link" and "Save recording" offer that game, until another
+// ends (before that, the game watched). page.js calls tumbrillWatch as the
+// game's module starts and at each game over.
 var tumbrillWatch = (function () {
   'use strict';
   const PREFIX = '#watch=';
   const FILE = '/watched.tumbrill-rec';  // WATCHED in web_main.cpp
   const MAX_BYTES = 64 * 1024 * 1024;  // the most the game reads of a file (MAX_INPUT_BYTES)
   const byId = (id) => document.getElementById(id);
-  const verdictLine = byId('watch-verdict'), copyButton = byId('copy-link');
+  const verdictLine = byId('watch-verdict'), copyButton = byId('copy-link'), saveButton = byId('save-recording');
   let watching = null;  // the recording's bytes, once decoded
+  let offered = null;   // the recording that "Copy link" and "Save recording" offer, and its link
 
   function say(verdict, text) {
     verdictLine.dataset.verdict = verdict;
@@ -33,6 +37,18 @@ var tumbrillWatch = (function () {
   }
   async function through(bytes, stream) {
     return new Uint8Array(await new Response(new Blob([bytes]).stream().pipeThrough(stream)).arrayBuffer());
+  }
+  // A link's #watch= part for a recording, as tumbrill --share-link writes it.
+  async function fragmentOf(bytes) {
+    return PREFIX + base64urlOf(await through(bytes, new CompressionStream('deflate-raw')));
+  }
+
+  // "Copy link" (when there is a link) and "Save recording" offer these.
+  function offer(bytes, link) {
+    offered = { bytes, link };
+    copyButton.textContent = 'Copy link';
+    copyButton.hidden = !link;
+    saveButton.hidden = false;
   }
 
   // The recording of the page's link; null when the link has none.
@@ -73,7 +89,16 @@ var tumbrillWatch = (function () {
     if (verdict === 'consistent') say(verdict, 'Consistent: every game of this recording is one the game could have played.');
     else if (verdict === 'inconsistent') say(verdict, 'Inconsistent: ' + where + '. It plays all the same.');
     else say(verdict, 'This game cannot be watched: ' + where);
-    copyButton.hidden = verdict === 'unreadable';
+    if (verdict !== 'unreadable') offer(watching, location.href);
+  }
+
+  // A game played in the page has ended at game over: `text` is its
+  // recording. Its link is this page's address with the recording in it; a
+  // browser that cannot compress offers the file alone.
+  function played(text) {
+    const bytes = new TextEncoder().encode(text);
+    if (typeof CompressionStream !== 'function') offer(bytes, null);
+    else fragmentOf(bytes).then((fragment) => offer(bytes, location.href.split('#')[0] + fragment));
   }
 
   function button(id, action) {
@@ -83,11 +108,15 @@ var tumbrillWatch = (function () {
     });
   }
   button('copy-link', () => {
-    navigator.clipboard.writeText(location.href).then(() => {
+    navigator.clipboard.writeText(offered.link).then(() => {
       copyButton.textContent = 'Link copied';
     }, () => {
       copyButton.textContent = 'This browser did not let the page copy the link';
     });
+  });
+  button('save-recording', () => {
+    const stamp = new Date().toISOString().slice(0, 19).replace(/[T:]/g, '-');
+    tumbrillPage.save(offered.bytes, 'tumbrill-' + stamp + '.tumbrill-rec');
   });
   // A recording file plays through its link, as if the page had been opened
   // with it; the page then says what the game makes of it. A file larger
@@ -110,8 +139,7 @@ var tumbrillWatch = (function () {
       say('unreadable', 'This game cannot be watched: ' + file.name + ' cannot be read (' + error.message + ').');
       return;
     }
-    const packed = await through(bytes, new CompressionStream('deflate-raw'));
-    location.hash = PREFIX + base64urlOf(packed);
+    location.hash = await fragmentOf(bytes);
     location.reload();
   }
   byId('watch-file').addEventListener('change', (event) => {
@@ -155,5 +183,5 @@ var tumbrillWatch = (function () {
     if (location.hash.startsWith(PREFIX)) location.reload();
   });
 
-  return { beforeStart, judge };
+  return { beforeStart, judge, played };
 })();

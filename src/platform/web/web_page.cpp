@@ -12,6 +12,7 @@ EM_ASYNC_JS(void, jsRest, (double millis), { await tumbrillPage.rest(millis); })
 EM_ASYNC_JS(void, jsYield, (), { await tumbrillPage.yieldTurn(); });
 EM_JS(void, jsUseControls, (const char* controls), { tumbrillPage.useControls(UTF8ToString(controls)); });
 EM_JS(void, jsShowReplay, (const char* status), { tumbrillPage.showReplay(UTF8ToString(status)); });
+EM_JS(void, jsGameOver, (), { tumbrillPage.gameOver(); });
 EM_JS(void, jsNote, (const char* text), { tumbrillPage.note(UTF8ToString(text)); });
 EM_ASYNC_JS(void, jsAskForEmptyTable, (const char* message), {
     await tumbrillPage.askForEmptyTable(UTF8ToString(message));
@@ -30,6 +31,7 @@ void pageRest(double millis) { jsRest(millis); }
 void pageYield() { jsYield(); }
 void pageUseControls(const char* controls) { jsUseControls(controls); }
 void pageShowReplay(const std::string& status) { jsShowReplay(status.c_str()); }
+void pageGameOver() { jsGameOver(); }
 void pageNote(const std::string& text) { jsNote(text.c_str()); }
 void pageAskForEmptyTable(const std::string& message) { jsAskForEmptyTable(message.c_str()); }
 void pageWaitForRestart(const std::string& message) { jsWaitForRestart(message.c_str()); }

@@ -27,6 +27,9 @@ void pageUseControls(const char* controls);
 // How the replay of recorded games stands ("game 1 of 2, 0:12, 4x,
 // paused"), beside the page's buttons for its controls; "": none plays.
 void pageShowReplay(const std::string& status);
+// A game played in the page has ended at game over: the page takes its
+// recording and its end state now, and offers its link.
+void pageGameOver();
 
 // A line under the picture that tells the player something about the page
 // (scores that cannot be kept, no sound); empty: none.

@@ -89,6 +89,7 @@ public:
         pageUseControls(controlsName(controls));
         endReplayUnlessDemo(controls);
     }
+    void gameOver() override { pageGameOver(); }
 
     // On stderr (the browser's console) and on the page.
     void warn(const std::string& message) override {
