@@ -18,6 +18,7 @@
 #include "frontend/recording_file.h"
 #include "frontend/verify.h"
 #include "input/clock.h"
+#include "platform/headless/script.h"
 #include "support/test_support.h"
 #include "support/trace_reader.h"
 
@@ -298,6 +299,69 @@ TEST(Recording, EveryGameOfARunIsRecordedAndReplayedInTurn) {
     ASSERT_GE(replayed.size(), 2u);
     expectSamePlay(games[0], replayed[0]);
     expectSamePlay(games[1], replayed[1]);
+}
+
+// A back end that looks at the game each time it is told a game is over.
+class GameOverWatcher : public HeadlessPlatform {
+public:
+    using HeadlessPlatform::HeadlessPlatform;
+    std::function<void()> told;
+    void gameOver() override { told(); }
+};
+
+// Two games lost and one quit between them: the back end is told of each
+// game lost, once, before the game-over screen covers the well, with the
+// recording whole by then: its last game replays to the well and the score
+// the game had, and nothing of that game is written after.
+TEST(Recording, TheBackEndIsToldOfEachGameOverWithItsRecordingWhole) {
+    ScratchFolder folder;
+    Script play;
+    startGame(play, 2);
+    play.hold("Down", 25).type("ANNA").hold("Enter", 0.1).wait(1).hold("Space", 0.1).wait(1).type("y");
+    play.hold("Left", 0.5).hold("Up", 0.1).hold("Down", 0.3).wait(0.5).hold("Q", 1.0).wait(0.5).type("y");
+    play.wait(1).hold("Enter", 0.1).wait(0.5).hold("Down", 25).type("BEN").hold("Enter", 0.1).wait(1);
+    play.hold("Space", 0.1).wait(1).type("n").wait(1).close();
+    HeadlessOptions options;
+    options.script = parseScript(play.text(), "test script");
+    options.startCentiseconds = CLOCK;
+    GameOverWatcher platform(std::move(options));
+    Game game(platform);
+    game.highScoreFile = "hiscore.hi";
+    LineFile file("game.rec", "recording", platform.outputs);
+    game.recording = &file;
+    struct Told {
+        std::string recording;
+        GameState state;
+        Board board;
+    };
+    std::vector<Told> told;
+    platform.told = [&] { told.push_back({readFile(folder / "game.rec"), game.state, game.board}); };
+    EXPECT_EQ(playProgram(game), 0);
+    file.close();
+    std::string whole = readFile(folder / "game.rec");
+    ASSERT_EQ(parseRecording(whole, "game.rec").size(), 3u) << "two games lost and one quit";
+    ASSERT_EQ(told.size(), 2u) << "once for each game lost, never for the one quit";
+    size_t games[] = {1, 3};
+    for (size_t i = 0; i < told.size(); ++i) {
+        SCOPED_TRACE("game over " + std::to_string(i + 1));
+        const Told& t = told[i];
+        EXPECT_EQ(std::ranges::count(t.board.cells, COVERED_CELL), 0) << "told after the well was covered";
+        ASSERT_TRUE(whole.starts_with(t.recording));
+        std::string after = whole.substr(t.recording.size());
+        EXPECT_TRUE(after.empty() || after.starts_with(RECORDING_FORMAT_NAME))
+            << "the game went on: " << after.substr(0, 40);
+        std::vector<RecordedGame> recorded = parseRecording(t.recording, "game.rec");
+        ASSERT_EQ(recorded.size(), games[i]);
+        int judged = 0;
+        judgeGames(recorded, [&](const Game& replayed, const GameVerdict& verdict) {
+            if (++judged < static_cast<int>(recorded.size())) return;
+            EXPECT_TRUE(verdict.consistent && verdict.ended) << verdict.problem;
+            EXPECT_EQ(replayed.state.score, t.state.score);
+            EXPECT_EQ(replayed.state.totalLines, t.state.totalLines);
+            EXPECT_EQ(replayed.board.cells, t.board.cells);
+        });
+        EXPECT_GT(t.state.score, 0);
+    }
 }
 
 // A game the game could not have played (a falling piece changed) is
