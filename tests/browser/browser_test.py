@@ -114,16 +114,18 @@ MAKE_CODES = {"Up": 72, "Down": 80, "Left": 75, "Right": 77, "Enter": 28, "Escap
               "Q": 16, "Y": 21, "N": 49}
 
 
+SERVE_SITE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "serve_site.py")
+
+
 class Server:
-    """python3 -m http.server on a free port of 127.0.0.1."""
+    """The server of ./run --web (tools/serve_site.py) on a free port of 127.0.0.1."""
 
     def __init__(self, folder):
-        self.process = subprocess.Popen([sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1", "0",
-                                         "--directory", folder],
+        self.process = subprocess.Popen([sys.executable, SERVE_SITE, folder],
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         line = self.process.stdout.readline()
-        check(" port " in line, f"the web server did not start: {line!r}")
-        self.url = f"http://127.0.0.1:{int(line.split(' port ')[1].split()[0])}/"
+        check(line.startswith("The game: http://127.0.0.1:"), f"the web server did not start: {line!r}")
+        self.url = line.split(": ", 1)[1].strip()
 
     def stop(self):
         self.process.kill()
@@ -1164,7 +1166,11 @@ def played_link(browser, headless):
     check(end_of(verified) == end_of(end), f"--verify ends the game at {end_of(verified)}, the page at {end_of(end)}")
     saved = saved_recording(browser, headless.folder)
     check(saved == data, f"Save recording saved {saved[:80]!r}, not the link's recording")
-    print(f"  the played game's link: {len(link)} bytes for {len(data)} bytes of recording")
+    desktop = subprocess.run([headless.binary, "--share-link", path, "--site", browser.url], capture_output=True,
+                             text=True, timeout=30).stdout.strip()
+    check(recording_of_link(desktop) == data, "--share-link makes a link of another recording")
+    print(f"  the played game's link: {len(link)} bytes ({len(desktop)} by --share-link) for {len(data)} bytes"
+          " of recording")
 
     browser.driver.get("about:blank")
     browser.driver.get(link)
