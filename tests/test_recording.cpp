@@ -268,14 +268,20 @@ TEST(Recording, AGameWithoutTicksWaitsOneSecondAtItsStartLevel) {
     EXPECT_EQ(r.events.back()["seconds"], 1);
 }
 
+// From the title menu: a game at start level 2 lost (Down held), a name
+// entered and "Play Again" answered Y; that game quit, back to the menu.
+void lostThenQuit(Script& play) {
+    startGame(play, 2);
+    play.hold("Down", 25).type("ANNA").hold("Enter", 0.1).wait(1).hold("Space", 0.1).wait(1).type("y");
+    play.hold("Left", 0.5).hold("Up", 0.1).hold("Down", 0.3).wait(0.5).hold("Q", 1.0).wait(0.5).type("y");
+}
+
 // Two games in one run through the command line: lost, played again, then
 // quit. The quit tick itself is not recorded: the game ended in it.
 TEST(Recording, EveryGameOfARunIsRecordedAndReplayedInTurn) {
     ScratchFolder folder;
     Script play;
-    startGame(play, 2);
-    play.hold("Down", 25).type("ANNA").hold("Enter", 0.1).wait(1).hold("Space", 0.1).wait(1).type("y");
-    play.hold("Left", 0.5).hold("Up", 0.1).hold("Down", 0.3).wait(0.5).hold("Q", 1.0).wait(0.5).type("y");
+    lostThenQuit(play);
     play.wait(1).close();
     writeFile(folder / "play.txt", play.text());
     test::RunResult r = runProgram(
@@ -316,9 +322,7 @@ public:
 TEST(Recording, TheBackEndIsToldOfEachGameOverWithItsRecordingWhole) {
     ScratchFolder folder;
     Script play;
-    startGame(play, 2);
-    play.hold("Down", 25).type("ANNA").hold("Enter", 0.1).wait(1).hold("Space", 0.1).wait(1).type("y");
-    play.hold("Left", 0.5).hold("Up", 0.1).hold("Down", 0.3).wait(0.5).hold("Q", 1.0).wait(0.5).type("y");
+    lostThenQuit(play);
     play.wait(1).hold("Enter", 0.1).wait(0.5).hold("Down", 25).type("BEN").hold("Enter", 0.1).wait(1);
     play.hold("Space", 0.1).wait(1).type("n").wait(1).close();
     HeadlessOptions options;
