@@ -765,7 +765,7 @@ TEST(Verify, ARecordingTheGameCouldNotHaveWrittenIsNamedByGameAndTick) {
          "is not where the game before it left the generator (" + std::to_string(drawnAfter) + ")"},
         {"a count far beyond what the pieces before could draw",
          "tumbrill-recording 2 start-level 0 seed " + std::to_string(seed) + " drawn 100000000\n156 3 4\n", 1, 0,
-         "count of 100000000 numbers drawn is more than the 0 pieces recorded before this game could have drawn"},
+         "count of 100000000 numbers drawn is more than this recording could have drawn"},
         {"a tick after the game was over", played + "156 3 4\n", 1, static_cast<int>(lines.size()),
          "the game was over before this tick"},
         {"a version 1 falling piece changed", withPieces(version1, 30, true), 1, 30, "the recording has piece"},
@@ -854,11 +854,38 @@ TEST(Verify, NeverFlagsAGenuineRecording) {
     EXPECT_GT(games, 100) << "the sessions should play many games";
 }
 
+// Counts of numbers drawn that no game of the file accounts for, but the
+// game's own: a run's first game after the title's demo has drawn, and a
+// game cut out of a run on its own (as the web page shares one).
+TEST(Verify, ACountNoGameOfTheFileAccountsForIsDrawnOut) {
+    ScratchFolder folder;
+    Script afterDemo;
+    afterDemo.wait(40).hold("Escape", 0.1).wait(2);
+    startGame(afterDemo, 2);
+    afterDemo.hold("Down", 25).wait(1).close();
+    Script run;
+    lostThenQuit(run);
+    run.close();
+    for (const Script* script : {&afterDemo, &run}) {
+        writeFile(folder / "play.txt", script->text());
+        test::RunResult r = runProgram({"--headless", "--script", "play.txt", "--record", "run.rec"}, folder.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string recording = readFile(folder / "run.rec");
+        size_t last = recording.rfind("\ntumbrill-recording");
+        std::string game = last == std::string::npos ? recording : recording.substr(last + 1);
+        std::string header = game.substr(0, game.find('\n'));
+        EXPECT_FALSE(header.ends_with(" drawn 0")) << header;
+        r = verify(game);
+        EXPECT_EQ(r.status, 0) << header << "\n" << r.err;
+        EXPECT_TRUE(contains(r.out, "\"consistent\": true")) << r.out;
+    }
+}
+
 // A crafted file of twenty headers, each claiming a hundred million numbers
-// drawn, is refused at once: nothing is drawn for a count that the pieces
-// before it could not have needed. A file of many games, each of whose
-// counts the pieces before it could just have needed, costs no more drawing
-// in all than a few numbers a piece of the whole file.
+// drawn, is refused at once: nothing is drawn for a count beyond what the
+// file could have drawn. A file of many games, each of whose counts the
+// pieces before it could just have needed, costs no more drawing in all
+// than a few numbers a piece of the whole file and FREE_NUMBERS.
 TEST(Verify, ItsCostIsBoundedByTheFilesSize) {
     const std::string seed = std::to_string(bitsOfReading(clockReadingAt(777)));
     std::string crafted;
@@ -898,7 +925,7 @@ TEST(Verify, ItsCostIsBoundedByTheFilesSize) {
         drawnInAll += m.game.random.drawn() - (m.game.random.seedValue() == seedBefore ? drawnBefore : 0);
     }
     EXPECT_GT(drawnInAll, MOST_NUMBERS_PER_PIECE * (2 + DEMO_STREAM_SIZE / 3)) << "the first counts are drawn out";
-    EXPECT_LE(drawnInAll, (MOST_NUMBERS_PER_PIECE + 1) * pieces);
+    EXPECT_LE(drawnInAll, FREE_NUMBERS + (MOST_NUMBERS_PER_PIECE + 1) * pieces);
 }
 
 TEST(Verify, TakesNoOtherOption) {

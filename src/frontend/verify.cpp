@@ -177,7 +177,7 @@ private:
 RecordingVerifier::RecordingVerifier(Game& game, const std::vector<RecordedGame>& games) : game_(game), games_(games) {
     uint64_t pieces = 0;  // at most: two a game and one a tick
     for (const RecordedGame& recorded : games) pieces += 2 + recorded.stream.size() / 3;
-    drawingLeft_ = MOST_NUMBERS_PER_PIECE * pieces;
+    drawingLeft_ = FREE_NUMBERS + MOST_NUMBERS_PER_PIECE * pieces;
     game_.state.previousDraw = 0;
 }
 
@@ -212,17 +212,11 @@ GameVerdict RecordingVerifier::verifyNext() {
                                  std::to_string(game_.random.drawn()) + ")");
             return false;
         }
-        const uint64_t piecesBefore = 2 * (verdict.number - 1) + ticksBefore_;
-        const std::string count = "the header's count of " + std::to_string(recorded.drawn) + " numbers drawn";
-        if (recorded.drawn > MOST_NUMBERS_PER_PIECE * piecesBefore) {
-            replay.differ(0, count + " is more than the " + std::to_string(piecesBefore) +
-                                 " pieces recorded before this game could have drawn");
-            return false;
-        }
         if (recorded.drawn > drawingLeft_) {
-            replay.differ(0, count +
-                                 " is more than the pieces of the whole recording leave to draw, after the "
-                                 "counts of the games before it that no game accounts for");
+            replay.differ(0, "the header's count of " + std::to_string(recorded.drawn) +
+                                 " numbers drawn is more than this recording could have drawn: its pieces leave " +
+                                 std::to_string(drawingLeft_) +
+                                 " to draw after the counts of the games before it that no game accounts for");
             return false;
         }
         drawingLeft_ -= recorded.drawn;
@@ -233,7 +227,6 @@ GameVerdict RecordingVerifier::verifyNext() {
         return true;
     };
     replay.run(start);
-    ticksBefore_ += recorded.stream.size() / 3;
     generatorFollows_ = recorded.version >= 2 && verdict.consistent;
     lastWasVersion1_ = recorded.version == 1 && verdict.consistent;
     return verdict;

@@ -25,11 +25,15 @@ struct GameVerdict {
 };
 
 // Where a header's count of numbers drawn is not where a game before it
-// left the generator (a game cut out of a longer recording, a game after one
-// that is not the game's), the count may be at most this many numbers for
-// each piece the games before it in the file drew: a draw takes one number
-// six times in seven, so pieces average 7/6 numbers.
+// left the generator (a run's first game after the title's demo, which
+// draws from the same generator; a game cut out of a longer recording; a
+// game after one that is not the game's), the count is drawn out within a
+// budget for the whole file: this many numbers for each piece the file
+// holds (a draw takes one number six times in seven, so pieces average 7/6
+// numbers), and FREE_NUMBERS more, for the pieces of games and demos the
+// file does not hold (about 850,000 pieces; a few milliseconds of drawing).
 constexpr uint64_t MOST_NUMBERS_PER_PIECE = 8;
+constexpr uint64_t FREE_NUMBERS = 1'000'000;
 
 // Replays the games of a recording one after the other on `game` (shapes
 // loaded, any board), as the game played them in one run, and checks each
@@ -40,9 +44,9 @@ constexpr uint64_t MOST_NUMBERS_PER_PIECE = 8;
 // from the header's seed, which must be the bits of a clock reading, and
 // the header's count of numbers drawn must be where the game before it
 // left the generator (or 0, where a run begins). A count that no game
-// before it accounts for is drawn out only while the pieces recorded
-// before it could have needed it, so the whole check costs at most a few
-// steps per byte of the file.
+// before it accounts for is drawn out only within the file's budget (see
+// FREE_NUMBERS), so the whole check costs at most a few steps per byte of
+// the file, and those few milliseconds more.
 class RecordingVerifier {
 public:
     RecordingVerifier(Game& game, const std::vector<RecordedGame>& games);
@@ -54,7 +58,6 @@ private:
     Game& game_;
     const std::vector<RecordedGame>& games_;
     size_t next_ = 0;
-    uint64_t ticksBefore_ = 0;       // ticks of the games already verified
     uint64_t drawingLeft_ = 0;       // numbers still allowed for counts no game before accounts for
     bool generatorFollows_ = false;  // the generator stands where the last game, replayed whole, left it
     bool lastWasVersion1_ = false;   // the last game was of version 1, replayed whole

@@ -1138,38 +1138,62 @@ def saved_recording(browser, folder):
         return f.read()
 
 
-def played_link(browser, headless):
-    """A game played in the page offers its link at game over: the link is
-    the page's own address with that one game's recording, which --verify
-    calls consistent with the end the game had; "Save recording" saves the
-    same bytes; opened, the link says consistent and replays the game to
-    that end."""
-    browser.load()
-    play_to_name_entry(browser, headless)
+def offered_game(browser, headless, number):
+    """At a game over: the link "Copy link" copies, the recording in it and
+    what --verify says of it, checked against the page's state at game over."""
     over = browser.state()
     end = browser.js("return window.tumbrill.gameOverState()")
     check(end and end["score"] == over["score"] and end["totalLines"] == over["totalLines"],
           f"the state at game over is {end and end_of(end)}, the game ended with {end_of(over)}")
     check(any(c == 176 for row in end["board"] for c in row), "the state at game over is of the covered well")
-    browser.wait_for(lambda: browser.js("return !document.getElementById('copy-link').hidden"),
-                     "the page to offer the game's link", timeout=5)
+    browser.wait_for(lambda: browser.js(
+        "const b = document.getElementById('copy-link'); return !b.hidden && b.textContent === 'Copy link'"),
+        "the page to offer the game's link", timeout=5)
     link = copied_link(browser)
     check(link.startswith(browser.url + "#watch="), f"Copy link copied {link[:80]!r}, not a link to this page")
     data = recording_of_link(link)
     check(data.startswith(b"tumbrill-recording 2 start-level 9 seed ") and data.count(b"tumbrill-recording") == 1,
           f"the link holds {data[:80]!r}, not the one game played")
-    path = os.path.join(headless.folder, "played.tumbrill-rec")
+    path = os.path.join(headless.folder, f"played{number}.tumbrill-rec")
     with open(path, "wb") as f:
         f.write(data)
     verified = verified_end(headless, path)
     check(verified["consistent"] and verified["ended"], f"--verify says of the played game: {verified}")
     check(end_of(verified) == end_of(end), f"--verify ends the game at {end_of(verified)}, the page at {end_of(end)}")
+    return link, data, path, verified
+
+
+def played_link(browser, headless):
+    """Each game played in the page offers its link at game over: the link
+    is the page's own address with that one game's recording, which --verify
+    calls consistent with the end the game had (the second game of the run
+    as well, on its own); "Save recording" saves the same bytes; opened, the
+    link says consistent and replays the game to that end."""
+    browser.load()
+    play_to_name_entry(browser, headless)
+    _, first, _, _ = offered_game(browser, headless, 1)
     saved = saved_recording(browser, headless.folder)
-    check(saved == data, f"Save recording saved {saved[:80]!r}, not the link's recording")
+    check(saved == first, f"Save recording saved {saved[:80]!r}, not the link's recording")
+
+    # The name, the table, then "Play Again? Y": a second game, held down too.
+    browser.type("ZOE\r")
+    time.sleep(1.0)
+    browser.type(" ")
+    time.sleep(1.0)
+    browser.type("y")
+    browser.wait_for(lambda: (s := browser.state())["score"] == 0 and s["pieceY"] <= 1, "a second game")
+    browser.key("Down", "keyDown")
+    try:
+        game_over(browser)
+    finally:
+        browser.key("Down", "keyUp")
+    link, second, path, verified = offered_game(browser, headless, 2)
+    check(b" drawn 0\n" not in second.split(b"\n", 1)[0] + b"\n",
+          f"the second game starts where the generator began: {second[:80]!r}")
     desktop = subprocess.run([headless.binary, "--share-link", path, "--site", browser.url], capture_output=True,
                              text=True, timeout=30).stdout.strip()
-    check(recording_of_link(desktop) == data, "--share-link makes a link of another recording")
-    print(f"  the played game's link: {len(link)} bytes ({len(desktop)} by --share-link) for {len(data)} bytes"
+    check(recording_of_link(desktop) == second, "--share-link makes a link of another recording")
+    print(f"  the played game's link: {len(link)} bytes ({len(desktop)} by --share-link) for {len(second)} bytes"
           " of recording")
 
     browser.driver.get("about:blank")
