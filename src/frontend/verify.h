@@ -31,7 +31,7 @@ struct GameVerdict {
 // budget for the whole file: this many numbers for each piece the file
 // holds (a draw takes one number six times in seven, so pieces average 7/6
 // numbers), and FREE_NUMBERS more, for the pieces of games and demos the
-// file does not hold (about 850,000 pieces; a few milliseconds of drawing).
+// file does not hold (about 850,000 pieces; some 25 ms of drawing on a desktop).
 constexpr uint64_t MOST_NUMBERS_PER_PIECE = 8;
 constexpr uint64_t FREE_NUMBERS = 1'000'000;
 
@@ -46,7 +46,7 @@ constexpr uint64_t FREE_NUMBERS = 1'000'000;
 // left the generator (or 0, where a run begins). A count that no game
 // before it accounts for is drawn out only within the file's budget (see
 // FREE_NUMBERS), so the whole check costs at most a few steps per byte of
-// the file, and those few milliseconds more.
+// the file, and those 25 ms more.
 class RecordingVerifier {
 public:
     RecordingVerifier(Game& game, const std::vector<RecordedGame>& games);
