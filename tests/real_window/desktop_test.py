@@ -13,6 +13,7 @@ Usage: desktop_test.py PATH_TO_TUMBRILL [TEST_NAME...]
 
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -75,14 +76,20 @@ class Desktop:
 
     def start_window_manager(self):
         """openbox, which frames every window with a title bar and borders;
-        ready once it names itself on the root window."""
+        ready once it runs its start-up command. It names itself on the root
+        window earlier, while it is still starting: a window mapped then is
+        never shown (openbox loses the request, and SDL waits for the window
+        to appear without end), which a slow start makes likely."""
         log = open(os.path.join(self.folder, "openbox.log"), "w")
-        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(), stdout=log, stderr=log)
+        started = os.path.join(self.folder, "openbox-started")
+        if os.path.exists(started):
+            os.remove(started)  # left by the screen before, in the same folder
+        self.window_manager = subprocess.Popen(["openbox", "--sm-disable", "--startup", f"touch {shlex.quote(started)}"],
+                                               env=self.env(), stdout=log, stderr=log)
 
         def ready():
-            root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(), capture_output=True,
-                                  text=True, timeout=30).stdout
-            return "window id" in root
+            check(self.window_manager.poll() is None, f"openbox ended with status {self.window_manager.returncode}")
+            return os.path.exists(started)
         wait_until(ready, "openbox to manage the screen", 30)
 
     def frame(self, window):
@@ -126,7 +133,11 @@ class Desktop:
         except Failure as failure:
             hidden = subprocess.run(["xdotool", "search", "--name", title], env=self.env(), capture_output=True,
                                     text=True, timeout=30).stdout.split()
-            raise Failure(f"{failure} (windows of that name not shown: {hidden}); the game says: {self.log()}")
+            states = [re.findall(r"Map State: (\w+)", subprocess.run(["xwininfo", "-id", window], env=self.env(),
+                                                                     capture_output=True, text=True,
+                                                                     timeout=30).stdout) for window in hidden]
+            raise Failure(f"{failure} (windows of that name not shown: {hidden}, map states {states}); "
+                          f"the game says: {self.log()}")
 
     def find_box(self, timeout=30):
         """The shown window titled ERROR_BOX_TITLE, whichever draws it:
