@@ -265,6 +265,61 @@ def framed_window_fits_the_screen(binary, folder):
             desktop.close()
 
 
+def start_unruly_window_manager(desktop, mode):
+    """tests/real_window/unruly_window_manager.cpp, built by ctest, which
+    names it in TUMBRILL_UNRULY_WINDOW_MANAGER; False when it is not named."""
+    manager = os.environ.get("TUMBRILL_UNRULY_WINDOW_MANAGER")
+    if not manager:
+        print("note: TUMBRILL_UNRULY_WINDOW_MANAGER is not set (ctest sets it); this case is left out")
+        return False
+    desktop.window_manager = subprocess.Popen([manager, mode], env=desktop.env(), stdout=subprocess.PIPE, text=True)
+    check(desktop.window_manager.stdout.readline().strip() == "ready", f"the window manager ({mode}) did not start")
+    return True
+
+
+def a_lost_request_to_show_the_window_is_made_again(binary, folder):
+    """Under a window manager that loses the first request to map a window
+    (as openbox does while it is still starting), the window appears all the
+    same, soon, and the game ends as it should."""
+    desktop = Desktop(folder, 1280, 1024)
+    try:
+        if not start_unruly_window_manager(desktop, "lose-first-map"):
+            return
+        desktop.start(binary)
+        started = time.monotonic()
+        desktop.find_window("^Tumbrill$")
+        shown_after = time.monotonic() - started
+        check(shown_after < 20, f"the window appeared only after {shown_after:.1f} s")
+        check(desktop.stop_game() == 0, f"the game ended badly: {desktop.log()}")
+        check("has not shown the window" not in desktop.log(), f"the game gave up asking: {desktop.log()}")
+        print(f"note: the window appeared {shown_after:.1f} s after the start")
+    finally:
+        desktop.close()
+
+
+def a_refused_request_is_not_the_end(binary, folder):
+    """A window taken back the moment it is shown, as a window manager that
+    starts just then does to frame it, cannot take the focus SDL gives it
+    where no window manager was: the server refuses the request, and the
+    game says so and goes on (Xlib alone would end it there)."""
+    desktop = Desktop(folder, 1280, 1024)
+    try:
+        if not start_unruly_window_manager(desktop, "take-back"):
+            return
+        desktop.start(binary)
+        desktop.find_window("^Tumbrill$")
+        time.sleep(1)
+        check(desktop.game.poll() is None, f"the game ended with status {desktop.game.returncode}: {desktop.log()}")
+        check(desktop.stop_game() == 0, f"the game ended badly: {desktop.log()}")
+        log = desktop.log()
+        if "refused a request" not in log:
+            print("note: the focus came before the window was taken back; nothing was refused this time")
+        check(re.fullmatch(r"(tumbrill: the X server refused a request \(error \d+, request \d+\.\d+\); "
+                           r"the game goes on\n)*", log), f"the game said: {log}")
+    finally:
+        desktop.close()
+
+
 def window_state_is_remembered(binary, folder):
     """The size the player gives the window and fullscreen are written into
     the settings file at the end, and the next start opens with them."""
@@ -382,8 +437,10 @@ def main():
         return SKIP
     only = sys.argv[2:]  # test names, to run only those
     status = 0
-    for test in (window_size_fits_the_screen, framed_window_fits_the_screen, window_state_is_remembered, damaged_table_asks_what_to_do,
-                 a_long_message_fits_its_box):
+    for test in (window_size_fits_the_screen, framed_window_fits_the_screen,
+                 a_lost_request_to_show_the_window_is_made_again, a_refused_request_is_not_the_end,
+                 window_state_is_remembered,
+                 damaged_table_asks_what_to_do, a_long_message_fits_its_box):
         if only and test.__name__ not in only:
             continue
         folder = tempfile.mkdtemp(prefix="tumbrill-desktop-")

@@ -3,7 +3,9 @@
 // cut) ends the program inside Xlib, which leaves by exit() once its I/O
 // error handler returns: no unwinding, no save. While a DisplayLossWatch
 // lives, that handler first runs `save`, then says what happened and ends
-// the program with status 1.
+// the program with status 1. A request the server refuses (an X error)
+// would end the program in Xlib too, though the connection is sound: while
+// the watch lives, it is told on stderr and the game goes on.
 #pragma once
 
 #include <functional>
@@ -19,7 +21,9 @@ public:
     DisplayLossWatch& operator=(const DisplayLossWatch&) = delete;
 
 private:
-    void* previous_ = nullptr;  // Xlib's handler before this one
+    // The handlers before these: Xlib's own, or SDL's.
+    void* previousDisplay_ = nullptr;
+    void* previousRequests_ = nullptr;
 };
 
 }  // namespace tumbrill

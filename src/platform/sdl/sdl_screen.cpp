@@ -10,6 +10,7 @@
 #include "platform/sdl/surface_painter.h"
 #include "platform/sdl/texture_painter.h"
 #include "platform/sdl/window_fit.h"
+#include "platform/sdl/window_showing.h"
 
 namespace tumbrill {
 namespace {
@@ -157,7 +158,7 @@ void SdlScreen::readRefreshRate() {
 }
 
 void SdlScreen::show() {
-    SDL_ShowWindow(window_);
+    showWindow(window_);
     visible_ = true;
     repaint_ = true;
     fitFrame();
