@@ -123,8 +123,7 @@ class Desktop:
 
     def find_window(self, title, timeout=30):
         def found():
-            check(self.game.poll() is None or title != "^Tumbrill$",
-                  f"the game ended with status {self.game.returncode}: {self.log()}")
+            check(self.game.poll() is None, f"the game ended with status {self.game.returncode}: {self.log()}")
             result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title], env=self.env(),
                                     capture_output=True, text=True, timeout=30)
             return result.stdout.split()[0] if result.returncode == 0 and result.stdout.split() else None
@@ -298,24 +297,21 @@ def a_lost_request_to_show_the_window_is_made_again(binary, folder):
 
 
 def a_refused_request_is_not_the_end(binary, folder):
-    """A window taken back the moment it is shown, as a window manager that
+    """A window taken back the moment it is mapped, as a window manager that
     starts just then does to frame it, cannot take the focus SDL gives it
-    where no window manager was: the server refuses the request, and the
+    where it saw no window manager: the server refuses the request, and the
     game says so and goes on (Xlib alone would end it there)."""
     desktop = Desktop(folder, 1280, 1024)
     try:
         if not start_unruly_window_manager(desktop, "take-back"):
             return
         desktop.start(binary)
-        desktop.find_window("^Tumbrill$")
+        desktop.find_window(r"^Tumbrill( \(paused\))?$")  # the focus may have come and gone
         time.sleep(1)
         check(desktop.game.poll() is None, f"the game ended with status {desktop.game.returncode}: {desktop.log()}")
         check(desktop.stop_game() == 0, f"the game ended badly: {desktop.log()}")
-        log = desktop.log()
-        if "refused a request" not in log:
-            print("note: the focus came before the window was taken back; nothing was refused this time")
         check(re.fullmatch(r"(tumbrill: the X server refused a request \(error \d+, request \d+\.\d+\); "
-                           r"the game goes on\n)*", log), f"the game said: {log}")
+                           r"the game goes on\n)+", desktop.log()), f"the game said: {desktop.log()}")
     finally:
         desktop.close()
 
