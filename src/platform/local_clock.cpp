@@ -23,9 +23,9 @@ std::chrono::microseconds untilNextStep(int64_t micros) {
     return std::chrono::microseconds(std::max<int64_t>(next - micros, 1));
 }
 
-int64_t microsFromTo(int64_t from, int64_t to) {
-    return ((to - from) % MICROS_PER_DAY + MICROS_PER_DAY) % MICROS_PER_DAY;
-}
+int64_t intoDay(int64_t micros) { return (micros % MICROS_PER_DAY + MICROS_PER_DAY) % MICROS_PER_DAY; }
+
+int64_t microsFromTo(int64_t from, int64_t to) { return intoDay(to - from); }
 
 TimeOfDay timeOfDayAt(int64_t micros) {
     int64_t centis = micros / MICROS_PER_CENTISECOND;

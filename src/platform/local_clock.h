@@ -20,6 +20,8 @@ int64_t microsOfDay();
 int64_t stepAt(int64_t micros);
 // Time from `micros` until the clock's next step (or midnight); at least 1 µs.
 std::chrono::microseconds untilNextStep(int64_t micros);
+// `micros` as a time of day: whole days before or after taken away.
+int64_t intoDay(int64_t micros);
 // The time from the time of day `from` on to `to`, across midnight.
 int64_t microsFromTo(int64_t from, int64_t to);
 // `micros` after midnight as the clock tells it.

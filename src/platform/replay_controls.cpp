@@ -73,8 +73,7 @@ int64_t ReplayClock::gameMicros(int64_t realMicros) {
     if (lastReal_ && realMicros > *lastReal_ && controls_.active())
         aheadMicros_ += (controls_.rate() - 1) * static_cast<double>(realMicros - *lastReal_);
     lastReal_ = realMicros;
-    int64_t game = realMicros + static_cast<int64_t>(aheadMicros_);
-    return (game % MICROS_PER_DAY + MICROS_PER_DAY) % MICROS_PER_DAY;
+    return intoDay(realMicros + static_cast<int64_t>(aheadMicros_));
 }
 
 std::chrono::microseconds ReplayClock::realSpan(std::chrono::microseconds span,
