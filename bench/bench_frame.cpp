@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "display/game_screen.h"
-#include "floor_row.h"
 #include "display/playfield.h"
 #include "engine/board.h"
+#include "floor_row.h"
 #include "frontend/title_menu.h"
 #include "platform/png_image.h"
 #include "platform/sdl/sdl_screen.h"

@@ -87,7 +87,8 @@ void noteOnset(benchmark::State& state) {
             Clock::time_point start = Clock::now();
             sound.queue({true, 20, 440});
             while (sound.ticksPlayed() == before) sound.waitForTick(std::chrono::milliseconds(50));
-            onsets.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(Clock::now() - start).count() - TICK_MS));
+            onsets.push_back(
+                std::max(0.0, std::chrono::duration<double, std::milli>(Clock::now() - start).count() - TICK_MS));
             while (sound.progress().ticksLeft > 0) sound.waitForTick(std::chrono::milliseconds(50));
         }
     }

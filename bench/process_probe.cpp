@@ -188,7 +188,8 @@ void watch(const Arguments& a) {
     kill(pid, SIGTERM);
     Ended e = waitFor(pid);
     std::printf("cpu_share %.5f\nvmhwm_kib %ld\nmaxrss_kib %ld\nexit_status %d\n",
-                cpuSecondsBetween(cpuBefore, cpuAfter) / (after - before), hwm, e.usage.ru_maxrss, exitStatus(e.status));
+                cpuSecondsBetween(cpuBefore, cpuAfter) / (after - before), hwm, e.usage.ru_maxrss,
+                exitStatus(e.status));
 }
 
 void run(const Arguments& a) {

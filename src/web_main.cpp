@@ -47,8 +47,7 @@ std::vector<RecordedGame> takeWatchedGames() {
     if (stat(WATCHED, &info) != 0) return games;
     try {
         games = loadRecording(WATCHED);
-    } catch (const RecordingError&) {
-    }
+    } catch (const RecordingError&) {}
     std::remove(WATCHED);
     return games;
 }

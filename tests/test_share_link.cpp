@@ -104,8 +104,8 @@ TEST(ShareLink, ALinkLongerThanBrowsersOpenIsToldOf) {
                      std::to_string(1 + random() % 7) + "\n";
     }
     writeFile(folder / "long.rec", games);
-    test::RunResult r = runProgram({"--share-link", "long.rec", "--site", SITE}, folder.path(), {},
-                                   std::chrono::seconds(60));
+    test::RunResult r =
+        runProgram({"--share-link", "long.rec", "--site", SITE}, folder.path(), {}, std::chrono::seconds(60));
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_GT(r.out.size(), LONGEST_LINK_BROWSERS_OPEN + 1);
     EXPECT_TRUE(contains(r.err, "tumbrill: warning: long.rec: the link is " + std::to_string(r.out.size() - 1) +

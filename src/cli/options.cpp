@@ -81,8 +81,8 @@ const std::vector<OptionSpec>& optionTable() {
          [](Options& o, const std::string& option, const std::string& value) { o.wavPath = fileName(option, value); }},
         {"--video", "FILE",
          "write the pictures and the sound as a video: FILE\nending in .mp4 (H.264, AAC), .webm (VP9, Opus)\nor "
-         ".gif (the game's colours, no sound); with --demo\nand no --script it holds the games of the\nrecording, and the run ends "
-         "after the last",
+         ".gif (the game's colours, no sound); with --demo\nand no --script it holds the games of the\nrecording, and "
+         "the run ends after the last",
          Scope::Headless,
          [](Options& o, const std::string& option, const std::string& value) {
              VideoFormat format;
@@ -124,8 +124,9 @@ const std::vector<OptionSpec>& optionTable() {
         {"--demo", "FILE",
          "the title screen's demo replays the games in FILE\n(written by --record) instead of its own", Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) { o.demoPath = fileName(option, value); }},
-        {"--demo-exit", nullptr, "end the program after the last game of --demo FILE\n(instead of going back to the title)",
-         Scope::Either, [](Options& o, const std::string&, const std::string&) { o.demoExit = true; }},
+        {"--demo-exit", nullptr,
+         "end the program after the last game of --demo FILE\n(instead of going back to the title)", Scope::Either,
+         [](Options& o, const std::string&, const std::string&) { o.demoExit = true; }},
 
         {"--verify", "FILE",
          "replay every game of the recording FILE at once,\nwithout a window, and print one JSON line a game:\nits "
@@ -219,7 +220,8 @@ std::string helpText() {
         "                paused, Up/Down speed 1/4x, 1/2x, 1x, 2x, 4x, 8x,\n"
         "                Page Down/Page Up the next/previous game, Home the game\n"
         "                again; the title shows game n of N, time and speed;\n"
-        "                any other key stops the demo\n"        "\n"
+        "                any other key stops the demo\n"
+        "\n"
         "Files:\n"
         "  The ten best scores are kept in hiscore.hi in the current folder when there\n"
         "  is one (and always in headless runs), else in\n"

@@ -21,17 +21,17 @@ struct Options {
     std::string wavPath;
     std::string videoPath;
     int videoScale = 3;
-    bool demoExit = false;  // --demo-exit, or implied by a --video of a --demo
-    bool watch = false;     // a recording named alone: its games play at once
+    bool demoExit = false;   // --demo-exit, or implied by a --video of a --demo
+    bool watch = false;      // a recording named alone: its games play at once
     bool everyPoll = false;  // --every-poll: no poll of a wait is skipped
     std::string tracePath;
     std::string recordPath;
     std::string demoPath;
-    std::string verifyPath;  // --verify: check this recording and do nothing else
+    std::string verifyPath;     // --verify: check this recording and do nothing else
     std::string shareLinkPath;  // --share-link: print the page's link that replays this recording
     std::string site;           // --site: the address of the web page for the link
-    std::string configPath;  // --config: the settings file instead of the usual one
-    std::string scoreFile;   // --score-file: the score file, wherever it would be
+    std::string configPath;     // --config: the settings file instead of the usual one
+    std::string scoreFile;      // --score-file: the score file, wherever it would be
     SdlOptions window;
 };
 

@@ -94,7 +94,8 @@ private:
             fail("a game's header must read " + std::string(HEADER_SHAPE));
         if (version != 1 && version != RECORDING_FORMAT_VERSION)
             fail("recording version " + std::to_string(version) +
-                 " is not known here (this game reads versions 1 and " + std::to_string(RECORDING_FORMAT_VERSION) + ")");
+                 " is not known here (this game reads versions 1 and " + std::to_string(RECORDING_FORMAT_VERSION) +
+                 ")");
         const std::string_view shape = version == 1 ? HEADER_SHAPE_1 : HEADER_SHAPE;
         if (words.size() < 4 || words[2] != "start-level" || !toNumber(words[3], startLevel) ||
             (version == 1 && words.size() != 4))

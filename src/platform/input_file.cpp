@@ -30,10 +30,10 @@ std::optional<std::string> readInputFile(const std::string& path, const std::str
         try {
             return readAtMost(path, file.get(), MAX_INPUT_BYTES);
         } catch (const FileError& failure) {
-            error = failure.kind == FileError::Kind::TooLarge
-                        ? path + ": too large for a " + what + " (more than " + std::to_string(MAX_INPUT_BYTES) +
-                              " bytes)"
-                        : path + ": cannot read the " + what + ": " + failure.reason;
+            error =
+                failure.kind == FileError::Kind::TooLarge
+                    ? path + ": too large for a " + what + " (more than " + std::to_string(MAX_INPUT_BYTES) + " bytes)"
+                    : path + ": cannot read the " + what + ": " + failure.reason;
         }
     }
     return std::nullopt;
