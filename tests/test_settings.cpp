@@ -9,6 +9,7 @@
 
 #include <toml++/toml.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,7 @@ TEST(Settings, KeysNestedTooDeepAreRefusedUnread) {
         {"x = {" + dotted(40) + " = {" + dotted(40) + " = 1}}\n", 1},
         {"x = [" + std::string(70, '[') + std::string(70, ']') + "]\n", 1},
         {dotted(65) + " = 1\n", 1},
+        {"x = \"\"\"a \\\nb\"\"\"\n" + dotted(65) + " = 1\n", 3},  // a backslash ends a long line
     };
     for (const auto& [text, line] : refused) {
         SCOPED_TRACE(text.substr(0, 60));
@@ -239,6 +241,77 @@ TEST(Settings, KeysNestedTooDeepAreRefusedUnread) {
         SettingsFile file = loadSettings(path);
         EXPECT_EQ(file.settings.sound.volume, 40) << joined(file.problems);
         EXPECT_EQ(joined(file.problems).find("nested"), std::string::npos) << joined(file.problems);
+    }
+}
+
+// Every kind of nesting counts one level: a part of a dotted name or of a
+// table header, an inline table's key, a list's item. Each kind, alone and
+// mixed, is read at 64 deep and refused at 65, on the line it starts.
+TEST(Settings, EveryKindOfNestingHoldsAtSixtyFourDeep) {
+    auto repeated = [](const std::string& part, size_t times) {
+        std::string all;
+        for (size_t i = 0; i < times; ++i) all += part;
+        return all;
+    };
+    auto dotted = [&](size_t parts) { return "a" + repeated(".a", parts - 1); };
+    struct Kind {
+        const char* name;
+        std::function<std::string(size_t)> nestedDeep;  // a file whose deepest part or item is that deep
+        int refusedOn;                                  // the line of that part or item
+    };
+    const Kind kinds[] = {
+        {"dotted name", [&](size_t n) { return dotted(n) + " = 1\n"; }, 1},
+        {"table header", [&](size_t n) { return "[" + dotted(n) + "]\n"; }, 1},
+        {"table header after a table", [&](size_t n) { return "[t]\n[" + dotted(n) + "]\n"; }, 2},
+        {"key under a header", [&](size_t n) { return "[" + dotted(n - 1) + "]\nb = 1\n"; }, 2},
+        {"key under a list of tables", [&](size_t n) { return "[[" + dotted(n - 1) + "]]\nb = 1\n"; }, 2},
+        {"inline tables",
+         [&](size_t n) { return "a = " + repeated("{ a = ", n - 1) + "1" + repeated(" }", n - 1) + "\n"; }, 1},
+        {"lists", [&](size_t n) { return "a = " + repeated("[", n - 1) + "1" + repeated("]", n - 1) + "\n"; }, 1},
+        {"all mixed",
+         [&](size_t n) {  // [t] a(.a) = [{ a = [{ ... = "1" }] }]: a list and its table's key add two
+             const size_t pairs = (n - 2) / 2;
+             return "[t]\n" + dotted(1 + (n - 2) % 2) + " = " + repeated("[{ a = ", pairs) + "\"1\"" +
+                    repeated(" }]", pairs) + "\n";
+         },
+         2},
+    };
+    for (const Kind& kind : kinds) {
+        for (size_t depth : {64, 65}) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(depth) + " deep");
+            ScratchFolder folder;
+            std::string path = (folder / "t.toml").string();
+            writeFile(path, kind.nestedDeep(depth) + "[sound]\nvolume = 40\n");
+            SettingsFile file = loadSettings(path);
+            if (depth == 64) {
+                EXPECT_EQ(file.settings.sound.volume, 40) << joined(file.problems);
+                EXPECT_EQ(joined(file.problems).find("nested"), std::string::npos) << joined(file.problems);
+            } else {
+                ASSERT_EQ(file.problems.size(), 1u) << joined(file.problems);
+                EXPECT_EQ(file.problems[0], path + ":" + std::to_string(kind.refusedOn) +
+                                                ": keys nested more than 64 deep; using the defaults");
+            }
+        }
+    }
+}
+
+// An escaped quote does not end a string: the brackets after it are text.
+TEST(Settings, BracketsAfterAnEscapedQuoteAreNoNesting) {
+    const std::string brackets = std::string(70, '[') + std::string(70, '{');
+    const std::string read[] = {
+        "x = \"\\\"" + brackets + "\"\n",
+        "x = \"\\\\\\\"" + brackets + "\"\n",
+        "x = \"\"\"\\\"\"\"" + brackets + "\n" + brackets + "\"\"\"\n",
+        "x = '\\'\ny = \"\\\"" + brackets + "\"\n",
+    };
+    for (const std::string& text : read) {
+        SCOPED_TRACE(text.substr(0, 20));
+        ScratchFolder folder;
+        std::string path = (folder / "t.toml").string();
+        writeFile(path, "[sound]\nvolume = 40\n" + text);
+        SettingsFile file = loadSettings(path);
+        EXPECT_EQ(joined(file.problems).find("nested"), std::string::npos) << joined(file.problems);
+        EXPECT_EQ(file.settings.sound.volume, 40);
     }
 }
 

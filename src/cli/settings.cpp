@@ -7,6 +7,7 @@
 
 #include <toml++/toml.h>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -236,27 +237,39 @@ void readTables(const toml::table& root, SettingsFile& file) {
 // thousands deep would end the program; such a file is refused unread.
 constexpr size_t DEEPEST_KEY = 64;
 
-// The first line with a key or value deeper than DEEPEST_KEY, counting the
-// parts of the table header above it, of its dotted name and the inline
-// tables and lists it stands in; 0 when there is none. Strings and comments
+// The first line with a key, table or value deeper than DEEPEST_KEY; 0 when
+// there is none. Every kind of nesting counts one: each part of a table
+// header or of a dotted name, each key of an inline table (a part below the
+// table) and each item of a list (one below the list). Strings and comments
 // are skipped.
 size_t lineOfTooDeepKey(std::string_view text) {
     struct Open {
         char bracket;
-        size_t depth;  // of the value that holds it
+        size_t depth;  // of the list or inline table itself
     };
     std::vector<Open> open;  // the [ and { of the value being read
     size_t line = 1, tableDepth = 0, keyBase = 0, keyDots = 0, valueDepth = 0;
     bool inKey = true, inHeader = false;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (!std::isspace(static_cast<unsigned char>(c)) && c != '#') {
+            // How deep the header part, key part or value starting here is;
+            // brackets and commas only mark where one starts or ends.
+            size_t depth = 0;
+            if (inHeader) depth = c == '[' || c == ']' ? 0 : keyDots + 1;
+            else if (inKey) depth = c == '[' || c == '{' || c == ',' || c == '}' ? 0 : keyBase + keyDots + 1;
+            else depth = c == ']' || c == '}' || c == ',' ? 0 : valueDepth;
+            if (depth > DEEPEST_KEY) return line;
+        }
         if (c == '"' || c == '\'') {
             const size_t quotes = text.substr(i, 3) == std::string(3, c) ? 3 : 1;
             const std::string_view end = text.substr(i, quotes);
             for (i += quotes; i < text.size() && text.substr(i, quotes) != end; ++i) {
                 if (text[i] == '\n' && quotes == 1) break;
                 if (text[i] == '\n') ++line;
-                if (c == '"' && text[i] == '\\') ++i;  // an escape: the next character is part of the string
+                // An escape: the next character is part of the string, unless
+                // it ends the line (a long string's line may end in \).
+                if (c == '"' && text[i] == '\\' && i + 1 < text.size() && text[i + 1] != '\n') ++i;
             }
             i += quotes - 1;
         } else if (c == '#') {
@@ -275,17 +288,16 @@ size_t lineOfTooDeepKey(std::string_view text) {
             inKey = false, valueDepth = keyBase + keyDots + 1;
         } else if ((c == '[' || c == '{') && !inKey) {
             open.push_back({c, valueDepth});
-            ++valueDepth;
             if (c == '{') inKey = true, keyBase = valueDepth, keyDots = 0;
+            ++valueDepth;
         } else if ((c == ']' || c == '}') && !open.empty()) {
             valueDepth = open.back().depth;
             open.pop_back();
             inKey = false;
         } else if (c == ',' && !open.empty()) {
             valueDepth = open.back().depth + 1;
-            if (open.back().bracket == '{') inKey = true, keyBase = valueDepth, keyDots = 0;
+            if (open.back().bracket == '{') inKey = true, keyBase = open.back().depth, keyDots = 0;
         }
-        if (keyBase + keyDots + 1 > DEEPEST_KEY || valueDepth > DEEPEST_KEY) return line;
     }
     return 0;
 }
