@@ -22,15 +22,15 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/sdl_screen.h"
+#include "backends/sdl/surface_painter.h"
+#include "backends/sdl/texture_painter.h"
 #include "display/game_screen.h"
 #include "display/playfield.h"
 #include "engine/board.h"
 #include "floor_row.h"
 #include "frontend/title_menu.h"
 #include "platform/png_image.h"
-#include "platform/sdl/sdl_screen.h"
-#include "platform/sdl/surface_painter.h"
-#include "platform/sdl/texture_painter.h"
 #include "support/test_support.h"
 
 namespace tumbrill {

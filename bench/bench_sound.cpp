@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "backends/sdl/sdl_sound.h"
 #include "display/music.h"
-#include "platform/sdl/sdl_sound.h"
 #include "support/test_support.h"
 
 namespace tumbrill {

@@ -20,7 +20,7 @@ import tempfile
 import time
 
 WIDTH, HEIGHT = 960, 720
-# The settings of src/platform/video/ffmpeg_video.cpp, as ffmpeg's options.
+# The settings of src/backends/video/ffmpeg_video.cpp, as ffmpeg's options.
 FLOORS = {
     "mp4": ["-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-g", "120", "-c:a", "aac", "-b:a", "128k"],
     "webm": ["-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-crf", "30", "-b:v", "0",

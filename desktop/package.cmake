@@ -17,7 +17,7 @@ set(TUMBRILL_MAINTAINER "The Tumbrill developers <tumbrill@users.noreply.github.
 # The desktop icon, drawn at build time by the game's own drawing code.
 set(ICON_SIZES 16 22 24 32 48 64 128 256)
 add_executable(draw_icon tools/draw_icon.cpp)
-target_link_libraries(draw_icon PRIVATE tumbrill_core)
+target_link_libraries(draw_icon PRIVATE tumbrill_headless)
 set(ICON_FILES "")
 foreach(size ${ICON_SIZES})
   list(APPEND ICON_FILES ${CMAKE_BINARY_DIR}/icons/tumbrill-${size}.png)

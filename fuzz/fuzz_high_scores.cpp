@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "backends/headless/headless_platform.h"
 #include "frontend/score_file.h"
-#include "platform/headless/headless_platform.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/script.h"
+#include "backends/headless/script.h"
 #include "platform/keys.h"
 
 namespace {

@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "backends/web/score_store.h"
+#include "backends/web/web_page.h"
+#include "backends/web/web_platform.h"
 #include "engine/program.h"
 #include "engine/state_json.h"
+#include "files/line_file.h"
 #include "frontend/recording_file.h"
 #include "frontend/score_file.h"
 #include "frontend/verify.h"
-#include "platform/line_file.h"
-#include "platform/web/score_store.h"
-#include "platform/web/web_page.h"
-#include "platform/web/web_platform.h"
 
 namespace tumbrill {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/message_box.h"
 #include "cli/set_aside.h"
-#include "platform/sdl/message_box.h"
 #include "support/test_support.h"
 
 namespace tumbrill {

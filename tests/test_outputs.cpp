@@ -16,8 +16,8 @@
 #include <optional>
 #include <thread>
 
+#include "files/input_file.h"
 #include "frontend/recording_file.h"
-#include "platform/input_file.h"
 #include "platform/wav_writer.h"
 #include "support/test_support.h"
 

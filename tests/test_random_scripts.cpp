@@ -27,15 +27,15 @@
 #include <thread>
 #include <vector>
 
+#include "backends/headless/headless_platform.h"
+#include "backends/headless/script.h"
 #include "cli/options.h"
 #include "cli/run.h"
 #include "engine/state_json.h"
 #include "frontend/score_file.h"
-#include "platform/headless/headless_platform.h"
-#include "platform/headless/script.h"
 #include "platform/platform.h"
 #include "platform/png_image.h"
-#include "platform/video/video_encoder.h"
+#include "platform/video_encoder.h"
 #include "support/random.h"
 #include "support/test_support.h"
 

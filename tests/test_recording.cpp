@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/script.h"
 #include "cli/run.h"
 #include "engine/board.h"
 #include "engine/piece_random.h"
@@ -18,7 +19,6 @@
 #include "frontend/recording_file.h"
 #include "frontend/verify.h"
 #include "input/clock.h"
-#include "platform/headless/script.h"
 #include "support/test_support.h"
 #include "support/trace_reader.h"
 

@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "backends/headless/script.h"
 #include "frontend/game_over.h"
 #include "frontend/score_file.h"
-#include "platform/headless/script.h"
 #include "support/test_support.h"
 
 namespace tumbrill {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_platform.h"
-#include "platform/headless/script.h"
+#include "backends/headless/headless_platform.h"
+#include "backends/headless/script.h"
 #include "support/test_support.h"
 
 namespace tumbrill {

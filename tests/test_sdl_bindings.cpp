@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_bindings.h"
+#include "backends/sdl/bindings/sdl_bindings.h"
 #include "support/test_support.h"
 
 namespace tumbrill {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/sdl/sdl_platform.h"
+#include "backends/sdl/sdl_platform.h"
 
 namespace tumbrill {
 namespace {

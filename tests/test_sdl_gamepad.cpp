@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "backends/sdl/sdl_platform.h"
 #include "cli/run.h"
 #include "engine/game.h"
-#include "platform/line_file.h"
-#include "platform/sdl/sdl_platform.h"
+#include "files/line_file.h"
 #include "support/sdl_thread.h"
 #include "support/test_support.h"
 #include "support/trace_reader.h"

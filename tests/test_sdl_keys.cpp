@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/bindings/sdl_bindings.h"
+#include "backends/sdl/sdl_keyboard.h"
 #include "platform/key_port.h"
 #include "platform/keys.h"
-#include "platform/sdl/sdl_bindings.h"
-#include "platform/sdl/sdl_keyboard.h"
 #include "platform/utf8_to_cp437.h"
 
 namespace tumbrill {

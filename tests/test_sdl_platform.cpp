@@ -21,11 +21,11 @@
 #include <string_view>
 #include <thread>
 
+#include "backends/sdl/sdl_platform.h"
+#include "backends/sdl/sdl_sound.h"
 #include "engine/game.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
-#include "platform/sdl/sdl_platform.h"
-#include "platform/sdl/sdl_sound.h"
 #include "support/test_support.h"
 
 namespace tumbrill {

@@ -27,12 +27,12 @@
 #include <thread>
 #include <vector>
 
+#include "backends/sdl/sdl_platform.h"
 #include "engine/game.h"
 #include "frontend/demo.h"
 #include "frontend/recording_file.h"
 #include "frontend/verify.h"
 #include "platform/close_signals.h"
-#include "platform/sdl/sdl_platform.h"
 #include "support/random.h"
 #include "support/sdl_thread.h"
 #include "support/test_support.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/png_image.h"
-#include "platform/sdl/sharp_scaler.h"
+#include "platform/sharp_scaler.h"
 
 namespace tumbrill {
 namespace {

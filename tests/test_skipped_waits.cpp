@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/headless_platform.h"
+#include "backends/headless/script.h"
 #include "display/music.h"
 #include "engine/game.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
-#include "platform/headless/headless_platform.h"
-#include "platform/headless/script.h"
 
 namespace tumbrill {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/web/web_keyboard.h"
 #include "platform/keys.h"
-#include "platform/web/web_keyboard.h"
 
 namespace tumbrill {
 namespace {

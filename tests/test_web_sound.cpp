@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/web/web_sound.h"
+#include "backends/web/web_sound.h"
 
 namespace tumbrill {
 namespace {

@@ -4,7 +4,7 @@
 // scale 1.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/window_fit.h"
+#include "backends/sdl/window_fit.h"
 
 namespace tumbrill {
 namespace {

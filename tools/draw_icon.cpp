@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/headless_platform.h"
 #include "frontend/icon.h"
-#include "platform/headless/headless_platform.h"
 
 namespace {
 

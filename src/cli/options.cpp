@@ -7,9 +7,9 @@
 #include <charconv>
 #include <functional>
 
-#include "platform/headless/script.h"
-#include "platform/printable.h"
-#include "platform/video/video_module.h"
+#include "backends/headless/script.h"
+#include "backends/video/video_module.h"
+#include "files/printable.h"
 
 namespace tumbrill {
 namespace {

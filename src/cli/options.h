@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_platform.h"
+#include "backends/sdl/sdl_platform.h"
 
 namespace tumbrill {
 

@@ -14,6 +14,9 @@
 #include <optional>
 #include <utility>
 
+#include "backends/headless/headless_platform.h"
+#include "backends/sdl/window_module.h"
+#include "backends/video/video_module.h"
 #include "cli/file_places.h"
 #include "cli/options.h"
 #include "cli/same_file.h"
@@ -22,17 +25,14 @@
 #include "cli/share_link.h"
 #include "engine/program.h"
 #include "engine/state_json.h"
+#include "files/input_file.h"
+#include "files/line_file.h"
 #include "frontend/game_over.h"
 #include "frontend/icon.h"
 #include "frontend/recording_file.h"
 #include "frontend/score_file.h"
 #include "frontend/verify.h"
 #include "platform/close_signals.h"
-#include "platform/headless/headless_platform.h"
-#include "platform/input_file.h"
-#include "platform/line_file.h"
-#include "platform/sdl/window_module.h"
-#include "platform/video/video_module.h"
 
 namespace tumbrill {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "cli/options.h"
-#include "platform/careful_file.h"
+#include "files/careful_file.h"
 
 namespace tumbrill {
 namespace {

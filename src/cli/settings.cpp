@@ -16,9 +16,9 @@
 #include <string_view>
 #include <tuple>
 
+#include "backends/sdl/window_module.h"
 #include "cli/user_folders.h"
-#include "platform/careful_file.h"
-#include "platform/sdl/window_module.h"
+#include "files/careful_file.h"
 
 namespace tumbrill {
 namespace {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_bindings.h"
+#include "backends/sdl/bindings/sdl_bindings.h"
 
 namespace tumbrill {
 

@@ -9,7 +9,7 @@
 
 #include "engine/game_state.h"
 #include "engine/piece_random.h"
-#include "platform/line_file.h"
+#include "files/line_file.h"
 #include "platform/platform.h"
 
 namespace tumbrill {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/input_file.h"
+#include "files/input_file.h"
 
 namespace tumbrill {
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/careful_file.h"
+#include "files/careful_file.h"
 
 namespace tumbrill {
 namespace {

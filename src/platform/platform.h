@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/output_report.h"
+#include "files/output_report.h"
 
 namespace tumbrill {
 

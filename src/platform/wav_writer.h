@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "platform/output_report.h"
+#include "files/output_report.h"
 
 namespace tumbrill {
 

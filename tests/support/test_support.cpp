@@ -16,9 +16,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "backends/headless/script.h"
 #include "display/screen.h"
 #include "engine/board.h"
-#include "platform/headless/script.h"
 
 namespace tumbrill::test {
 

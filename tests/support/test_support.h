@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "backends/headless/headless_platform.h"
 #include "engine/game.h"
-#include "platform/headless/headless_platform.h"
 
 namespace tumbrill::test {
 

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#include "backends/sdl/surface_painter.h"
+
+#include <cstring>
+#include <vector>
+
+namespace tumbrill {
+
+void SurfacePainter::paint(const VideoMemory& video, bool whole) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->format->BytesPerPixel != 4) return;
+    if (!scaler_ || surface->w != width_ || surface->h != height_) {
+        scaler_.emplace(surface->w, surface->h, logicalHeight_, wholeMultiples_);
+        width_ = surface->w;
+        height_ = surface->h;
+        whole = true;
+    }
+    bool recoloured = colours_.update(video, surface->format);
+    std::array<bool, SCREEN_HEIGHT> changed{};
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        changed[y] = whole || recoloured ||
+                     std::memcmp(&video.pixels[y * SCREEN_WIDTH], &shown_[y * SCREEN_WIDTH], SCREEN_WIDTH) != 0;
+    }
+    shown_ = video.pixels;
+
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    const PictureArea& area = scaler_->area();
+    const size_t offset =
+        static_cast<size_t>(area.y) * static_cast<size_t>(surface->pitch) + static_cast<size_t>(area.x) * 4;
+    const std::span<uint8_t> area_pixels(
+        static_cast<uint8_t*>(surface->pixels) + offset,
+        static_cast<size_t>(surface->h) * static_cast<size_t>(surface->pitch) - offset);
+    const std::vector<RowSpan>& spans =
+        scaler_->paint(video.pixels, colours_.colours(), changed, area_pixels, surface->pitch);
+
+    if (whole) {
+        SDL_UpdateWindowSurface(window_);
+        return;
+    }
+    if (spans.empty()) return;
+    rects_.clear();
+    for (const RowSpan& span : spans)
+        rects_.push_back({area.x, area.y + span.first, area.width, span.last - span.first + 1});
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+}
+
+}  // namespace tumbrill

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+// The picture through an SDL renderer: a streaming texture of 320 x 200,
+// enlarged by a whole factor into a target texture (nearest neighbour),
+// which the renderer scales smoothly into the letterboxed window.
+#pragma once
+
+#include <SDL.h>
+
+#include "backends/sdl/colour_table.h"
+#include "backends/sdl/painter.h"
+
+namespace tumbrill {
+
+class TexturePainter final : public Painter {
+public:
+    // Takes the renderer over.
+    TexturePainter(SDL_Renderer* renderer, int logicalHeight, bool wholeMultiples);
+    ~TexturePainter() override;
+    TexturePainter(const TexturePainter&) = delete;
+    TexturePainter& operator=(const TexturePainter&) = delete;
+
+    bool ready() const { return picture_ != nullptr; }
+    void paint(const VideoMemory& video, bool whole) override;
+    void reset() override;
+
+private:
+    void destroyTextures();
+    void upload(const VideoMemory& video);
+
+    SDL_Renderer* renderer_;
+    int logicalHeight_;
+    bool wholeMultiples_;
+    SDL_PixelFormat* format_;
+    SDL_Texture* picture_ = nullptr;
+    SDL_Texture* enlarged_ = nullptr;  // the picture `factor_` times its size
+    int factor_ = 0;
+    bool enlargedCurrent_ = false;
+    PictureSeen uploaded_;
+    ColourTable colours_;
+};
+
+}  // namespace tumbrill

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#include "backends/sdl/window_fit.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+
+namespace tumbrill {
+namespace {
+
+// The scale a window opens at when the desktop's size is not known.
+constexpr int UNKNOWN_AREA_SCALE = 3;
+
+int largestScaleIn(const DesktopArea& area, int logicalHeight) {
+    return std::max(1, std::min(area.width / SCREEN_WIDTH, area.height / logicalHeight));
+}
+
+}  // namespace
+
+WindowSize fitWindow(const SdlOptions& options, std::optional<DesktopArea> area, int logicalHeight) {
+    WindowSize size;
+    auto atScale = [&](int scale) {
+        size.width = scale * SCREEN_WIDTH;
+        size.height = scale * logicalHeight;
+    };
+    if (options.scale) {
+        int scale = std::max(1, *options.scale);
+        int fits = area ? largestScaleIn(*area, logicalHeight) : scale;
+        if (scale > fits) {
+            size.note = "scale " + std::to_string(scale) + " (" + std::to_string(scale * SCREEN_WIDTH) + " x " +
+                        std::to_string(scale * logicalHeight) + ") does not fit the desktop's " +
+                        std::to_string(area->width) + " x " + std::to_string(area->height) + "; using scale " +
+                        std::to_string(fits);
+            scale = fits;
+        }
+        atScale(scale);
+    } else if (options.width && options.height) {
+        size.width = std::max(*options.width, SCREEN_WIDTH);
+        size.height = std::max(*options.height, SCREEN_HEIGHT);
+        if (area) {
+            size.width = std::clamp(size.width, SCREEN_WIDTH, std::max(area->width, SCREEN_WIDTH));
+            size.height = std::clamp(size.height, SCREEN_HEIGHT, std::max(area->height, SCREEN_HEIGHT));
+        }
+    } else {
+        atScale(area ? largestScaleIn(*area, logicalHeight) : UNKNOWN_AREA_SCALE);
+    }
+    return size;
+}
+
+}  // namespace tumbrill

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+// The machine as a browser tab: a canvas, the page's key events, Web Audio
+// and the browser's storage.
+#pragma once
+
+#include <memory>
+
+#include "backends/web/score_store.h"
+#include "platform/platform.h"
+
+namespace tumbrill {
+
+// One at a time: the page's sound node plays the voice of the one that lives.
+std::unique_ptr<Platform> makeWebPlatform(ScoreStore& scores);
+
+}  // namespace tumbrill
