@@ -3,8 +3,9 @@
 # include. Run as: cmake -DSOURCE_DIR=src -P check_includes.cmake
 #
 # Each file belongs to one layer; a layer includes its own files and those of
-# the layers it names below. docs/architecture.md's "Include direction" tells the same in
-# words.
+# the layers it names below. Each back end is a layer of its own, and the
+# headers of SDL, emscripten and FFmpeg are each one back end's alone.
+# docs/architecture.md's "Include direction" tells the same in words.
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "Give -DSOURCE_DIR=<the src folder>")
@@ -20,19 +21,41 @@ set(FLOOR_FILES engine/game.h engine/game_state.h engine/game_state.cpp engine/p
 # since the main loop runs the menu, the game-over sequence and the score table.
 set(PROGRAM_FILES engine/program.h engine/program.cpp)
 
-set(MAY_INCLUDE_platform platform)
-set(MAY_INCLUDE_floor    floor platform)
-set(MAY_INCLUDE_data     data floor platform)
-set(MAY_INCLUDE_input    input floor platform)
-set(MAY_INCLUDE_display  display input floor platform)
-set(MAY_INCLUDE_engine   engine display input data floor platform)
-set(MAY_INCLUDE_frontend frontend engine display input data floor platform)
-set(MAY_INCLUDE_program  program frontend engine display input data floor platform)
-set(MAY_INCLUDE_cli      cli program frontend engine display input data floor platform)
+# Careful file handling stands under everything; the seam and the pieces
+# every back end shares stand on it.
+set(MAY_INCLUDE_files    files)
+set(MAY_INCLUDE_platform platform files)
+set(MAY_INCLUDE_floor    floor platform files)
+set(MAY_INCLUDE_data     data floor platform files)
+set(MAY_INCLUDE_input    input floor platform files)
+set(MAY_INCLUDE_display  display input floor platform files)
+set(MAY_INCLUDE_engine   engine display input data floor platform files)
+set(MAY_INCLUDE_frontend frontend engine display input data floor platform files)
+set(MAY_INCLUDE_program  program frontend engine display input data floor platform files)
+# Each back end is a room of its own: the seam, the shared pieces and the
+# careful files, never another back end. The two that are modules carry the
+# build's identity for the module check.
+set(MAY_INCLUDE_headless headless platform files)
+set(MAY_INCLUDE_sdl      sdl modules platform files)
+set(MAY_INCLUDE_video    video modules platform files)
+set(MAY_INCLUDE_web      web platform files)
+# The module loader opens the window's and the video writer's modules by the
+# tables their headers name.
+set(MAY_INCLUDE_modules  modules sdl video platform files)
+# The command line chooses the back end.
+set(MAY_INCLUDE_cli      cli program frontend engine display input data floor platform files headless sdl video)
 set(MAY_INCLUDE_main     cli)
 # The browser's program entry: no command line, so it starts the game itself
 # and gives the page a look at the state and the score file.
-set(MAY_INCLUDE_web_main cli program frontend engine display input data floor platform)
+set(MAY_INCLUDE_web_main web program frontend engine display input data floor platform files)
+
+# The libraries of one back end, by the start of their headers' names: only
+# the layers named may include them.
+set(SYSTEM_HEADERS SDL emscripten libav libsw)
+set(SYSTEM_HEADER_SDL        sdl)
+set(SYSTEM_HEADER_emscripten web web_main)
+set(SYSTEM_HEADER_libav      video)
+set(SYSTEM_HEADER_libsw      video)
 
 function(layer_of path result)
   if(path IN_LIST FLOOR_FILES)
@@ -43,8 +66,8 @@ function(layer_of path result)
     set(${result} main PARENT_SCOPE)
   elseif(path STREQUAL "web_main.cpp")
     set(${result} web_main PARENT_SCOPE)
-  elseif(path MATCHES "^(files|modules|backends)/")
-    set(${result} platform PARENT_SCOPE)
+  elseif(path MATCHES "^backends/([^/]+)/")
+    set(${result} "${CMAKE_MATCH_1}" PARENT_SCOPE)
   else()
     string(REGEX MATCH "^[^/]+" folder "${path}")
     set(${result} "${folder}" PARENT_SCOPE)
@@ -60,6 +83,16 @@ foreach(file ${files})
     string(APPEND wrong "\n  ${file}: a folder with no place in the direction (add it to check_includes.cmake)")
     continue()
   endif()
+  file(STRINGS "${SOURCE_DIR}/${file}" system_lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+  foreach(line ${system_lines})
+    string(REGEX REPLACE "^[^<]*<([^>]*)>.*$" "\\1" included "${line}")
+    foreach(library ${SYSTEM_HEADERS})
+      if(included MATCHES "^${library}" AND NOT from IN_LIST SYSTEM_HEADER_${library})
+        list(JOIN SYSTEM_HEADER_${library} ", " owners)
+        string(APPEND wrong "\n  ${file} (${from}) includes <${included}>, which only ${owners} may include")
+      endif()
+    endforeach()
+  endforeach()
   file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${lines})
     string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" included "${line}")
