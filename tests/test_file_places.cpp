@@ -6,6 +6,7 @@
 // and the file looked for where it must be and nowhere else.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -219,6 +221,28 @@ TEST(FilePlaces, ScreenshotsGoToThePicturesFolderOrBesideTheClassicFile) {
     EXPECT_EQ(classic.screenshotFolder, fs::current_path().string());
     EXPECT_EQ(chooseFilePlaces(true, "").scoreFile, "hiscore.hi");
     unsetenv("XDG_PICTURES_DIR");
+}
+
+// A user-dirs.dirs that is no file is passed over at once: the pictures
+// go where they would without it. Should the look wait on the FIFO, a
+// writer comes after 5 s to end the wait and the test fails.
+TEST(FilePlaces, AUserDirsThatIsNoFileIsNeverWaitedFor) {
+    ScratchFolder scratch;
+    const std::string home = (scratch / "home").string();
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    unsetenv("XDG_PICTURES_DIR");
+    fs::create_directories(scratch / "config");
+    const fs::path dirs = scratch / "config" / "user-dirs.dirs";
+    ASSERT_EQ(mkfifo(dirs.c_str(), 0600), 0);
+    auto looked = std::async(std::launch::async, [] { return chooseFilePlaces(false, "").screenshotFolder; });
+    if (looked.wait_for(test::runLimit()) != std::future_status::ready) {
+        ADD_FAILURE() << "the look waits on the FIFO";
+        int writer = open(dirs.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) close(writer);
+    }
+    EXPECT_EQ(looked.get(), home + "/Pictures/Tumbrill");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -308,8 +309,7 @@ TEST(Outputs, AClosedStandardStreamIsNotTakenByAnOutput) {
     EXPECT_NO_THROW(parseRecording(recorded, "r.rec"));
 }
 
-// An input above the limit is refused by name, before it is read whole; so
-// is a stream that goes on past it.
+// An input above the limit is refused by name, before it is read whole.
 TEST(Outputs, AScriptOrRecordingAboveTheLimitIsRefusedByName) {
     ScratchFolder folder;
     for (const char* name : {"big.txt", "big.rec"}) {
@@ -324,12 +324,61 @@ TEST(Outputs, AScriptOrRecordingAboveTheLimitIsRefusedByName) {
         {{"--headless", "--script", "big.txt"}, "big.txt: too large for a script (67108865 bytes; at most 67108864)"},
         {{"--headless", "--max-seconds", "1", "--demo", "big.rec"},
          "big.rec: too large for a recording (67108865 bytes; at most 67108864)"},
-        {{"--headless", "--script", "/dev/zero"}, "/dev/zero: too large for a script (more than 67108864 bytes)"},
     };
     for (const Case& c : cases) {
         test::RunResult r = runProgram(c.args, folder.path());
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_EQ(test::firstLine(r.err), "tumbrill: " + c.message) << "the whole line";
+    }
+}
+
+// Every file the program reads is refused at once, by name, when it is not
+// a regular file: a FIFO no one writes to, a link to one, a device. Each
+// run has a short limit: a reader that waits for a writer is killed (137).
+TEST(Outputs, EveryFileReadThatIsNoRegularFileIsRefusedAtOnce) {
+    struct Reader {
+        const char* what;
+        std::vector<std::string> args;  // ODD stands for the file
+        int status;
+        std::string said;  // the first line on stderr after "tumbrill: ODD: "
+    };
+    const Reader readers[] = {
+        {"a script", {"--headless", "--script", "ODD"}, 2, "is not a regular file"},
+        {"a recording to --demo", {"--headless", "--max-seconds", "1", "--demo", "ODD"}, 2, "is not a regular file"},
+        {"a recording alone", {"ODD"}, 2, "is not a regular file"},
+        {"--verify", {"--verify", "ODD"}, 2, "is not a regular file"},
+        {"--share-link", {"--share-link", "ODD", "--site", "https://example.org/"}, 2, "is not a regular file"},
+        {"--config",
+         {"--headless", "--script", "s.txt", "--config", "ODD"},
+         0,
+         "is not a regular file; using the defaults"},
+    };
+    struct Odd {
+        const char* what;
+        std::function<void(const fs::path& at)> make;
+    };
+    const Odd odds[] = {
+        {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+        {"a link to a FIFO",
+         [](const fs::path& at) {
+             ASSERT_EQ(mkfifo((at.parent_path() / "fifo").c_str(), 0600), 0);
+             fs::create_symlink("fifo", at);
+         }},
+        {"a device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+    };
+    for (const Reader& reader : readers) {
+        for (const Odd& odd : odds) {
+            SCOPED_TRACE(std::string(reader.what) + " that is " + odd.what);
+            ScratchFolder folder;
+            writeFile(folder / "s.txt", "at 0.5 close\n");
+            odd.make(folder / "odd.rec");
+            std::vector<std::string> args = reader.args;
+            for (std::string& arg : args)
+                if (arg == "ODD") arg = "odd.rec";
+            test::RunResult r = runProgram(args, folder.path());
+            EXPECT_EQ(r.status, reader.status) << r.err;
+            EXPECT_EQ(test::firstLine(r.err), "tumbrill: odd.rec: " + reader.said);
+        }
     }
 }
 

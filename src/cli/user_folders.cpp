@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <vector>
+
+#include "files/careful_file.h"
 
 namespace tumbrill {
 namespace {
@@ -23,6 +25,19 @@ std::string underHome(const std::string& variable, const char* fallback) {
     if (!value.empty()) return value;
     std::string home = homeFolder();
     return home.empty() ? std::string() : home + "/" + fallback;
+}
+
+// What user-dirs.dirs holds; nothing when it cannot be read or is not a
+// regular file (a FIFO there is never waited for: the window's session
+// looks at it before the game starts).
+std::string userDirsText(const std::string& path) {
+    constexpr size_t LARGEST = 1 << 20;  // a few lines of folders
+    try {
+        FileDescriptor file = openRegular(path);
+        return file ? readAtMost(path, file.get(), LARGEST) : std::string();
+    } catch (const FileError&) {
+        return {};
+    }
 }
 
 // The value of one line of user-dirs.dirs, XDG_PICTURES_DIR="$HOME/Pictures":
@@ -65,7 +80,7 @@ std::string picturesFolder() {
     if (!value.empty()) return value;
     std::string config = configHome();
     if (!config.empty()) {
-        std::ifstream dirs(config + "/user-dirs.dirs");
+        std::istringstream dirs(userDirsText(config + "/user-dirs.dirs"));
         std::string line;
         while (std::getline(dirs, line)) {
             value = userDirsValue(line, "XDG_PICTURES_DIR");
