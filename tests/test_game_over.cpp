@@ -125,7 +125,7 @@ TEST(GameOver, ALowScoreAsksOnlyThePlayAgainQuestion) {
         for (int x = 0; x < 320; ++x)
             expected.at(x, y) = frame.platform.video.pixels[static_cast<size_t>(y * SCREEN_WIDTH + x)];
     }
-    EXPECT_TRUE(test::screenMatches(m.platform.video.pixels, expected));
+    EXPECT_TRUE(test::screenMatches(m.platform.video, expected));
     for (int row = 1; row <= BOARD_ROWS; ++row) {
         for (int col = 1; col <= BOARD_COLUMNS; ++col) ASSERT_EQ(m.game.board(col, row), 127);
     }
@@ -230,7 +230,7 @@ TEST(EditName, KeyRules) {
         std::string line = "Enter your name:" + name;
         expected.print(17, 10, line + std::string(28 - line.size(), ' '), 14);
         expected.print(17, 38, "   ", 0);
-        EXPECT_TRUE(test::screenMatches(m.platform.video.pixels, expected));
+        EXPECT_TRUE(test::screenMatches(m.platform.video, expected));
     }
 }
 

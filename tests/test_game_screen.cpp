@@ -84,7 +84,7 @@ protected:
 // The whole screen, index for index, as stored in tests/expected/.
 TEST_F(GameScreenTest, LooksAsTheStoredPicture) {
     const VideoMemory& video = machine.platform.video;
-    EXPECT_TRUE(test::screenMatches(video.pixels, test::expectedPicture("game-level-7", video)));
+    EXPECT_TRUE(test::screenMatches(video, test::expectedPicture("game-level-7", video)));
 }
 
 TEST_F(GameScreenTest, ScreenshotShowsTheFramedWellEmpty) {

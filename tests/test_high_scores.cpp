@@ -51,8 +51,7 @@ TEST_F(HighScoreScreen, ShowsEveryRowTheHeadingAndTheBorder) {
         showHighScores(shown.game, static_cast<int16_t>(highlight));
         const std::string name =
             highlight >= 1 && highlight <= 10 ? "scores-rank-" + std::to_string(highlight) : "scores";
-        EXPECT_TRUE(
-            test::screenMatches(shown.platform.video.pixels, test::expectedPicture(name, shown.platform.video)));
+        EXPECT_TRUE(test::screenMatches(shown.platform.video, test::expectedPicture(name, shown.platform.video)));
     }
 }
 

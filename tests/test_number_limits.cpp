@@ -40,7 +40,7 @@ TEST(NumberLimits, TheLineCountWrapsPast32767AndIsShownAsItStands) {
     drawStats(m.game);
     Picture shown;
     shown.text("-32768", 246, 84, 1.3f, 1, 32, 15);  // the digits of the line-count box
-    EXPECT_TRUE(test::screenMatches(m.platform.video.pixels, shown));
+    EXPECT_TRUE(test::screenMatches(m.platform.video, shown));
 }
 
 TEST(NumberLimits, ScoresAtTheEndsOfThirtyTwoBitsAreShownWhole) {
@@ -64,7 +64,7 @@ TEST(NumberLimits, ScoresAtTheEndsOfThirtyTwoBitsAreShownWhole) {
     Picture shown;
     for (int rank = 1; rank <= 3; ++rank)
         shown.text(rows[rank - 1].line, 95, static_cast<int16_t>(40 + 10 * rank), 1, 1, 0, 15);
-    EXPECT_TRUE(test::screenMatches(m.platform.video.pixels, shown));
+    EXPECT_TRUE(test::screenMatches(m.platform.video, shown));
 }
 
 }  // namespace

@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/png_image.h"
 #include "support/expected_pictures.h"
+#include "support/picture_checks.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
@@ -73,11 +75,7 @@ std::string firstDifference(const std::string& expected, const std::string& actu
 void expectSameFile(const fs::path& expected, const fs::path& actual) {
     SCOPED_TRACE(actual.filename().string());
     if (expected.extension() == ".png") {
-        test::PngPicture want = test::readPng(expected), got = test::readPng(actual);
-        EXPECT_EQ(got.width, want.width);
-        EXPECT_EQ(got.height, want.height);
-        EXPECT_TRUE(got.indices == want.indices) << "the pixels differ";
-        EXPECT_TRUE(got.palette == want.palette) << "the palettes differ";
+        EXPECT_TRUE(test::samePictureFile(expected, actual));
         return;
     }
     std::string want = test::readFile(expected), got = test::readFile(actual);
@@ -120,6 +118,56 @@ TEST(ScriptedRunEveryPoll, LeavesTheSameFilesAndSound) {
     ASSERT_EQ(test::runProgram(args, everyPoll.path()).status, 0);
     ASSERT_EQ(fileNames(skipping.path()), fileNames(everyPoll.path()));
     for (const std::string& name : fileNames(everyPoll.path())) expectSameFile(everyPoll / name, skipping / name);
+}
+
+// A failed comparison of pictures can be read without a debugger: how many
+// pixels differ, the first with both colours, and where the actual picture
+// is kept after the run's folder is gone.
+TEST(PictureComparison, NamesTheCountTheFirstPixelWithBothColoursAndTheKeptPicture) {
+    test::ScratchFolder folder;
+    VideoMemory expected;
+    expected.palette[1] = {63, 0, 0};
+    expected.palette[4] = {0, 0, 42};
+    expected.pixels[2 * SCREEN_WIDTH + 10] = 1;
+    struct Case {
+        const char* what;
+        void (*change)(VideoMemory&);
+        std::vector<std::string> told;  // empty: the pictures are the same
+    };
+    const std::vector<Case> cases = {
+        {"the same", [](VideoMemory&) {}, {}},
+        {"three pixels",
+         [](VideoMemory& v) {
+             v.pixels[2 * SCREEN_WIDTH + 10] = 4;
+             v.pixels[2 * SCREEN_WIDTH + 11] = 4;
+             v.pixels[199 * SCREEN_WIDTH + 319] = 1;
+         },
+         {"actual.png: 3 pixels differ; the first, (10, 2), is 4 (0, 0, 170) and should be 1 (255, 0, 0)"}},
+        {"a colour",
+         [](VideoMemory& v) {
+             v.palette[4] = {0, 0, 43};
+         },
+         {"the pixels are the same but the palettes differ from colour 4 (0, 0, 174), which should be 4 (0, 0, 170)"}},
+    };
+    std::string error;
+    ASSERT_TRUE(writeScreenPng("expected.png", expected, error)) << error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VideoMemory actual = expected;
+        c.change(actual);
+        ASSERT_TRUE(writeScreenPng("actual.png", actual, error)) << error;
+        ::testing::AssertionResult result = test::samePictureFile("expected.png", "actual.png");
+        ASSERT_EQ(static_cast<bool>(result), c.told.empty()) << result.message();
+        if (c.told.empty()) continue;
+        const std::string message = result.message();
+        for (const std::string& part : c.told) EXPECT_NE(message.find(part), std::string::npos) << message;
+        const std::string marker = "the actual picture is kept in ";
+        const size_t at = message.find(marker);
+        ASSERT_NE(at, std::string::npos) << message;
+        const fs::path kept = message.substr(at + marker.size());
+        EXPECT_NE(kept.parent_path(), folder.path()) << "kept where the scratch folder takes it away";
+        EXPECT_EQ(test::readFile(kept), test::readFile("actual.png"));
+    }
 }
 
 // Together they pass every screen: the title screen left alone into the

@@ -67,7 +67,7 @@ int barColour(const Pixels& screen, int item) {
 void expectMenu(const Machine& m, int startLevel, int item) {
     Picture expected = titleScreen(startLevel);
     for (auto [x, y] : barPixels(item)) expected.at(x, y) = test::UNKNOWN;
-    EXPECT_TRUE(test::screenMatches(m.platform.video.pixels, expected));
+    EXPECT_TRUE(test::screenMatches(m.platform.video, expected));
     EXPECT_NE(barColour(m.platform.video.pixels, item), -1) << "no bar on item " << item;
     EXPECT_EQ(m.game.state.startLevel, startLevel);
 }
@@ -109,7 +109,7 @@ TEST(TitleScreen, IsBuiltFromBricksTilesPanelBandsTextsAndTheTopStrip) {
         Machine m;
         m.game.state.startLevel = static_cast<int16_t>(level);
         drawTitleScreen(m.game);
-        EXPECT_TRUE(test::screenMatches(m.platform.video.pixels, titleScreen(level)));
+        EXPECT_TRUE(test::screenMatches(m.platform.video, titleScreen(level)));
     }
 }
 

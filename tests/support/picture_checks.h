@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -73,6 +74,18 @@ struct Picture {
     }
 };
 
+// A copy of a picture that failed its comparison, kept out of the test's
+// scratch folder (in the build's tests/failed-pictures/, named after the
+// test): its path, for the failure's message.
+std::filesystem::path keepFailedPicture(const std::filesystem::path& actual);
+// The screen as a picture file there, for a screen that failed.
+std::filesystem::path keepFailedScreen(const VideoMemory& shown);
+
+// Two indexed picture files compared pixel for pixel and colour register
+// for colour register; a failure names how many pixels differ, the first
+// with both its colours, and where the actual picture was kept.
+::testing::AssertionResult samePictureFile(const std::filesystem::path& expected, const std::filesystem::path& actual);
+
 // Every known pixel of the expected picture against a screen of 320 x 200
 // colour indices; names the first few that differ.
 template <typename Pixels>
@@ -89,6 +102,14 @@ template <typename Pixels>
     }
     if (count == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << count << " pixels differ:" << differences.str();
+}
+
+// The same against the screen itself; a failure also names the file where
+// the screen was kept.
+inline ::testing::AssertionResult screenMatches(const VideoMemory& shown, const Picture& expected) {
+    ::testing::AssertionResult result = screenMatches(shown.pixels, expected);
+    if (!result) result << " (the screen is kept in " << keepFailedScreen(shown).string() << ")";
+    return result;
 }
 
 }  // namespace tumbrill::test
