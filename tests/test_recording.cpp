@@ -653,6 +653,63 @@ uint64_t drawnWithinADraw(uint32_t seed) {
     }
 }
 
+// A game of one tick under `seed` whose header's count is `drawn`, the
+// tick's pieces as the seed draws them from there; empty when the count
+// ends within the draw of a piece.
+std::string oneTickGameAt(uint32_t seed, uint64_t drawn) {
+    PieceRandom random;
+    random.seed(seed);
+    int16_t previous = 0;
+    while (random.drawn() < drawn) previous = drawPiece(random, previous);
+    if (random.drawn() != drawn) return "";
+    const int16_t current = drawPiece(random, previous);
+    const int16_t next = drawPiece(random, current);
+    return "tumbrill-recording 2 start-level 0 seed " + std::to_string(seed) + " drawn " + std::to_string(drawn) +
+           "\n0 " + std::to_string(current) + " " + std::to_string(next) + "\n";
+}
+
+// The most a file of one game of one tick may claim drawn before it (two
+// pieces a game and one a tick), and a seed under which that count ends
+// between two draws, with its game.
+constexpr uint64_t ONE_TICK_BUDGET = FREE_NUMBERS + MOST_NUMBERS_PER_PIECE * 3;
+struct BudgetGame {
+    uint32_t seed;
+    std::string recording;
+};
+BudgetGame gameUsingTheWholeBudget() {
+    for (int64_t step = 1;; ++step) {
+        const uint32_t seed = bitsOfReading(clockReadingAt(step));
+        if (std::string game = oneTickGameAt(seed, ONE_TICK_BUDGET); !game.empty()) return {seed, game};
+    }
+}
+
+// The edges of what the game can write verify as consistent: the highest
+// scan code the keyboard port passes, a count that takes the whole budget
+// of the file, and a version 1 game after one that was not the game's,
+// which starts as a fresh run does (its first piece may be any).
+TEST(Verify, TheEdgesOfWhatTheGameCanWriteAreConsistent) {
+    struct Case {
+        const char* name;
+        std::string recording;
+        int game;  // the game that must be consistent
+    };
+    const Case cases[] = {
+        {"scan code 215", "tumbrill-recording 1 start-level 0\n215 3 5\n", 1},
+        {"a count of exactly the file's budget", gameUsingTheWholeBudget().recording, 1},
+        {"a version 1 game after an inconsistent one, first with the piece it drew last",
+         "tumbrill-recording 1 start-level 0\n0 3 5\n0 4 5\ntumbrill-recording 1 start-level 0\n0 5 2\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        const std::vector<GameVerdict> verdicts = verdictsOn(m, c.recording);
+        ASSERT_EQ(verdicts.size(), static_cast<size_t>(c.game));
+        const GameVerdict& verdict = verdicts.back();
+        EXPECT_TRUE(verdict.consistent) << "tick " << verdict.badTick << ": " << verdict.problem;
+        EXPECT_EQ(verdict.ticks, 1);
+    }
+}
+
 // Recordings that the game could not have written: each is named by its
 // game and its first tick that is not the game's (on stderr, and in that
 // game's line), status 1; the games before it still verify.
@@ -754,6 +811,8 @@ TEST(Verify, ARecordingTheGameCouldNotHaveWrittenIsNamedByGameAndTick) {
          1, 0, "is not the bits of any reading of the clock"},
         {"scan code 224", withKey(lines, 20, 224), 1, 20, "scan code 224, which the keyboard port never passes"},
         {"scan code 250 in version 1", withKey(version1, 33, 250), 1, 33, "scan code 250, which the keyboard port"},
+        {"scan code 216, the lowest the port never passes", "tumbrill-recording 1 start-level 0\n216 3 5\n", 1, 1,
+         "scan code 216, which the keyboard port never passes to the game (216 to 255)"},
         {"square after square in version 1", squares, 1, 1,
          "piece 2 falling with 2 next; the game never draws the piece it has just drawn"},
         {"a version 1 next piece the same as the falling one", nextAsFalling(version1, secondPiece), 1,
@@ -766,6 +825,14 @@ TEST(Verify, ARecordingTheGameCouldNotHaveWrittenIsNamedByGameAndTick) {
         {"a count far beyond what the pieces before could draw",
          "tumbrill-recording 2 start-level 0 seed " + std::to_string(seed) + " drawn 100000000\n156 3 4\n", 1, 0,
          "count of 100000000 numbers drawn is more than this recording could have drawn"},
+        {"a count one more than the file's budget",
+         [] {
+             const BudgetGame budget = gameUsingTheWholeBudget();
+             std::string game = budget.recording;
+             const std::string count = " drawn " + std::to_string(ONE_TICK_BUDGET);
+             return game.replace(game.find(count), count.size(), " drawn " + std::to_string(ONE_TICK_BUDGET + 1));
+         }(),
+         1, 0, "count of " + std::to_string(ONE_TICK_BUDGET + 1) + " numbers drawn is more than this recording could"},
         {"a tick after the game was over", played + "156 3 4\n", 1, static_cast<int>(lines.size()),
          "the game was over before this tick"},
         {"a version 1 falling piece changed", withPieces(version1, 30, true), 1, 30, "the recording has piece"},
