@@ -74,6 +74,39 @@ TEST(KeyPort, HeldTapsStayOnTheirScreen) {
     EXPECT_EQ(port.read(), 203);
 }
 
+// Bytes put in a game and not read when the screen changes: the port then
+// shows the newest of them, as it does without held taps, and nothing that
+// waited behind a make code comes forward later (Q and Down tapped in a
+// game must not move the menu that Q's quit leads to).
+TEST(KeyPort, AScreenChangeDropsEveryByteThatWaitedAndShowsTheNewest) {
+    struct Change {
+        const char* what;
+        std::vector<std::string> putInAGame;
+        Controls next;
+        std::vector<int> reads;  // on the next screen
+    };
+    const Change changes[] = {
+        {"Q and Down tapped, then the menu", {"p16", "p144", "p80", "p208"}, Controls::Menu, {208, 208, 208}},
+        {"Q, then Down tapped twice, then the menu",
+         {"p16", "p144", "p80", "p208", "p80", "p208"},
+         Controls::Menu,
+         {208, 208, 208}},
+        {"Q tapped and Down still held, then the menu", {"p16", "p144", "p80"}, Controls::Menu, {80, 80}},
+        {"Q and Right tapped, then a name", {"p16", "p144", "p77", "p205"}, Controls::NameEntry, {205, 205}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        KeyPort port;
+        port.holdTaps(true);
+        port.useControls(Controls::Play);
+        play(port, c.putInAGame);
+        port.useControls(c.next);
+        std::vector<std::string> reads(c.reads.size(), "r");
+        EXPECT_EQ(play(port, reads), c.reads);
+        EXPECT_FALSE(port.holdsMore());
+    }
+}
+
 TEST(KeyPort, PeekingIsNoRead) {
     KeyPort port;
     port.holdTaps(true);
