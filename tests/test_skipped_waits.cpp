@@ -5,6 +5,7 @@
 // made 20 us after the last.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/game.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
+#include "platform/platform.h"
 
 namespace tumbrill {
 namespace {
@@ -32,6 +34,7 @@ const std::string KEYS =
 struct WaitLog {
     std::vector<std::string> log;  // one line after each wait
     int64_t endMicros = 0;
+    int64_t musicMicros = -1;  // when the music wait began
 };
 
 // Runs the game's waits one after the other, as the menu, a game and the
@@ -85,6 +88,19 @@ WaitLog runWaits(bool skipWaits, const Case& c) {
             timedWait(game, 0.01f);
             note("short wait");
         }
+        // A music wait: a long note queued, and a loop that watches the
+        // voice and the clock until the note has sounded, noting each tick
+        // of the voice when it sees it.
+        run.musicMicros = platform.virtualMicros();
+        platform.queueNote(Note{true, 120, 440});
+        WaitingLoop waiting(platform);
+        for (uint32_t seen = UINT32_MAX;;) {
+            const uint32_t left = platform.voiceProgress().ticksLeft;
+            if (left != seen) note("ticks left " + std::to_string(seen = left));
+            if (left == 0) break;
+            platform.timeOfDay();
+            platform.timeOfDay();
+        }
     } catch (const RunTimeExceeded&) {
         note("out of time");
     }
@@ -118,6 +134,11 @@ std::string floodOfTaps() {
     return script;
 }
 
+// Script events through the music wait at every phase of the voice's
+// ticks: each starts the skip's count of repeating polls over, which then
+// fills up just after a tick that came after the turn's poll of the voice.
+std::string eventsThroughTheMusicWait(const Case& c);
+
 TEST(SkippedWaits, EveryWaitEndsAsWhenEveryPollIsMade) {
     const Case cases[] = {
         {"noon"},
@@ -128,6 +149,7 @@ TEST(SkippedWaits, EveryWaitEndsAsWhenEveryPollIsMade) {
         {"script events just before clock steps", 12 * 360000, -1, eventsBeforeClockSteps(12 * 360000)},
         {"the same with midnight on the way", 24 * 360000 - 150, -1, eventsBeforeClockSteps(24 * 360000 - 150)},
         {"held taps read one by one", 12 * 360000, -1, floodOfTaps(), true},
+        {"script events at every phase of the voice's ticks", 12 * 360000, -1, eventsThroughTheMusicWait(Case{"noon"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,6 +158,21 @@ TEST(SkippedWaits, EveryWaitEndsAsWhenEveryPollIsMade) {
         EXPECT_EQ(skipping.log, everyPoll.log);
         EXPECT_EQ(skipping.endMicros, everyPoll.endMicros);
     }
+}
+
+std::string eventsThroughTheMusicWait(const Case& c) {
+    const int64_t start = runWaits(false, c).musicMicros;
+    std::string script;
+    // 120 ticks of 2048 / 1193180 s (1716 us): about 206 ms; an event
+    // every 1999 us falls at another phase of the tick each time, with room
+    // for a skip after it.
+    for (int64_t micros = start + 100; micros < start + 210000; micros += 1999) {
+        char line[64];
+        std::snprintf(line, sizeof line, "at %lld.%06lld state none.json\n", static_cast<long long>(micros / 1000000),
+                      static_cast<long long>(micros % 1000000));
+        script += line;
+    }
+    return script;
 }
 
 }  // namespace
