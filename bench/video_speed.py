@@ -24,7 +24,7 @@ WIDTH, HEIGHT = 960, 720
 FLOORS = {
     "mp4": ["-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-g", "120", "-c:a", "aac", "-b:a", "128k"],
     "webm": ["-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-crf", "30", "-b:v", "0",
-             "-row-mt", "1", "-g", "120", "-c:a", "libopus", "-b:a", "96k"],
+             "-row-mt", "1", "-threads", "8", "-g", "120", "-c:a", "libopus", "-b:a", "96k"],
 }
 
 

@@ -3,7 +3,8 @@
 // WebM, and GIF in the game's own colours, without sound.
 //
 // MP4 and WebM pictures are enlarged as the window shows them (the sharp
-// scaler), then turned into YUV by libswscale. A GIF keeps the colour
+// scaler), then turned into YUV by libswscale, only where rows changed; the
+// encoders work on several threads. A GIF keeps the colour
 // indices: whole pixels repeated, the palette as the game sets it (a frame
 // whose palette differs carries its own), and only the frames where the
 // picture changed, each shown until the next.
@@ -14,7 +15,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -25,6 +25,7 @@ extern "C" {
 #include <utility>
 #include <vector>
 
+#include "backends/video/yuv_converter.h"
 #include "platform/png_image.h"
 #include "platform/sharp_scaler.h"
 #include "platform/voice.h"
@@ -52,17 +53,15 @@ struct FreeFormat {
 struct FreeCodec {
     void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
 };
-struct FreeFrame {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
 struct FreePacket {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
-struct FreeScaler {
-    void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
-};
 using CodecPtr = std::unique_ptr<AVCodecContext, FreeCodec>;
-using FramePtr = std::unique_ptr<AVFrame, FreeFrame>;
+
+// VP9's threads: a fixed number, as its output depends on it, so that the
+// same run writes the same file on every machine. x264 takes as many as the
+// machine has cores (its file is the same for the same run on one machine).
+constexpr const char* VP9_THREADS = "8";
 
 // What each format is made of: its muxer, its encoders and their settings.
 struct Encoding {
@@ -75,12 +74,16 @@ struct Encoding {
 
 const Encoding& encodingOf(VideoFormat format) {
     static const Encoding mp4{"mp4", "libx264", "aac", {{"preset", "veryfast"}, {"crf", "18"}}, 128000};
-    static const Encoding webm{
-        "webm",
-        "libvpx-vp9",
-        "libopus",
-        {{"deadline", "realtime"}, {"cpu-used", "8"}, {"crf", "30"}, {"b", "0"}, {"row-mt", "1"}},
-        96000};
+    static const Encoding webm{"webm",
+                               "libvpx-vp9",
+                               "libopus",
+                               {{"deadline", "realtime"},
+                                {"cpu-used", "8"},
+                                {"crf", "30"},
+                                {"b", "0"},
+                                {"row-mt", "1"},
+                                {"threads", VP9_THREADS}},
+                               96000};
     static const Encoding gif{"gif", "gif", nullptr, {}, 0};
     switch (format) {
         case VideoFormat::Mp4: return mp4;
@@ -145,8 +148,7 @@ private:
 
     // MP4 and WebM: the picture enlarged, and what it was made from.
     std::unique_ptr<SharpScaler> scaler_;
-    std::unique_ptr<SwsContext, FreeScaler> toYuv_;
-    std::vector<uint8_t> rgb_;
+    std::unique_ptr<YuvConverter> toYuv_;
     VideoMemory shown_;
     bool shownAny_ = false;
 
@@ -227,9 +229,7 @@ FfmpegVideo::FfmpegVideo(const std::string& path, VideoFormat format, int scale,
         for (int y = 0; y < height_; ++y) sourceRow_.push_back(y * SCREEN_HEIGHT / height_);
     } else {
         scaler_ = std::make_unique<SharpScaler>(width_, height_, LOGICAL_HEIGHT);
-        rgb_.resize(static_cast<size_t>(width_) * height_ * 4);
-        toYuv_.reset(sws_getContext(width_, height_, AV_PIX_FMT_RGB32, width_, height_, AV_PIX_FMT_YUV420P,
-                                    SWS_BILINEAR, nullptr, nullptr, nullptr));
+        toYuv_ = YuvConverter::open(width_, height_);
         if (!toYuv_) refuse("libswscale cannot convert the picture");
     }
 }
@@ -313,16 +313,18 @@ void FfmpegVideo::encodeRgb(const VideoMemory& video) {
         changedRows[static_cast<size_t>(y)] =
             paletteChanged || std::memcmp(&video.pixels[row], &shown_.pixels[row], SCREEN_WIDTH) != 0;
     }
-    scaler_->paint(video.pixels, coloursOf(video), changedRows, rgb_, width_ * 4);
+    const std::vector<RowSpan>& painted =
+        scaler_->paint(video.pixels, coloursOf(video), changedRows, toYuv_->rgb(), toYuv_->pitch());
     shown_.pixels = video.pixels;
     shown_.palette = video.palette;
     shownAny_ = true;
 
-    check(av_frame_make_writable(frame_.get()));
-    if (failed_) return;
-    const uint8_t* source[] = {rgb_.data()};
-    const int pitch[] = {width_ * 4};
-    sws_scale(toYuv_.get(), source, pitch, 0, height_, frame_->data, frame_->linesize);
+    // A picture that did not change is the frame before once more.
+    if (!painted.empty()) {
+        check(av_frame_make_writable(frame_.get()));
+        if (!failed_) check(toYuv_->convert(painted, *frame_));
+        if (failed_) return;
+    }
     frame_->pts = frames_ - 1;
     encode(video_, frame_.get());
 }
