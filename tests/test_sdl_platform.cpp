@@ -284,22 +284,28 @@ TEST_F(SdlPlatformTest, TheVoicePlaysItsNotesWithOrWithoutSound) {
     }
 }
 
-// How many times SDL's audio threads (named SDLAudio...) have slept and
-// been woken so far.
-long audioThreadWakeups() {
+// SDL's audio threads (named SDLAudio...): how many there are, and how many
+// times they have slept and been woken so far.
+struct AudioThreads {
+    int count = 0;
     long wakeups = 0;
+};
+AudioThreads audioThreads() {
+    AudioThreads threads;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
         if (!name.starts_with("SDLAudio")) continue;
+        ++threads.count;
         std::ifstream status(task.path() / "status");
         constexpr std::string_view KEY = "voluntary_ctxt_switches:";
         for (std::string line; std::getline(status, line);)
-            if (line.starts_with(KEY)) wakeups += std::stol(line.substr(KEY.size()));
+            if (line.starts_with(KEY)) threads.wakeups += std::stol(line.substr(KEY.size()));
     }
-    return wakeups;
+    return threads;
 }
+long audioThreadWakeups() { return audioThreads().wakeups; }
 
 long audioThreadWakeupsOver(std::chrono::milliseconds span) {
     long before = audioThreadWakeups();
@@ -307,8 +313,9 @@ long audioThreadWakeupsOver(std::chrono::milliseconds span) {
     return audioThreadWakeups() - before;
 }
 
-// After a quiet second the sound card's thread stops (it wakes a hundred
-// times a second even in silence); the next note lets it go on and plays,
+// After a quiet second the sound card is let go: its stream closed, its
+// thread gone (it wakes a hundred times a second even in silence, and the
+// sound server mixes the stream); the next note takes it again and plays,
 // and so does a note that was playing when the game paused.
 TEST(SdlSoundSleep, TheCardIsLetGoWhenQuietAndTakenAgainForTheNextNote) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -330,17 +337,22 @@ TEST(SdlSoundSleep, TheCardIsLetGoWhenQuietAndTakenAgainForTheNextNote) {
     EXPECT_TRUE(sound.onDevice()) << "let go before a quiet second";
     sound.catchUp(now + SdlSound::QUIET_BEFORE_SLEEP);
     EXPECT_TRUE(sound.asleep());
+    EXPECT_FALSE(sound.onDevice()) << "the card was kept while the voice was quiet";
+    EXPECT_EQ(audioThreads().count, 0) << "the card's stream is still open";
     EXPECT_LE(audioThreadWakeupsOver(SPAN), 2) << "the card's thread woke while the voice was quiet";
 
     ASSERT_TRUE(sound.queue({true, 30, 440}));
     EXPECT_TRUE(sound.onDevice()) << "a note came and the card was not taken again";
+    uint64_t before = sound.ticksPlayed();
     EXPECT_TRUE(playOut());
+    EXPECT_EQ(sound.ticksPlayed() - before, 30u) << "the card did not play the note";
 
     ASSERT_TRUE(sound.queue({true, 60, 440}));
     now = Clock::now();
     sound.pause(now);
     sound.catchUp(now + SdlSound::QUIET_BEFORE_SLEEP);
     EXPECT_TRUE(sound.asleep()) << "a paused card is kept";
+    EXPECT_EQ(audioThreads().count, 0) << "the paused card's stream is still open";
     EXPECT_LE(audioThreadWakeupsOver(SPAN), 2) << "the paused card's thread woke";
     uint32_t left = sound.progress().ticksLeft;
     EXPECT_GT(left, 0u);

@@ -54,7 +54,6 @@ SdlSound::SdlSound(bool mute, int volume) {
 }
 
 SdlSound::~SdlSound() {
-    if (asleep_) SDL_UnlockAudioDevice(device_);
     if (device_ != 0) SDL_CloseAudioDevice(device_);
     if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -79,12 +78,14 @@ bool SdlSound::queue(const Note& note) {
     return voice_.queue(note);
 }
 
-// The card's thread goes on as a note comes, or when the game goes on with
-// one still playing.
+// The card is taken again as a note comes, or when the game goes on with
+// one still playing. A card that cannot be had again leaves the voice
+// playing silently, as a card that went away does.
 void SdlSound::wake() {
     asleep_ = false;
     quietSince_.reset();
-    SDL_UnlockAudioDevice(device_);
+    if (!open()) return playSilently();
+    if (paused_) SDL_PauseAudioDevice(device_, 1);
 }
 
 void SdlSound::playSilently() { silent_.start(Clock::now()); }
@@ -107,12 +108,10 @@ void SdlSound::catchUp(Clock::time_point now) {
 }
 
 // An open sound device costs its thread's wake-ups (a hundred a second)
-// even when it plays silence or stands paused. After a second without a
-// note the thread is stopped until the next one: the game holds the
-// device's lock, which the thread takes to fill each buffer. The device
-// stays open, so the next note starts as soon as the lock is let go
-// (opening a PulseAudio stream again took 5 to 40 ms, and now and then
-// its first buffer came a second or more later).
+// even when it plays silence or stands paused, and the sound server keeps
+// mixing its stream: SDL's paused device still plays silence, and a device
+// whose thread is held keeps its stream running, empty. After a second
+// without a note the device is closed, until the next one opens it again.
 void SdlSound::sleepWhenQuiet(Clock::time_point now) {
     if (!paused_ && voice_.samplesUntilNextTick() > 0) {
         quietSince_.reset();
@@ -120,7 +119,8 @@ void SdlSound::sleepWhenQuiet(Clock::time_point now) {
     }
     if (!quietSince_) quietSince_ = now;
     if (!mayLetGo_ || now - *quietSince_ < QUIET_BEFORE_SLEEP) return;
-    SDL_LockAudioDevice(device_);
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
     asleep_ = true;
 }
 
@@ -140,8 +140,6 @@ void SdlSound::resume(Clock::time_point now) {
 
 void SdlSound::deviceRemoved(SDL_AudioDeviceID device) {
     if (device_ == 0 || device != device_) return;
-    if (asleep_) SDL_UnlockAudioDevice(device_);
-    asleep_ = false;
     SDL_CloseAudioDevice(device_);
     device_ = 0;
     playSilently();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The speaker voice on the sound card. Without one (or muted) the voice
 // plays silently on the real-time clock, so the game keeps its pace. The
-// card's thread is stopped after a second of quiet and goes on for the next
-// note.
+// card is let go (closed) after a second of quiet and taken again for the
+// next note.
 #pragma once
 
 #include <SDL.h>
@@ -26,7 +26,7 @@ public:
     SdlSound(const SdlSound&) = delete;
     SdlSound& operator=(const SdlSound&) = delete;
 
-    // How long the voice stays quiet before the card's thread is stopped.
+    // How long the voice stays quiet before the card is let go.
     static constexpr auto QUIET_BEFORE_SLEEP = std::chrono::seconds(1);
 
     bool queue(const Note& note);
@@ -35,13 +35,12 @@ public:
 
     // The card plays the voice (it is open).
     bool onDevice() const { return device_ != 0; }
-    // The card's thread is stopped while the voice is quiet.
+    // The card is let go while the voice is quiet.
     bool asleep() const { return asleep_; }
     // Why there is no sound, when the player asked for it; empty otherwise.
     const std::string& problem() const { return problem_; }
-    // Without a device: plays silently up to `now`. On one: stops its
-    // thread after a quiet second, and lets it go on for a voice that plays
-    // on.
+    // Without a device: plays silently up to `now`. On one: lets it go
+    // after a quiet second, and takes it again for a voice that plays on.
     void catchUp(Clock::time_point now);
     // How long until the voice finishes its next tick; none while idle.
     std::optional<std::chrono::microseconds> untilNextTick() const {
