@@ -15,10 +15,11 @@ set(TUMBRILL_MAINTAINER "The Tumbrill developers <tumbrill@users.noreply.github.
     CACHE STRING "Name and e-mail address for the package's Maintainer field")
 
 # The desktop icon, drawn at build time by the game's own drawing code.
-set(ICON_SIZES 16 22 24 32 48 64 128 256)
+set(ICON_SIZES 16 22 24 32 48 64 128 256 512)
 add_executable(draw_icon tools/draw_icon.cpp)
 target_link_libraries(draw_icon PRIVATE tumbrill_headless)
-set(ICON_FILES "")
+# The web app's maskable icon is drawn with them; the desktop does not install it.
+set(ICON_FILES ${CMAKE_BINARY_DIR}/icons/tumbrill-maskable-512.png)
 foreach(size ${ICON_SIZES})
   list(APPEND ICON_FILES ${CMAKE_BINARY_DIR}/icons/tumbrill-${size}.png)
 endforeach()

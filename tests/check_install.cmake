@@ -12,7 +12,7 @@ set(expected games/tumbrill ${MODULE_DIR}/tumbrill-sdl.so ${MODULE_DIR}/tumbrill
     share/applications/${APP_ID}.desktop share/mime/packages/tumbrill-recording.xml
     share/man/man6/tumbrill.6.gz share/doc/tumbrill/examples/tumbrill.toml share/doc/tumbrill/copyright
     share/doc/tumbrill/changelog.gz share/metainfo/${APP_ID}.metainfo.xml)
-foreach(size 16 22 24 32 48 64 128 256)
+foreach(size 16 22 24 32 48 64 128 256 512)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()
 foreach(path ${expected})

@@ -33,7 +33,7 @@ set(expected
   usr/share/doc/tumbrill/examples/tumbrill.toml
   usr/share/man/man6/tumbrill.6.gz
   usr/share/metainfo/${APP_ID}.metainfo.xml)
-foreach(size 16 22 24 32 48 64 128 256)
+foreach(size 16 22 24 32 48 64 128 256 512)
   list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()
 list(SORT expected)

@@ -16,6 +16,32 @@ constexpr int CROP_Y = BOARD_TOP + 10 * CELL_HEIGHT;
 constexpr int CROP_W = 4 * CELL_WIDTH;
 constexpr int CROP_H = 4 * CELL_HEIGHT;
 
+// The pixel of the well at (x, y) of the icon's crop; outside the crop, the
+// empty well round it (the well's top left cell is empty in the scene).
+uint8_t wellPixel(const VideoMemory& video, int x, int y) {
+    if (x < 0 || x >= CROP_W || y < 0 || y >= CROP_H) return video.pixels[BOARD_TOP * SCREEN_WIDTH + BOARD_LEFT];
+    return video.pixels[static_cast<size_t>((CROP_Y + y) * SCREEN_WIDTH + CROP_X + x)];
+}
+
+// size x size pixels of the crop drawn `inner` pixels across from `offset`.
+std::vector<uint8_t> cropRgb(const VideoMemory& video, int size, int inner, int offset) {
+    auto crop = [&](int v, int span) {
+        int scaled = (v - offset) * span;
+        return scaled >= 0 ? scaled / inner : -((-scaled + inner - 1) / inner);
+    };
+    std::vector<uint8_t> rgb;
+    rgb.reserve(static_cast<size_t>(size * size * 3));
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const Rgb6& c = video.palette[wellPixel(video, crop(x, CROP_W), crop(y, CROP_H))];
+            rgb.push_back(expandColour(c.red));
+            rgb.push_back(expandColour(c.green));
+            rgb.push_back(expandColour(c.blue));
+        }
+    }
+    return rgb;
+}
+
 }  // namespace
 
 void drawIconScene(Game& game) {
@@ -30,20 +56,11 @@ void drawIconScene(Game& game) {
     drawBoard(game);
 }
 
-std::vector<uint8_t> iconRgb(const VideoMemory& video, int size) {
-    std::vector<uint8_t> rgb;
-    rgb.reserve(static_cast<size_t>(size * size * 3));
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            uint8_t index = video.pixels[static_cast<size_t>((CROP_Y + y * CROP_H / size) * SCREEN_WIDTH + CROP_X +
-                                                             x * CROP_W / size)];
-            const Rgb6& c = video.palette[index];
-            rgb.push_back(expandColour(c.red));
-            rgb.push_back(expandColour(c.green));
-            rgb.push_back(expandColour(c.blue));
-        }
-    }
-    return rgb;
+std::vector<uint8_t> iconRgb(const VideoMemory& video, int size) { return cropRgb(video, size, size, 0); }
+
+std::vector<uint8_t> maskableIconRgb(const VideoMemory& video, int size) {
+    int inner = size * MASKABLE_INNER_SIXTEENTHS / 16;
+    return cropRgb(video, size, inner, (size - inner) / 2);
 }
 
 }  // namespace tumbrill

@@ -18,4 +18,11 @@ void drawIconScene(Game& game);
 // from the screen drawIconScene left.
 std::vector<uint8_t> iconRgb(const VideoMemory& video, int size);
 
+// The icon for launchers that cut it to a circle or a rounded square: the
+// same picture, MASKABLE_INNER_SIXTEENTHS / 16 of the size across, in the
+// middle of the empty well, so that every mask leaves it whole (the
+// safe part is the circle of four fifths of the size).
+constexpr int MASKABLE_INNER_SIXTEENTHS = 9;
+std::vector<uint8_t> maskableIconRgb(const VideoMemory& video, int size);
+
 }  // namespace tumbrill

@@ -587,6 +587,9 @@ def installable(browser, headless):
           image.src = icon.src;
         }))).then(done);""", manifest["icons"])
     check(sizes == [icon["sizes"] for icon in manifest["icons"]], f"the icons load as {sizes}: {manifest['icons']}")
+    purposes = {(icon["sizes"], icon.get("purpose", "any")) for icon in manifest["icons"]}
+    check({("512x512", "any"), ("512x512", "maskable")} <= purposes,
+          f"an app store and a launcher that masks icons need 512 x 512, plain and maskable: {purposes}")
     favicon = browser.js("return document.querySelector('link[rel=icon]').href")
     check(favicon.endswith(".png"), f"the favicon: {favicon}")
 

@@ -79,12 +79,12 @@ endforeach()
 # The desktop's icons, drawn by the desktop build (TUMBRILL_ICONS, its folder
 # icons/), for the manifest and the favicon.
 set(TUMBRILL_ICONS "" CACHE PATH "The icons/ folder of a desktop build")
-if(NOT EXISTS "${TUMBRILL_ICONS}/tumbrill-256.png")
+if(NOT EXISTS "${TUMBRILL_ICONS}/tumbrill-maskable-512.png")
   message(FATAL_ERROR "TUMBRILL_ICONS must name the icons/ folder of a desktop build")
 endif()
-foreach(size 16 32 48 64 128 256)
-  configure_file(${TUMBRILL_ICONS}/tumbrill-${size}.png ${WEB_SITE}/icons/tumbrill-${size}.png COPYONLY)
-  list(APPEND WEB_SITE_FILES icons/tumbrill-${size}.png)
+foreach(name 16 32 48 64 128 256 512 maskable-512)
+  configure_file(${TUMBRILL_ICONS}/tumbrill-${name}.png ${WEB_SITE}/icons/tumbrill-${name}.png COPYONLY)
+  list(APPEND WEB_SITE_FILES icons/tumbrill-${name}.png)
 endforeach()
 # The service worker names its cache by the digest of the files it keeps,
 # written anew at every build.
