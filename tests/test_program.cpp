@@ -286,5 +286,82 @@ TEST(Program, AScriptedRunTakesScreenshotsAndStateAndClosesCleanly) {
     EXPECT_EQ(readFile(folder / "hiscore.hi").size(), 147u);
 }
 
+// Ten copies of a run of two games: 20 games, 1,610 ticks, some 95 s of
+// replay, more than the minute a script without close is given.
+std::string longRecording() {
+    std::string games = readFile(std::filesystem::path(TUMBRILL_SOURCE_DIR) / "tests/runs/game/games.rec");
+    std::string text;
+    for (int i = 0; i < 10; ++i) text += games;
+    return text;
+}
+
+long replayedTicks(const std::string& traceText) {
+    long ticks = 0;
+    bool inDemo = false;
+    for (const test::TraceEvent& e : test::parseTrace(traceText)) {
+        if (e.event == "screen") inDemo = e.name == "demo";
+        ticks += inDemo && e.event == "tick";
+    }
+    return ticks;
+}
+
+// A headless run without a script has no last action for the minute of a
+// script without close to count from: it replays every game of the file
+// and ends after the last, with status 0 and nothing said.
+TEST(Program, AHeadlessReplayWithoutAScriptPlaysEveryGameAndEndsWithStatusZero) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"--headless", "--demo", "long.rec", "--demo-exit"},
+        {"--headless", "long.tumbrill-rec"},
+        {"--headless", "--demo", "long.rec", "--video", "v.gif", "--video-scale", "1"},
+    };
+    const std::string recording = longRecording();
+    for (std::vector<std::string> args : runs) {
+        SCOPED_TRACE(args[1] + " ... " + args.back());
+        ScratchFolder folder;
+        writeFile(folder / "long.rec", recording);
+        writeFile(folder / "long.tumbrill-rec", recording);
+        args.insert(args.end(), {"--trace", "t.jsonl"});
+        test::RunResult r = runProgram(args, folder.path());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(replayedTicks(readFile(folder / "t.jsonl")), 1610);
+    }
+}
+
+// A run that only replays or films a recording neither makes a score file
+// nor writes one that is there (not even a longer file that an Exit would
+// shorten to its table); a scripted run with the same recording saves at its
+// close as every scripted run does.
+TEST(Program, ARunThatOnlyReplaysLeavesTheScoreFileAsItIs) {
+    struct Case {
+        std::vector<std::string> args;
+        bool saves;
+    };
+    const Case cases[] = {
+        {{"--headless", "--demo", "games.rec", "--demo-exit"}, false},
+        {{"--headless", "games.tumbrill-rec"}, false},
+        {{"--headless", "--demo", "games.rec", "--video", "v.gif", "--video-scale", "1"}, false},
+        {{"--headless", "--demo", "games.rec", "--max-seconds", "20"}, false},
+        {{"--headless", "--demo", "games.rec", "--demo-exit", "--script", "s.txt"}, true},
+    };
+    const std::string games = readFile(std::filesystem::path(TUMBRILL_SOURCE_DIR) / "tests/runs/game/games.rec");
+    const std::string table = test::scoreFileBytes(test::scoreEntry("ANNA", 900));
+    for (const Case& c : cases) {
+        for (bool present : {false, true}) {
+            SCOPED_TRACE(c.args[1] + " ... " + c.args.back() + (present ? ", a score file there" : ", no score file"));
+            ScratchFolder folder;
+            writeFile(folder / "games.rec", games);
+            writeFile(folder / "games.tumbrill-rec", games);
+            writeFile(folder / "s.txt", "at 30 close\n");
+            if (present) writeFile(folder / "hiscore.hi", table + "-after-");
+            test::RunResult r = runProgram(c.args, folder.path());
+            EXPECT_EQ(r.status, c.args.back() == "20" ? 3 : 0) << r.err;
+            if (c.saves) EXPECT_EQ(readFile(folder / "hiscore.hi"), present ? table : test::scoreFileBytes(""));
+            else if (present) EXPECT_EQ(readFile(folder / "hiscore.hi"), table + "-after-");
+            else EXPECT_FALSE(std::filesystem::exists(folder / "hiscore.hi"));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tumbrill

@@ -579,6 +579,20 @@ TEST(CarefulSave, AnUnchangedTableIsNotWrittenAgain) {
     EXPECT_EQ(readFile(s / "hiscore.hi"), OLD_FILE_SAVED);
 }
 
+// A file whose first 147 bytes hold the table, with more after them, is not
+// the file the save writes: Exit leaves it as exactly those 147 bytes.
+TEST(CarefulSave, AnUnchangedTableInALongerFileIsWrittenWithoutTheRest) {
+    for (size_t extra : {1u, 7u, 350u}) {
+        SCOPED_TRACE(std::to_string(147 + extra) + " bytes");
+        ScratchFolder folder;
+        writeFile(folder / "hiscore.hi", OLD_FILE_SAVED + pattern(extra));
+        Machine m;
+        loadHighScores(m.game);
+        saveHighScores(m.game);
+        EXPECT_EQ(readFile(folder / "hiscore.hi"), OLD_FILE_SAVED);
+    }
+}
+
 // Where the player may write the file but not its folder (a shared folder
 // of scores), or the file is another user's in a folder anyone may write
 // to, the save rewrites the file in place: it is the same file after, with

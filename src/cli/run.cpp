@@ -304,7 +304,9 @@ int run(const Options& options) {
             h.script = std::move(script);
             h.startCentiseconds = options.startCentiseconds;
             h.maxMicros = options.maxMicros;
-            if (h.maxMicros < 0) {
+            // A run without a script has no last action to count from: a
+            // replay ends after the recording's last game.
+            if (h.maxMicros < 0 && !options.scriptPath.empty()) {
                 h.maxMicros = scriptEndMicros(h.script);
                 h.maxIsScriptEnd = h.maxMicros >= 0;
             }
@@ -336,6 +338,9 @@ int run(const Options& options) {
     game.demoGames = std::move(demoGames);
     game.demoExit = options.demoExit;
     game.demoAtOnce = options.watch;
+    // A replay with nobody to play (no script), or one that ends the
+    // program when its games are over.
+    game.onlyWatching = !options.demoPath.empty() && (options.headless ? options.scriptPath.empty() : options.demoExit);
     std::unique_ptr<LineFile> trace, recording;
     try {
         // The score file is an input too: a damaged one ends the run

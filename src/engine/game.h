@@ -91,7 +91,13 @@ struct Game {
     std::vector<RecordedGame> demoGames;  // replayed by the demo instead of the built-in game
     bool demoExit = false;                // the program ends after the last of demoGames
     bool demoAtOnce = false;              // the first title screen starts the demo at once
-    bool responsive = false;              // the well is drawn again as soon as a move or rotation is made
+    // Nobody plays in this run, or not yet: it only watches a recording (a
+    // headless replay without a script, a window's replay that ends the
+    // program). Its end leaves the score file as it is, or where there is
+    // none, makes none; once a player stops the replay or chooses from the
+    // menu, the run saves as any run does.
+    bool onlyWatching = false;
+    bool responsive = false;  // the well is drawn again as soon as a move or rotation is made
 };
 
 // How the program ends: thrown by shutdown and caught at program entry.

@@ -28,7 +28,9 @@ void initialise(Game& game) {
 void runMainLoop(Game& game) {
     GameState& s = game.state;
     for (;;) {
-        if (runTitleMenu(game) == MenuChoice::Exit) shutdown(game);
+        MenuChoice choice = runTitleMenu(game);
+        game.onlyWatching = false;  // a player chose
+        if (choice == MenuChoice::Exit) shutdown(game);
         for (;;) {
             s.level = s.startLevel;
             s.dropDelay = dropDelayFor(s.startLevel);
@@ -45,7 +47,7 @@ void runMainLoop(Game& game) {
 
 void shutdown(Game& game, int status) {
     restoreTextMode(game);
-    saveHighScores(game);
+    if (!game.onlyWatching) saveHighScores(game);
     throw ProgramExit{status};
 }
 

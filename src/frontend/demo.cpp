@@ -90,7 +90,10 @@ void runDemo(Game& game) {
         const RecordedGame& recorded = game.demoGames[static_cast<size_t>(i)];
         game.platform.replayStarts(i + 1, count);
         Replayed replayed = replayGame(game, StreamView{recorded.stream}, recorded.startLevel, jump);
-        if (replayed == Replayed::Stopped) return;
+        if (replayed == Replayed::Stopped) {
+            game.onlyWatching = false;
+            return;
+        }
         // A jump asked for in the game's closing second is the game's own.
         if (replayed == Replayed::Ended) jump = game.platform.takeReplayJump();
         if (jump == ReplayJump::Previous) i = std::max(i - 1, 0);

@@ -83,7 +83,11 @@ void save(Game& game) {
     FileLock lock(target, LOCK_PATIENCE);
 
     std::optional<std::string> onDisk;
-    if (lock.file() >= 0) onDisk = readContents(target, lock.file());
+    bool moreOnDisk = false;  // bytes after the data the header promises
+    if (lock.file() >= 0) {
+        onDisk = readContents(target, lock.file());
+        moreOnDisk = !readUpTo(target, lock.file(), 1).empty();
+    }
     HighScoreTable table = game.highScores;
     if (onDisk != game.scoreFileSeen) {
         // Another copy saved since this run looked: its table, with this
@@ -100,8 +104,9 @@ void save(Game& game) {
         game.scoreFolderUnflushed = !flushed;
     };
     try {
-        // A file that already holds these bytes is not written again.
-        if (onDisk != bytes) writeWhole(target, lock.file(), bytes, newFileMode());
+        // A file that already holds these bytes, and nothing more, is not
+        // written again.
+        if (onDisk != bytes || moreOnDisk) writeWhole(target, lock.file(), bytes, newFileMode());
         else if (game.scoreFolderUnflushed) flushFolderOf(target);
     } catch (const FileError& error) {
         // Once the new file is in place its entries are saved: the failed

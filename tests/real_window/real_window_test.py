@@ -90,12 +90,13 @@ class Session:
         env.update(extra)
         return env
 
-    def start_game(self, *args):
+    # `title`: the window's title, as a pattern (a replay's tells its game).
+    def start_game(self, *args, title="^Tumbrill$"):
         log = open(os.path.join(self.folder, "game.log"), "w")
         self.game = subprocess.Popen([self.binary, "--trace", "trace.jsonl", "--scale", "2", *args],
                                      cwd=self.folder, env=self.env(), stdout=log, stderr=log)
         self.processes.append(self.game)
-        window = self.xdotool("search", "--sync", "--onlyvisible", "--name", "^Tumbrill$").split()[0]
+        window = self.xdotool("search", "--sync", "--onlyvisible", "--name", title).split()[0]
         # A window that is still being mapped refuses the focus for a moment.
         for attempt in range(50):
             if subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.env(),
