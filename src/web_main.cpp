@@ -31,7 +31,7 @@ namespace {
 
 // The game that runs, for the page's read-only look at its state.
 const Game* liveGame = nullptr;
-Platform* livePlatform = nullptr;
+BackEnd* livePlatform = nullptr;
 // The state a watched recording's replay ended with, until the next game.
 std::string watchedEnd;
 
@@ -94,7 +94,7 @@ std::string verifyWatched() {
 
 // Reads a score file as the game does at start-up; the message of what is
 // wrong with it, or nothing.
-std::string checkScoreFile(Platform& platform, const char* path) {
+std::string checkScoreFile(BackEnd& platform, const char* path) {
     Game probe(platform);
     probe.highScoreFile = path;
     try {
@@ -107,7 +107,7 @@ std::string checkScoreFile(Platform& platform, const char* path) {
 
 // A damaged stored file stays as it is until the player agrees to start
 // with an empty table; then it is set aside, not deleted.
-void settleStoredFile(Platform& platform, ScoreStore& scores) {
+void settleStoredFile(BackEnd& platform, ScoreStore& scores) {
     std::string problem = checkScoreFile(platform, ScoreStore::FILE);
     if (problem.empty()) return;
     pageAskForEmptyTable(problem);
@@ -124,10 +124,10 @@ int play(Game& game, std::string& problem) {
     } catch (const ProgramExit& exit) {
         return exit.status;
     } catch (const CloseRequested&) {  // the last watched game has ended
-        game.platform.enterTextMode();
+        game.machine.enterTextMode();
         return 0;
     } catch (const FatalError& error) {
-        game.platform.enterTextMode();
+        game.machine.enterTextMode();
         problem = error.what();
         return 1;
     }
@@ -175,7 +175,7 @@ int main() {
     ScoreStore scores;
     if (!scores.open()) pageNote("This browser does not keep data for this page: scores last only until it is closed.");
     for (;;) {
-        std::unique_ptr<Platform> platform = makeWebPlatform(scores);
+        std::unique_ptr<BackEnd> platform = makeWebPlatform(scores);
         livePlatform = platform.get();
         settleStoredFile(*platform, scores);
         std::string problem;

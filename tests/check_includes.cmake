@@ -21,33 +21,39 @@ set(FLOOR_FILES engine/game.h engine/game_state.h engine/game_state.cpp engine/p
 # since the main loop runs the menu, the game-over sequence and the score table.
 set(PROGRAM_FILES engine/program.h engine/program.cpp)
 
+# The program around the game (platform/host.h, and platform/back_end.h that
+# is both seams): the engine, the display and the input see the machine
+# alone, never the host.
+set(HOST_FILES platform/host.h platform/host.cpp platform/back_end.h)
+
 # Careful file handling stands under everything; the seam and the pieces
 # every back end shares stand on it.
 set(MAY_INCLUDE_files    files)
-set(MAY_INCLUDE_platform platform files)
+set(MAY_INCLUDE_host     host platform files)
+set(MAY_INCLUDE_platform platform host files)
 set(MAY_INCLUDE_floor    floor platform files)
 set(MAY_INCLUDE_data     data floor platform files)
 set(MAY_INCLUDE_input    input floor platform files)
 set(MAY_INCLUDE_display  display input floor platform files)
 set(MAY_INCLUDE_engine   engine display input data floor platform files)
-set(MAY_INCLUDE_frontend frontend engine display input data floor platform files)
-set(MAY_INCLUDE_program  program frontend engine display input data floor platform files)
+set(MAY_INCLUDE_frontend frontend host engine display input data floor platform files)
+set(MAY_INCLUDE_program  program host frontend engine display input data floor platform files)
 # Each back end is a room of its own: the seam, the shared pieces and the
 # careful files, never another back end. The two that are modules carry the
 # build's identity for the module check.
-set(MAY_INCLUDE_headless headless platform files)
-set(MAY_INCLUDE_sdl      sdl modules platform files)
-set(MAY_INCLUDE_video    video modules platform files)
-set(MAY_INCLUDE_web      web platform files)
+set(MAY_INCLUDE_headless headless host platform files)
+set(MAY_INCLUDE_sdl      sdl modules host platform files)
+set(MAY_INCLUDE_video    video modules host platform files)
+set(MAY_INCLUDE_web      web host platform files)
 # The module loader opens the window's and the video writer's modules by the
 # tables their headers name.
-set(MAY_INCLUDE_modules  modules sdl video platform files)
+set(MAY_INCLUDE_modules  modules sdl video host platform files)
 # The command line chooses the back end.
-set(MAY_INCLUDE_cli      cli program frontend engine display input data floor platform files headless sdl video)
+set(MAY_INCLUDE_cli      cli program frontend engine display input data floor host platform files headless sdl video)
 set(MAY_INCLUDE_main     cli)
 # The browser's program entry: no command line, so it starts the game itself
 # and gives the page a look at the state and the score file.
-set(MAY_INCLUDE_web_main web program frontend engine display input data floor platform files)
+set(MAY_INCLUDE_web_main web program frontend engine display input data floor host platform files)
 
 # The libraries of one back end, by the start of their headers' names: only
 # the layers named may include them.
@@ -62,6 +68,8 @@ function(layer_of path result)
     set(${result} floor PARENT_SCOPE)
   elseif(path IN_LIST PROGRAM_FILES)
     set(${result} program PARENT_SCOPE)
+  elseif(path IN_LIST HOST_FILES)
+    set(${result} host PARENT_SCOPE)
   elseif(path STREQUAL "main.cpp")
     set(${result} main PARENT_SCOPE)
   elseif(path STREQUAL "web_main.cpp")

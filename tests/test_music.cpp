@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display/music.h"
+#include "platform/back_end.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
@@ -18,7 +19,7 @@ namespace {
 
 // A machine whose voice only records what it is given. Each wait takes the
 // oldest entry off its queue, which holds SPEAKER_QUEUE_SIZE at most.
-struct RecordingPlatform : Platform {
+struct RecordingPlatform : BackEnd {
     std::vector<Note> queued;
     std::deque<Note> pending;
     int refusals = 0;

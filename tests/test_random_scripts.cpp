@@ -33,7 +33,7 @@
 #include "cli/run.h"
 #include "engine/state_json.h"
 #include "frontend/score_file.h"
-#include "platform/platform.h"
+#include "platform/machine.h"
 #include "platform/png_image.h"
 #include "platform/video_encoder.h"
 #include "support/random.h"

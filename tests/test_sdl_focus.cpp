@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 constexpr double CLOCK_STEP = 65536.0 / 1193180.0;
 
-std::unique_ptr<Platform> openPlatform(bool pauseOnFocusLoss = true, bool mute = false) {
+std::unique_ptr<BackEnd> openPlatform(bool pauseOnFocusLoss = true, bool mute = false) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SdlOptions options;
@@ -52,7 +52,7 @@ struct Away {
     double realSeconds;
 };
 
-Away awayFor(Platform& platform, std::chrono::milliseconds away, Uint8 how = SDL_WINDOWEVENT_FOCUS_LOST) {
+Away awayFor(BackEnd& platform, std::chrono::milliseconds away, Uint8 how = SDL_WINDOWEVENT_FOCUS_LOST) {
     // The real time is taken first, so that a stall of this loaded process
     // between the two readings counts in both spans.
     auto start = Clock::now();

@@ -32,7 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::unique_ptr<Platform> openPlatform(SdlOptions options = {}) {
+std::unique_ptr<BackEnd> openPlatform(SdlOptions options = {}) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     options.mute = true;
@@ -88,12 +88,12 @@ bool until(const std::function<bool()>& done, std::chrono::seconds limit = 10s) 
     return false;
 }
 
-bool portReaches(Platform& platform, uint8_t code) {
+bool portReaches(BackEnd& platform, uint8_t code) {
     return until([&] { return platform.readPort() == code; });
 }
 
 // Polls until the platform has opened the pad.
-bool plugIn(Platform& platform, const VirtualPad& pad) {
+bool plugIn(BackEnd& platform, const VirtualPad& pad) {
     if (!pad.ready()) return false;
     return until([&] {
         platform.readPort();
@@ -101,7 +101,7 @@ bool plugIn(Platform& platform, const VirtualPad& pad) {
     });
 }
 
-std::vector<KeyStroke> takeAll(Platform& platform) {
+std::vector<KeyStroke> takeAll(BackEnd& platform) {
     std::vector<KeyStroke> entries;
     KeyStroke key;
     while (platform.takeKey(key)) entries.push_back(key);

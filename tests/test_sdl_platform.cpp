@@ -35,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 class SdlPlatformTest : public testing::Test {
 protected:
-    std::unique_ptr<Platform> open(SdlOptions options = {}) {
+    std::unique_ptr<BackEnd> open(SdlOptions options = {}) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         auto platform = makeSdlPlatform(options);
@@ -62,7 +62,7 @@ protected:
 
     // Polls the port until it shows `code`; events are taken in about once
     // a millisecond, so a pushed event may take a few polls to arrive.
-    static bool portReaches(Platform& platform, uint8_t code) {
+    static bool portReaches(BackEnd& platform, uint8_t code) {
         auto until = Clock::now() + std::chrono::seconds(5);
         while (Clock::now() < until)
             if (platform.readPort() == code) return true;

@@ -83,9 +83,9 @@ using test::Random;
 // Hands every call to the back end below, and sees the replay through the
 // hooks: the ticks of each game, the jumps taken. `player`, when set, is
 // asked at the end of each tick and at each poll what to press.
-class Watcher : public Platform {
+class Watcher : public BackEnd {
 public:
-    explicit Watcher(Platform& below) : below_(below) {}
+    explicit Watcher(BackEnd& below) : below_(below) {}
 
     // The picture and the waiting loops go down before each poll.
     template <class F>
@@ -159,7 +159,7 @@ public:
     std::function<void(ReplayJump)> onJump;
 
 private:
-    Platform& below_;
+    BackEnd& below_;
 };
 
 // Each game of the recording replayed alone on the headless machine.

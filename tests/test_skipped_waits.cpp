@@ -16,7 +16,7 @@
 #include "engine/game.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace tumbrill {
 namespace {

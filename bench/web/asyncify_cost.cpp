@@ -14,6 +14,7 @@
 #include "engine/board.h"
 #include "engine/game.h"
 #include "frontend/title_menu.h"
+#include "platform/back_end.h"
 
 #ifdef WITH_ASYNCIFY
 EM_ASYNC_JS(void, takeTurn, (), { await null; });
@@ -24,7 +25,7 @@ EM_JS(void, takeTurn, (), {});
 namespace tumbrill {
 namespace {
 
-class QuietMachine final : public Platform {
+class QuietMachine final : public BackEnd {
 public:
     void enterGraphicsMode() override {}
     void enterTextMode() override {}

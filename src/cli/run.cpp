@@ -33,6 +33,7 @@
 #include "frontend/score_file.h"
 #include "frontend/verify.h"
 #include "platform/close_signals.h"
+#include "platform/host.h"
 
 namespace tumbrill {
 namespace {
@@ -161,7 +162,7 @@ bool loadScores(Game& game, bool window) {
         if (!windowModule().askToStartEmptyTable(error.what())) return false;
     }
     std::string kept = setAside(game.highScoreFile);
-    game.platform.warn(game.highScoreFile + ": the damaged table is kept as " + kept + "; the table starts empty");
+    game.host.warn(game.highScoreFile + ": the damaged table is kept as " + kept + "; the table starts empty");
     loadHighScores(game);
     return true;
 }
@@ -296,7 +297,7 @@ int run(const Options& options) {
             warnings.push_back(inconsistency(options.demoPath, verdict) + "; it is replayed all the same");
     });
 
-    std::unique_ptr<Platform> platform;
+    std::unique_ptr<BackEnd> platform;
     HeadlessPlatform* headless = nullptr;
     try {
         if (options.headless) {
@@ -405,11 +406,11 @@ int playProgram(Game& game) {
     } catch (const ProgramExit& exit) {
         return exit.status;
     } catch (const FatalError& error) {
-        game.platform.enterTextMode();
-        game.platform.tellFatal(error.what(), fatalAdvice(error.what()));
+        game.machine.enterTextMode();
+        game.host.tellFatal(error.what(), fatalAdvice(error.what()));
         return 1;
     } catch (const OutputFailed&) {
-        game.platform.enterTextMode();
+        game.machine.enterTextMode();
         return 1;
     }
     return 0;

@@ -174,16 +174,16 @@ private:
     }
 
     void append(const Note& note) {
-        while (!game_.platform.queueNote(note)) game_.platform.waitForVoice();
+        while (!game_.machine.queueNote(note)) game_.machine.waitForVoice();
     }
 
     // Until at most one tone waits behind the entry playing and that entry
     // has at most one tick to go.
     void waitUntilAllButSounded() {
         for (;;) {
-            VoiceProgress p = game_.platform.voiceProgress();
+            VoiceProgress p = game_.machine.voiceProgress();
             if (p.waitingTones <= 1 && p.ticksLeft <= 1) return;
-            game_.platform.waitForVoice();
+            game_.machine.waitForVoice();
         }
     }
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace tumbrill {
 

@@ -34,7 +34,7 @@ void drawValueBox(Game& game, int top, int32_t value) {
 // that kept their value are on the screen as they would be drawn.
 void drawBoard(Game& game) {
     DrawnBoard& drawn = game.drawnBoard;
-    const bool intact = drawn.valid && drawn.writesAfter == game.platform.video.writes;
+    const bool intact = drawn.valid && drawn.writesAfter == game.machine.video.writes;
     for (int row = 1; row <= BOARD_ROWS; ++row) {
         for (int col = 1; col <= BOARD_COLUMNS; ++col) {
             const int16_t v = game.board(col, row);
@@ -51,7 +51,7 @@ void drawBoard(Game& game) {
         }
     }
     drawn.valid = true;
-    drawn.writesAfter = game.platform.video.writes;
+    drawn.writesAfter = game.machine.video.writes;
 }
 
 void drawWellFrame(Game& game) {

@@ -128,9 +128,9 @@ int toPixel(float value) {
 }
 
 void setGraphicsMode(Game& game) {
-    game.platform.enterGraphicsMode();
-    game.platform.video.pixels.fill(0);
-    ++game.platform.video.writes;
+    game.machine.enterGraphicsMode();
+    game.machine.video.pixels.fill(0);
+    ++game.machine.video.writes;
     restorePalette(game);
     game.text.row = 1;
     game.text.column = 1;
@@ -138,18 +138,18 @@ void setGraphicsMode(Game& game) {
 }
 
 void clearScreen(Game& game) {
-    game.platform.video.pixels.fill(0);
-    ++game.platform.video.writes;
+    game.machine.video.pixels.fill(0);
+    ++game.machine.video.writes;
     game.text.row = 1;
     game.text.column = 1;
 }
 
-void restoreTextMode(Game& game) { game.platform.enterTextMode(); }
+void restoreTextMode(Game& game) { game.machine.enterTextMode(); }
 
 void fillBox(Game& game, float x1, float y1, SecondPoint second, int colour) {
     const Pixel a = firstPoint(x1, y1);
-    fillRect(game.platform.video, a, secondPoint(a, second), colour);
-    ++game.platform.video.writes;
+    fillRect(game.machine.video, a, secondPoint(a, second), colour);
+    ++game.machine.video.writes;
 }
 
 void drawBox(Game& game, float x1, float y1, SecondPoint second, int colour) {
@@ -157,7 +157,7 @@ void drawBox(Game& game, float x1, float y1, SecondPoint second, int colour) {
     const Pixel b = secondPoint(a, second);
     const int left = std::min(a.x, b.x), right = std::max(a.x, b.x);
     const int top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
-    VideoMemory& video = game.platform.video;
+    VideoMemory& video = game.machine.video;
     fillRect(video, {left, bottom}, {right, bottom}, colour);
     fillRect(video, {left, top}, {right, top}, colour);
     fillRect(video, {right, top}, {right, bottom}, colour);
@@ -167,14 +167,14 @@ void drawBox(Game& game, float x1, float y1, SecondPoint second, int colour) {
 
 void drawLine(Game& game, float x1, float y1, SecondPoint second, int colour) {
     const Pixel a = firstPoint(x1, y1);
-    plotLine(game.platform.video, a, secondPoint(a, second), colour);
-    ++game.platform.video.writes;
+    plotLine(game.machine.video, a, secondPoint(a, second), colour);
+    ++game.machine.video.writes;
 }
 
 int readPixel(Game& game, float x, float y) {
     const Pixel p = firstPoint(x, y);
     if (!onScreen(p.x, p.y)) return -1;
-    return game.platform.video.pixels[p.y * SCREEN_WIDTH + p.x];
+    return game.machine.video.pixels[p.y * SCREEN_WIDTH + p.x];
 }
 
 void locateText(Game& game, int row, int column) {
@@ -189,11 +189,11 @@ void printText(Game& game, std::string_view text, bool endLine) {
     if (cursor.column - 1 + static_cast<int>(text.size()) > TEXT_COLUMNS && cursor.column != 1) newLine(cursor);
     for (char character : text) {
         if (cursor.column > TEXT_COLUMNS) newLine(cursor);
-        drawCharacter(game.platform.video, cursor.row, cursor.column, static_cast<uint8_t>(character), cursor.colour);
+        drawCharacter(game.machine.video, cursor.row, cursor.column, static_cast<uint8_t>(character), cursor.colour);
         ++cursor.column;
     }
     if (endLine) newLine(cursor);
-    ++game.platform.video.writes;
+    ++game.machine.video.writes;
 }
 
 void printAt(Game& game, int row, int column, std::string_view text, int colour, bool endLine) {
@@ -203,7 +203,7 @@ void printAt(Game& game, int row, int column, std::string_view text, int colour,
 }
 
 void drawPenPath(Game& game, float x, float y, std::string_view path) {
-    VideoMemory& video = game.platform.video;
+    VideoMemory& video = game.machine.video;
     Pixel pen = firstPoint(x, y);
     fillRect(video, pen, pen, game.text.colour);
     int colour = game.text.colour;
@@ -231,14 +231,14 @@ void drawPenPath(Game& game, float x, float y, std::string_view path) {
 }
 
 void blankPalette(Game& game) {
-    VideoMemory& video = game.platform.video;
+    VideoMemory& video = game.machine.video;
     video.palette.fill(Rgb6{0, 0, 0});
     ++video.paletteVersion;
 }
 
 void restorePalette(Game& game) {
-    game.platform.video.palette = defaultPalette();
-    ++game.platform.video.paletteVersion;
+    game.machine.video.palette = defaultPalette();
+    ++game.machine.video.paletteVersion;
 }
 
 }  // namespace tumbrill

@@ -2,6 +2,7 @@
 // Everything the program keeps for the whole run, in one place.
 #pragma once
 
+#include <concepts>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,9 +11,11 @@
 #include "engine/game_state.h"
 #include "engine/piece_random.h"
 #include "files/line_file.h"
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace tumbrill {
+
+class Host;
 
 // The text cursor and colour of the 40 x 25 text grid, and the pen position.
 struct TextState {
@@ -56,11 +59,19 @@ struct DrawnBoard {
 };
 
 struct Game {
-    explicit Game(Platform& machine) : platform(machine) {}
+    // The engine, the display and the input reach the machine alone; the
+    // front end and the main loop tell the program around the game through
+    // the host (platform/host.h).
+    Game(Machine& machine, Host& host) : machine(machine), host(host) {}
+    // A back end that is both (platform/back_end.h).
+    template <class BackEnd>
+    requires std::derived_from<BackEnd, Machine> && std::derived_from<BackEnd, Host>
+    explicit Game(BackEnd& backEnd) : Game(static_cast<Machine&>(backEnd), static_cast<Host&>(backEnd)) {}
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    Platform& platform;
+    Machine& machine;
+    Host& host;
     GameState state{};
     Board board{};
     DrawnBoard drawnBoard;

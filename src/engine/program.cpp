@@ -12,6 +12,7 @@
 #include "frontend/score_file.h"
 #include "frontend/title_menu.h"
 #include "input/clock.h"
+#include "platform/host.h"
 
 namespace tumbrill {
 
@@ -35,11 +36,11 @@ void runMainLoop(Game& game) {
             s.level = s.startLevel;
             s.dropDelay = dropDelayFor(s.startLevel);
             traceScreen(game, "game");
-            game.platform.useControls(Controls::Play);
+            game.host.useControls(Controls::Play);
             recordGameStart(game);
             startGame(game);
             if (playGame(game) == GameEnd::Quit) break;
-            game.platform.gameOver();
+            game.host.gameOver();
             if (runGameOver(game) == NextStep::BackToMenu) break;
         }
     }

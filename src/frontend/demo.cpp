@@ -12,6 +12,7 @@
 #include "engine/turn_loop.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
+#include "platform/host.h"
 
 namespace tumbrill {
 namespace {
@@ -36,7 +37,7 @@ Replayed replayGame(Game& game, StreamView stream, int16_t startLevel, ReplayJum
     s.level = startLevel;
     s.dropDelay = dropDelayFor(startLevel);
     traceScreen(game, "demo");
-    game.platform.useControls(Controls::Demo);
+    game.host.useControls(Controls::Demo);
     startGame(game);
     for (;;) {
         placeNewPiece(game);
@@ -53,8 +54,8 @@ Replayed replayGame(Game& game, StreamView stream, int16_t startLevel, ReplayJum
             stampPiece(game);
             drawBoard(game);
             TickEnd end = finishTick(game, stream[demoPos], Prompts::Ignored);
-            game.platform.replayTicked();
-            if ((jump = game.platform.takeReplayJump()) != ReplayJump::None) return Replayed::Jumped;
+            game.host.replayTicked();
+            if ((jump = game.host.takeReplayJump()) != ReplayJump::None) return Replayed::Jumped;
             if (end == TickEnd::Landed) break;
             if (readScanCode(game) != heldCode) return Replayed::Stopped;
             if (demoPos + 3 > stream.size()) {
@@ -88,14 +89,14 @@ void runDemo(Game& game) {
     for (int i = 0; i < count;) {
         jump = ReplayJump::None;
         const RecordedGame& recorded = game.demoGames[static_cast<size_t>(i)];
-        game.platform.replayStarts(i + 1, count);
+        game.host.replayStarts(i + 1, count);
         Replayed replayed = replayGame(game, StreamView{recorded.stream}, recorded.startLevel, jump);
         if (replayed == Replayed::Stopped) {
             game.onlyWatching = false;
             return;
         }
         // A jump asked for in the game's closing second is the game's own.
-        if (replayed == Replayed::Ended) jump = game.platform.takeReplayJump();
+        if (replayed == Replayed::Ended) jump = game.host.takeReplayJump();
         if (jump == ReplayJump::Previous) i = std::max(i - 1, 0);
         else if (jump != ReplayJump::Restart) ++i;
     }

@@ -13,6 +13,7 @@
 #include "frontend/score_file.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
+#include "platform/host.h"
 
 namespace tumbrill {
 namespace {
@@ -74,7 +75,7 @@ NextStep runGameOver(Game& game) {
         setTextColour(game, 15);
         drawWellFrame(game);
         std::string name;
-        game.platform.useControls(Controls::NameEntry);
+        game.host.useControls(Controls::NameEntry);
         game.nameBeingEntered = &name;
         try {
             editName(game, "Enter your name:", name, 17, 10, NAME_LENGTH);
@@ -102,7 +103,7 @@ NextStep runGameOver(Game& game) {
     } else {
         drawWellFrame(game);
     }
-    game.platform.useControls(Controls::YesNo);
+    game.host.useControls(Controls::YesNo);
     // The wait empties the key buffer: only a key pressed after it answers.
     timedWait(game, 0.5f);
     const NextStep result = readYesNo(game) == "Y" ? NextStep::PlayAgain : NextStep::BackToMenu;

@@ -9,6 +9,7 @@
 #include "display/screen.h"
 #include "engine/trace.h"
 #include "input/keyboard.h"
+#include "platform/host.h"
 
 namespace tumbrill {
 namespace {
@@ -33,7 +34,7 @@ void drawTileBorder(Game& game) {
 
 void showHighScores(Game& game, int16_t highlightRank) {
     traceScreen(game, "high scores");
-    game.platform.useControls(Controls::AnyKey);
+    game.host.useControls(Controls::AnyKey);
     // Drawn unseen, then shown all at once.
     blankPalette(game);
     fillBox(game, 0, 0, to(319, 199), 32);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "files/careful_file.h"
+#include "platform/host.h"
 
 namespace tumbrill {
 namespace {
@@ -78,7 +79,7 @@ void load(Game& game) {
 }
 
 void save(Game& game) {
-    ScoreSaveTurn turn(game.platform);
+    ScoreSaveTurn turn(game.host);
     const std::string target = realFile(game.highScoreFile);
     FileLock lock(target, LOCK_PATIENCE);
 
@@ -139,7 +140,7 @@ void saveHighScoresAfterEntry(Game& game) {
     try {
         saveHighScores(game);
     } catch (const FatalError& error) {
-        game.platform.warn(error.what());
+        game.host.warn(error.what());
     }
 }
 

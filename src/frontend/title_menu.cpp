@@ -12,6 +12,7 @@
 #include "frontend/high_scores.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
+#include "platform/host.h"
 #include "platform/scan_codes.h"
 
 namespace tumbrill {
@@ -82,7 +83,7 @@ void drawSelection(Game& game, const Menu& menu) {
 
 Menu showMenu(Game& game) {
     traceScreen(game, "menu");
-    game.platform.useControls(Controls::Menu);
+    game.host.useControls(Controls::Menu);
     drawTitleScreen(game);
     Menu menu;
     menu.idleStart = readClock(game);

@@ -9,6 +9,7 @@
 #include "engine/turn_loop.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
+#include "platform/back_end.h"
 
 namespace tumbrill {
 namespace {
@@ -152,7 +153,7 @@ private:
 // and the voice go nowhere, no key is ever pressed, and the clock moves on
 // a step of the game's clock at every reading, so that each wait ends at
 // once.
-class ScratchMachine final : public Platform {
+class ScratchMachine final : public BackEnd {
 public:
     void enterGraphicsMode() override {}
     void enterTextMode() override {}

@@ -19,7 +19,7 @@ int64_t stepsBetween(int64_t first, int64_t last) {
 }  // namespace
 
 float readClock(Game& game) {
-    TimeOfDay t = game.platform.timeOfDay();
+    TimeOfDay t = game.machine.timeOfDay();
     int64_t centiseconds = ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
     game.clockStep = clockStepAt(centiseconds);
     return clockReadingAt(game.clockStep);
@@ -56,7 +56,7 @@ void timedWait(Game& game, float seconds, int16_t skip) {
     if (skip <= s.delayCallCount) {
         float start = readClock(game);
         int64_t firstStep = game.clockStep;
-        WaitingLoop waiting(game.platform);
+        WaitingLoop waiting(game.machine);
         do {
             drainKeyBuffer(game);
             if (readClock(game) - start < 0) start = readClock(game);

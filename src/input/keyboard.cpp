@@ -11,7 +11,7 @@ constexpr int16_t HIGHEST_HELD_CODE = 100;
 }  // namespace
 
 int16_t readScanCode(Game& game) {
-    int16_t value = game.platform.readPort();
+    int16_t value = game.machine.readPort();
     if (value > HIGHEST_ACCEPTED_CODE) return game.state.lastScanCode;
     game.state.lastScanCode = value;
     return value;
@@ -19,7 +19,7 @@ int16_t readScanCode(Game& game) {
 
 std::string readKey(Game& game) {
     KeyStroke key;
-    if (!game.platform.takeKey(key)) return {};
+    if (!game.machine.takeKey(key)) return {};
     if (key.character != 0) return std::string(1, static_cast<char>(key.character));
     return std::string{'\0', static_cast<char>(key.scanCode)};
 }
@@ -29,7 +29,7 @@ void drainKeyBuffer(Game& game) {
 }
 
 std::string waitForKey(Game& game) {
-    WaitingLoop waiting(game.platform);
+    WaitingLoop waiting(game.machine);
     std::string key;
     while ((key = readKey(game)).empty()) {}
     return key;
@@ -38,7 +38,7 @@ std::string waitForKey(Game& game) {
 void waitForAnyKey(Game& game) { waitForKey(game); }
 
 void waitForKeyRelease(Game& game) {
-    WaitingLoop waiting(game.platform);
+    WaitingLoop waiting(game.machine);
     do {
         drainKeyBuffer(game);
     } while (readScanCode(game) <= HIGHEST_HELD_CODE);

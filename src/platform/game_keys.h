@@ -8,8 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/host.h"
 #include "platform/keys.h"
-#include "platform/platform.h"
 
 namespace tumbrill {
 

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/platform.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 namespace tumbrill {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace tumbrill {
 

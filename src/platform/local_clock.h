@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace tumbrill {
 

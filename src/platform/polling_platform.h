@@ -12,13 +12,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/back_end.h"
 #include "platform/quiet_polls.h"
 #include "platform/replay_controls.h"
 
 namespace tumbrill {
 
-class PollingPlatform : public Platform {
+class PollingPlatform : public BackEnd {
 public:
     uint8_t readPort() final;
     bool takeKey(KeyStroke& key) final;

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace tumbrill {
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace tumbrill {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/machine.h"
 #include "support/picture_checks.h"
 
 namespace tumbrill::test {

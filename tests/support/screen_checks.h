@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "display/font.h"
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace tumbrill::test {
 

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/host.h"
+
 namespace tumbrill::test {
 
 long long TraceEvent::operator[](const std::string& key) const {
@@ -36,7 +38,7 @@ std::vector<TraceEvent> parseTrace(const std::string& text) {
 }
 
 TraceCapture::TraceCapture(Game& game)
-    : game_(game), file_(std::tmpfile(), "a temporary file", "trace", game.platform.outputs) {
+    : game_(game), file_(std::tmpfile(), "a temporary file", "trace", game.host.outputs) {
     game_.trace = &file_;
 }
 

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "backends/headless/script.h"
+#include "platform/back_end.h"
 #include "platform/key_port.h"
-#include "platform/platform.h"
 #include "platform/video_encoder.h"
 #include "platform/voice.h"
 #include "platform/wav_writer.h"
@@ -43,7 +43,7 @@ struct HeadlessOptions {
     bool skipWaits = true;  // false: every poll of a wait is made, 20 us apart
 };
 
-class HeadlessPlatform : public Platform {
+class HeadlessPlatform : public BackEnd {
 public:
     static constexpr int64_t POLL_MICROS = 20;
 

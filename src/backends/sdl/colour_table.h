@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace tumbrill {
 

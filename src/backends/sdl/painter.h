@@ -2,7 +2,7 @@
 // How the picture gets into the window.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace tumbrill {
 

@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "backends/sdl/bindings/sdl_bindings.h"
+#include "platform/host.h"
 #include "platform/key_port.h"
-#include "platform/platform.h"
 
 namespace tumbrill {
 

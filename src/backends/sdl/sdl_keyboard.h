@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "backends/sdl/bindings/sdl_bindings.h"
+#include "platform/host.h"
 #include "platform/key_port.h"
 #include "platform/keys.h"
-#include "platform/platform.h"
 
 namespace tumbrill {
 

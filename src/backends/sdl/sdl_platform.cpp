@@ -93,13 +93,13 @@ public:
     void waitForVoice() override;
 
     void warn(const std::string& message) override {
-        Platform::warn(message);
+        Host::warn(message);
         screen_.showNote(message, Clock::now());
     }
 
     void warnAll(const std::vector<std::string>& messages) override {
         if (messages.empty()) return;
-        for (const std::string& message : messages) Platform::warn(message);
+        for (const std::string& message : messages) Host::warn(message);
         std::string note = messages.size() == 1
                                ? messages.front()
                                : std::to_string(messages.size()) + " problems, the first: " + messages.front();
@@ -348,6 +348,6 @@ void SdlPlatform::saveScreenshot() {
 
 }  // namespace
 
-std::unique_ptr<Platform> makeSdlPlatform(const SdlOptions& options) { return std::make_unique<SdlPlatform>(options); }
+std::unique_ptr<BackEnd> makeSdlPlatform(const SdlOptions& options) { return std::make_unique<SdlPlatform>(options); }
 
 }  // namespace tumbrill

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "backends/sdl/bindings/sdl_bindings.h"
-#include "platform/platform.h"
+#include "platform/back_end.h"
 
 namespace tumbrill {
 
@@ -51,6 +51,6 @@ struct PlatformUnavailable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::unique_ptr<Platform> makeSdlPlatform(const SdlOptions& options);
+std::unique_ptr<BackEnd> makeSdlPlatform(const SdlOptions& options);
 
 }  // namespace tumbrill

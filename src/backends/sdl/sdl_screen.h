@@ -14,7 +14,7 @@
 
 #include "backends/sdl/painter.h"
 #include "backends/sdl/sdl_platform.h"
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace tumbrill {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/machine.h"
 #include "platform/voice.h"
 
 namespace tumbrill {

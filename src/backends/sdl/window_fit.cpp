@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace tumbrill {
 namespace {

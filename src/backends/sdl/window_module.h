@@ -17,7 +17,7 @@
 namespace tumbrill {
 
 struct WindowModule {
-    std::unique_ptr<Platform> (*makePlatform)(const SdlOptions& options);
+    std::unique_ptr<BackEnd> (*makePlatform)(const SdlOptions& options);
     void (*showFatalError)(const std::string& message, const std::string& advice);
     bool (*askToStartEmptyTable)(const std::string& message);
     // The code of a key or button by SDL's name for it, 0 for a name SDL

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/machine.h"
 #include "platform/replay_controls.h"
 
 namespace tumbrill {

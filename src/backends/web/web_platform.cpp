@@ -93,7 +93,7 @@ public:
 
     // On stderr (the browser's console) and on the page.
     void warn(const std::string& message) override {
-        Platform::warn(message);
+        Host::warn(message);
         pageNote(message);
     }
 
@@ -211,7 +211,7 @@ std::string WebPlatform::replayJson() const {
            ", \"gameMicros\": " + std::to_string(micros_) + "}";
 }
 
-std::unique_ptr<Platform> makeWebPlatform(ScoreStore& scores) { return std::make_unique<WebPlatform>(scores); }
+std::unique_ptr<BackEnd> makeWebPlatform(ScoreStore& scores) { return std::make_unique<WebPlatform>(scores); }
 
 }  // namespace tumbrill
 

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "backends/web/score_store.h"
-#include "platform/platform.h"
+#include "platform/back_end.h"
 
 namespace tumbrill {
 
 // One at a time: the page's sound node plays the voice of the one that lives.
-std::unique_ptr<Platform> makeWebPlatform(ScoreStore& scores);
+std::unique_ptr<BackEnd> makeWebPlatform(ScoreStore& scores);
 
 }  // namespace tumbrill

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/machine.h"
 #include "platform/voice.h"
 
 namespace tumbrill {

@@ -1,4 +1,4 @@
 // SPDX-License-Identifier: MIT
 // A file of the checker's fixture: the floor reaching into a subsystem.
 #include "input/keyboard.h"
-#include "platform/platform.h"
+#include "platform/machine.h"

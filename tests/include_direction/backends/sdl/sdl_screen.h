@@ -4,4 +4,4 @@
 #include <SDL.h>
 
 #include "backends/sdl/bindings/sdl_bindings.h"
-#include "platform/platform.h"
+#include "platform/machine.h"

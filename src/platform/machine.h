@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The seam between the game and the machine it runs on.
+// The machine the game runs on.
 //
 // The game was written for a PC with a VGA adapter, a speaker, a keyboard
 // controller and the BIOS time of day. This header is everything the game
-// may ask of that machine; the back ends (sdl/, headless/) provide it.
+// may ask of that machine; each back end (backends/) provides it. What the
+// program around the game offers (messages, outputs, the replay's controls)
+// is the Host's (platform/host.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <stdexcept>
-#include <string>
-#include <vector>
-
-#include "files/output_report.h"
 
 namespace tumbrill {
 
@@ -99,21 +95,6 @@ struct VoiceProgress {
     uint32_t ticksLeft = 0;
 };
 
-// What the game's keys mean from now on, for keys and buttons that the
-// player may bind to the game's commands (a gamepad's buttons among them).
-// The keyboard's own keys mean the same everywhere.
-enum class Controls {
-    Menu,       // the title menu: the arrows and Enter on the port
-    Play,       // a game, its pause and its quit prompt
-    Demo,       // the attract-mode demo: any key stops it
-    NameEntry,  // a name typed into the key buffer
-    YesNo,      // "Play Again? Y/N"
-    AnyKey,     // the high-score screen waits for any key
-};
-
-// What the player asked of a replay of recorded games (see Platform).
-enum class ReplayJump { None, Next, Previous, Restart };
-
 // Thrown out of a poll when the player closes the window, presses Ctrl+C or
 // the process gets SIGTERM: the program leaves through its shutdown.
 struct CloseRequested {};
@@ -125,14 +106,11 @@ struct RunTimeExceeded {
     bool scriptEnded = false;
 };
 
-class Platform {
+class Machine {
 public:
-    virtual ~Platform() = default;
+    virtual ~Machine() = default;
 
     VideoMemory video;
-    // How the files written as the program runs fare; a failure is told as
-    // a warning is.
-    OutputReport outputs{[this](const std::string& message) { warn(message); }};
 
     // Enters the 320 x 200 picture (opens the window) and leaves it again.
     virtual void enterGraphicsMode() = 0;
@@ -150,71 +128,11 @@ public:
     // Rests until the voice has played at least one more tick.
     virtual void waitForVoice() = 0;
 
-    // Tells the player of a problem that does not stop the game (a score
-    // that could not be saved at name entry, for one). Every such warning
-    // comes through here; this one writes it on stderr, a back end with a
-    // window may show it there as well.
-    virtual void warn(const std::string& message);
-    // Tells the warnings of the start (a settings file's problems, in line
-    // order) at once: each through warn() here; a window's title names how
-    // many there are and the first, which is where the player starts mending.
-    virtual void warnAll(const std::vector<std::string>& messages);
-    // Tells the player why the program stops. This one writes the message on
-    // stderr; a back end with a window adds what to do about it, and shows
-    // both in a message box as well, for a player who sees no terminal.
-    virtual void tellFatal(const std::string& message, const std::string& advice);
-
-    // Finishes the files the back end writes as it runs, as the program
-    // ends; failures go to `outputs`.
-    virtual void finishOutputs() {}
-
-    // What the program saves when the back end loses its display for good
-    // and must end at once (the X server went away): the score table.
-    std::function<void()> saveBeforeLoss;
-
-    // Told by the game whenever the meaning of its keys changes.
-    virtual void useControls(Controls) {}
-
-    // Told before a save of the score file reads the file and after it has
-    // written it (see ScoreSaveTurn). A back end whose files are a copy of
-    // storage that other copies of the game share (the browser's tabs)
-    // takes the storage's lock and brings its copy up to date first, and
-    // writes it back before it lets go, so that the save's merge sees what
-    // the others saved.
-    virtual void beginScoreSave() {}
-    virtual void endScoreSave() {}
-
-    // While the demo replays recorded games: which of them plays (from 1)
-    // and of how many, told as each starts; the end of each of its ticks;
-    // and a jump the player asked for, taken once. A back end with replay
-    // controls (the window) acts on them; the others need not.
-    virtual void replayStarts(int /*number*/, int /*count*/) {}
-    virtual void replayTicked() {}
-    virtual ReplayJump takeReplayJump() { return ReplayJump::None; }
-
-    // Told when a game the player plays has ended at game over (not when it
-    // was quit), before the game-over screen covers the well: its recording,
-    // when one is kept, then holds every tick of it. The page offers a link
-    // to watch it.
-    virtual void gameOver() {}
-
     // How many loops the game is in that only wait for a poll to find
     // something new (see WaitingLoop). A back end may let time pass there
     // without the polls, as long as every poll it answers sees what it
     // would have seen.
     int waitingLoops = 0;
-};
-
-// One save of the score file, from its read to its write.
-class ScoreSaveTurn {
-public:
-    explicit ScoreSaveTurn(Platform& platform) : platform_(platform) { platform_.beginScoreSave(); }
-    ~ScoreSaveTurn() { platform_.endScoreSave(); }
-    ScoreSaveTurn(const ScoreSaveTurn&) = delete;
-    ScoreSaveTurn& operator=(const ScoreSaveTurn&) = delete;
-
-private:
-    Platform& platform_;
 };
 
 // Marks a loop of the game that only waits: each turn polls the same way
@@ -223,13 +141,13 @@ private:
 // or queues notes is no such loop.
 class WaitingLoop {
 public:
-    explicit WaitingLoop(Platform& platform) : platform_(platform) { ++platform_.waitingLoops; }
-    ~WaitingLoop() { --platform_.waitingLoops; }
+    explicit WaitingLoop(Machine& machine) : machine_(machine) { ++machine_.waitingLoops; }
+    ~WaitingLoop() { --machine_.waitingLoops; }
     WaitingLoop(const WaitingLoop&) = delete;
     WaitingLoop& operator=(const WaitingLoop&) = delete;
 
 private:
-    Platform& platform_;
+    Machine& machine_;
 };
 
 }  // namespace tumbrill
