@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "backends/headless/script.h"
+#include "files/careful_file.h"
 #include "frontend/game_over.h"
 #include "frontend/score_file.h"
 #include "support/test_support.h"
@@ -959,6 +960,41 @@ TEST(SharedFile, TwoCopiesSavingAtOnceLoseNothing) {
         ASSERT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1) << "round " << round;
     }
     std::printf("%d looks at the file while it was saved\n", looks);
+}
+
+// The save's lock shuts out every other lock, even one that only reads:
+// with the file there (its own lock) and without (the lock file's). Held,
+// another lock cannot be had; where another program holds one, the save's
+// lock waits and gives up.
+TEST(SharedFile, TheLockIsExclusiveWithTheFileAndWithout) {
+    using namespace std::chrono_literals;
+    for (bool fileThere : {true, false}) {
+        SCOPED_TRACE(fileThere ? "the file there" : "no file yet");
+        ScratchFolder folder;
+        if (fileThere) writeFile("hiscore.hi", OLD_FILE);
+        const char* locked = fileThere ? "hiscore.hi" : "hiscore.hi.lock";
+        for (int other : {LOCK_SH, LOCK_EX}) {
+            SCOPED_TRACE(other == LOCK_SH ? "a shared lock" : "an exclusive lock");
+            {
+                FileLock lock("hiscore.hi", 1s);
+                const int fd = open(locked, O_RDONLY | O_CLOEXEC);
+                ASSERT_GE(fd, 0) << locked << ": " << std::strerror(errno);
+                EXPECT_EQ(flock(fd, other | LOCK_NB), -1) << "another lock taken beside the save's";
+                EXPECT_EQ(errno, EWOULDBLOCK);
+                close(fd);
+            }
+            const int fd = open(locked, O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_EQ(flock(fd, other), 0);
+            try {
+                FileLock lock("hiscore.hi", 50ms);
+                ADD_FAILURE() << "the save's lock was taken beside another";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.kind, FileError::Kind::Locked) << e.what();
+            }
+            close(fd);
+            if (!fileThere) unlink(locked);
+        }
+    }
 }
 
 TEST(SharedFile, TheLockWaitsFiveSecondsAndNoLonger) {

@@ -175,6 +175,59 @@ TEST(SaveSystemFaults, AFailedCallIsToldWithItsPathAndLeavesNothingBehind) {
     }
 }
 
+// Where the save rewrites the file where it stands (a file with a second
+// name, a folder the player may not write), a flush or a close that fails
+// is told too, and the entries wait for the next save: nothing is taken for
+// saved that may not be on the disk.
+TEST(SaveSystemFaults, AFailedFlushInPlaceIsToldAndTheEntriesWait) {
+    struct Case {
+        const char* what;
+        Fault fault;
+        bool lockedFolder;  // else the file has a second name
+    };
+    const Case cases[] = {
+        {"a hard-linked file that cannot be flushed", {"fsync", EIO}, false},
+        {"a hard-linked file that reports an error as it is closed", {"close", EIO}, false},
+        {"a hard-linked file on a full disk", {"fsync", ENOSPC}, false},
+        {"a file in a folder the player may not write, not flushed", {"fsync", EIO}, true},
+        {"the same, an error as it is closed", {"close", EIO}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        writeFile("hiscore.hi", OLD_FILE);
+        if (!c.lockedFolder) ASSERT_EQ(link("hiscore.hi", "second-name"), 0) << std::strerror(errno);
+        const std::string expected =
+            c.fault.error == ENOSPC ? "hiscore.hi: Disk full" : "hiscore.hi: Input/output error";
+        auto save = [&] {
+            Machine m;
+            loadHighScores(m.game);
+            enter(m.game, "KIM", 500);
+            const ino_t before = inodeOf("hiscore.hi");
+            std::string error;
+            fault = c.fault;
+            try {
+                saveHighScores(m.game);
+            } catch (const FatalError& e) {
+                error = e.what();
+            }
+            fault = {};
+            return error + "|" + std::to_string(m.game.unsavedEntries.size()) + "|" +
+                   (inodeOf("hiscore.hi") == before ? "in place" : "renamed");
+        };
+        std::string outcome;
+        if (c.lockedFolder) {
+            chmod(".", 0555);
+            outcome = test::asUnprivilegedUser(save, {"hiscore.hi"});
+            chmod(".", 0755);
+        } else {
+            outcome = save();
+        }
+        EXPECT_EQ(outcome, expected + "|1|in place");
+        if (!c.lockedFolder) EXPECT_EQ(readFile("second-name"), readFile("hiscore.hi")) << "one file, two names";
+    }
+}
+
 TEST(SaveSystemFaults, TheFolderThatCannotBeFlushedIsToldAfterTheRename) {
     ScratchFolder folder;
     // The first flush is the new copy's, the second the folder's.
