@@ -676,6 +676,33 @@ TEST(CarefulSave, AccessListsAndAttributesStayWithTheFile) {
     EXPECT_EQ(readFile(file), OLD_FILE_SAVED);
 }
 
+// A folder's default access list, which the system gives every file made
+// in it, is not given to the new copy of a file that had none: the saved
+// file has the old one's access, mode and attributes.
+TEST(CarefulSave, WhatTheFolderGivesNewFilesIsNotGivenToTheSavedOne) {
+    Scores s;
+    const fs::path file = s / "hiscore.hi";
+    writeFile(file, OLD_FILE);
+    chmod(file.c_str(), 0640);
+    if (std::system(("setfacl -d -m u:" + std::to_string(AsPlayer().uid) + ":rw '" + s.dir.string() + "' 2>/dev/null")
+                        .c_str()) != 0)
+        GTEST_SKIP() << "no access lists here (setfacl failed on " << s.dir << ")";
+    auto attributes = [&] {
+        std::string names(1024, '\0');
+        const ssize_t size = listxattr(file.c_str(), names.data(), names.size());
+        return size < 0 ? std::string("(cannot list)") : names.substr(0, static_cast<size_t>(size));
+    };
+    const std::string before = attributes();
+    const ino_t inodeBefore = statOf(file).st_ino;
+
+    test::RunResult run = s.exitRun();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(file), OLD_FILE_SAVED);
+    EXPECT_NE(statOf(file).st_ino, inodeBefore) << "a new copy renamed into place, made in the folder";
+    EXPECT_EQ(attributes(), before) << "the saved file has attributes the old one had not";
+    EXPECT_EQ(modeOf(file), 0640u);
+}
+
 // A score on the disk as soon as it is in the table.
 
 TEST(SaveAtNameEntry, TheScoreIsOnTheDiskBeforeTheTableIsShown) {

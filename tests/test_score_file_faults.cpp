@@ -293,13 +293,17 @@ TEST(SaveSystemFaults, AnotherCopysSaveAsTheLockIsTakenIsMerged) {
 
 // A save killed between naming its new copy and renaming it leaves the
 // copy; the next save removes it once it is a minute old, and with it no
-// file the game did not make, even one of a name like it.
+// file the game did not make, even one of a name like it. A younger copy
+// may be another copy's save under way, and stays.
 TEST(SaveSystemFaults, ACopyLeftByAKilledSaveIsRemovedByTheNext) {
     struct Case {
         const char* what;
         Fault before;  // armed in the killed save, before the kill at its rename
+        time_t age;    // of the copy left, in seconds, when the next save comes
     };
-    for (const Case& c : {Case{"a copy made without a name", {}}, Case{"a copy made with one", {"linkat", ENOENT}}}) {
+    for (const Case& c :
+         {Case{"a copy made without a name", {}, 120}, Case{"a copy made with one", {"linkat", ENOENT}, 120},
+          Case{"a copy less than a minute old", {}, 30}}) {
         SCOPED_TRACE(c.what);
         ScratchFolder folder;
         writeFile("hiscore.hi", OLD_FILE);
@@ -331,17 +335,20 @@ TEST(SaveSystemFaults, ACopyLeftByAKilledSaveIsRemovedByTheNext) {
         ASSERT_EQ(left.size(), 1u) << "the kill left no copy behind";
         EXPECT_EQ(readFile(left[0]), NEW_FILE);
         const timespec long_ago[2] = {{UTIME_OMIT, UTIME_OMIT}, {time(nullptr) - 120, 0}};
-        for (const char* name : {left[0].c_str(), "hiscore.hi.backup", "hiscore.hi.copy12"})
+        for (const char* name : {"hiscore.hi.backup", "hiscore.hi.copy12"})
             ASSERT_EQ(utimensat(AT_FDCWD, name, long_ago, 0), 0);
+        const timespec made[2] = {{UTIME_OMIT, UTIME_OMIT}, {time(nullptr) - c.age, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, left[0].c_str(), made, 0), 0);
 
         Machine next;
         loadHighScores(next.game);
         enter(next.game, "BO", 20);
         saveHighScores(next.game);
-        EXPECT_FALSE(fs::exists(left[0]));
+        const bool removed = c.age >= 60;
+        EXPECT_EQ(fs::exists(left[0]), !removed);
         EXPECT_EQ(readFile("hiscore.hi.backup"), OLD_FILE);
         EXPECT_EQ(readFile("hiscore.hi.copy12"), NEW_FILE);
-        EXPECT_EQ(namesInFolder(), 3u);
+        EXPECT_EQ(namesInFolder(), removed ? 3u : 4u);
     }
 }
 
