@@ -78,8 +78,14 @@ file(WRITE ${DESKTOP_FILES}/copyright
      "${licence_text}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
 
+# Two packages: the game (component `game`), and the video module, which
+# alone needs FFmpeg's libraries, in tumbrill-video (component `video`).
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME game)
 install(TARGETS tumbrill RUNTIME DESTINATION ${TUMBRILL_GAMES_DIR})
-install(TARGETS tumbrill-sdl tumbrill-video LIBRARY DESTINATION ${TUMBRILL_MODULE_DIR})
+install(TARGETS tumbrill-sdl LIBRARY DESTINATION ${TUMBRILL_MODULE_DIR})
+install(TARGETS tumbrill-video LIBRARY DESTINATION ${TUMBRILL_MODULE_DIR} COMPONENT video)
+install(FILES ${DESKTOP_FILES}/copyright ${DESKTOP_FILES}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tumbrill-video COMPONENT video)
 install(FILES desktop/${TUMBRILL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES desktop/tumbrill-recording.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${DESKTOP_FILES}/${TUMBRILL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -91,28 +97,43 @@ foreach(size ${ICON_SIZES})
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${TUMBRILL_APP_ID}.png)
 endforeach()
 
-# A Debian package of what is installed. Its dependencies come from the
-# shared libraries the game links to.
+# The Debian packages of what is installed, one for each component. Their
+# dependencies come from the shared libraries each links to.
 set(CPACK_PACKAGE_NAME tumbrill)
 set(CPACK_PACKAGE_VENDOR "The Tumbrill developers")
 set(CPACK_PACKAGE_CONTACT "${TUMBRILL_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "falling-block puzzle game in 320 x 200 with 256 colours and a PC speaker")
-set(CPACK_PACKAGE_DESCRIPTION "Pieces of four cells fall into a well ten cells wide and fourteen deep;
-fill whole rows to clear them. A game from the days of DOS, VGA and the PC
-speaker, with its picture, pace, tunes and score table, in a sharply scaled
-desktop window.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# SDL shows the message box of a fatal error through zenity.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS zenity)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL game video)
+set(CPACK_DEBIAN_GAME_PACKAGE_NAME tumbrill)
+# SDL shows the message box of a fatal error through zenity; --video needs
+# the video module.
+set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "zenity, tumbrill-video")
+# Each description's first line is its package's synopsis (CPack puts a
+# summary of its own before it only when CPACK_PACKAGE_DESCRIPTION_SUMMARY
+# is set, which is why it is not).
+set(CPACK_DEBIAN_GAME_DESCRIPTION "falling-block puzzle game in 320 x 200 with 256 colours and a PC speaker
+Pieces of four cells fall into a well ten cells wide and fourteen deep;
+fill whole rows to clear them. A game from the days of DOS, VGA and the PC
+speaker, with its picture, pace, tunes and score table, in a sharply scaled
+desktop window.")
+set(CPACK_DEBIAN_VIDEO_PACKAGE_NAME tumbrill-video)
+set(CPACK_DEBIAN_VIDEO_PACKAGE_DEPENDS "tumbrill (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_VIDEO_DESCRIPTION "videos of Tumbrill games (MP4, WebM, GIF)
+The video module of the falling-block puzzle game Tumbrill: with it,
+tumbrill --video writes a recorded or scripted game as an MP4 (H.264 and
+AAC), WebM (VP9 and Opus) or GIF file, with the PC speaker's sound, through
+FFmpeg's libraries. The game plays without it.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
 
 # `cmake --build build --target deb` (or ./run --package): builds what the
-# package holds, then the package, build/tumbrill_VERSION_ARCH.deb.
+# packages hold, then the packages, build/tumbrill_VERSION_ARCH.deb and
+# build/tumbrill-video_VERSION_ARCH.deb.
 add_custom_target(deb
   COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-# build_package(SCRATCH DEB): builds the Debian package of BUILD_DIR with
-# CPack into the emptied folder SCRATCH and sets DEB to its file.
-function(build_package scratch deb)
+# build_package(SCRATCH GAME VIDEO): builds the Debian packages of BUILD_DIR
+# with CPack into the emptied folder SCRATCH and sets GAME and VIDEO to the
+# files of tumbrill and tumbrill-video.
+function(build_package scratch game video)
   file(REMOVE_RECURSE "${scratch}")
   file(MAKE_DIRECTORY "${scratch}")
   execute_process(COMMAND cpack -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -B "${scratch}"
@@ -10,9 +11,12 @@ function(build_package scratch deb)
     message(FATAL_ERROR "cpack failed: ${output}")
   endif()
   file(GLOB packages "${scratch}/*.deb")
+  file(GLOB game_package "${scratch}/tumbrill_*.deb")
+  file(GLOB video_package "${scratch}/tumbrill-video_*.deb")
   list(LENGTH packages count)
-  if(NOT count EQUAL 1)
-    message(FATAL_ERROR "cpack made ${count} packages: ${packages}")
+  if(NOT count EQUAL 2 OR NOT game_package OR NOT video_package)
+    message(FATAL_ERROR "cpack made ${count} packages, not tumbrill and tumbrill-video: ${packages}")
   endif()
-  set(${deb} "${packages}" PARENT_SCOPE)
+  set(${game} "${game_package}" PARENT_SCOPE)
+  set(${video} "${video_package}" PARENT_SCOPE)
 endfunction()

@@ -146,7 +146,8 @@ TEST(WindowModule, AModuleCutShortOrOfAnotherBuildIsRefusedBeforeItRuns) {
 }
 
 // The video module: every symbol bound at once, and a --video run without
-// it names the file and the reason before anything is written.
+// it names the file, the reason and the package that has it before anything
+// is written.
 TEST(VideoModule, OpensWithEverySymbolBoundAndIsNamedWhenMissing) {
     ScratchFolder folder;
     writeFile(folder / "s.txt", "at 1 close\n");
@@ -163,8 +164,18 @@ TEST(VideoModule, OpensWithEverySymbolBoundAndIsNamedWhenMissing) {
                                     (folder / "lib" / "games" / "tumbrill" / "tumbrill-video.so").string() +
                                     " cannot be opened: "))
         << r.err;
+    EXPECT_TRUE(contains(r.err, "; --video needs the tumbrill-video package (apt-get install tumbrill-video)\n"))
+        << r.err;
     EXPECT_FALSE(fs::exists(folder / "w.gif"));
     EXPECT_FALSE(fs::exists(folder / "w.wav")) << "the run left a trace";
+
+    // A file that is there but no module is not a package to install.
+    writeFile(binary.parent_path() / "tumbrill-video.so", "not a library");
+    r = test::runBinary(binary.string(), {"--headless", "--script", "s.txt", "--video", "w.gif"}, folder.path(),
+                        NO_DISPLAY);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, "tumbrill-video.so cannot be opened: ")) << r.err;
+    EXPECT_FALSE(contains(r.err, "package")) << r.err;
 }
 
 }  // namespace

@@ -27,11 +27,17 @@ std::string lastError() {
 
 }  // namespace
 
-void* openModuleEntry(const std::string& file, const char* entry, const std::string& what) {
+void* openModuleEntry(const std::string& file, const char* entry, const std::string& what,
+                      const std::string& whereFrom) {
     std::filesystem::path path = moduleFile(file, what);
     checkModuleFile(path, what);
     void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (!handle) throw ModuleMissing(what + " " + path.string() + " cannot be opened: " + lastError());
+    if (!handle) {
+        std::string why = what + " " + path.string() + " cannot be opened: " + lastError();
+        std::error_code error;
+        if (!whereFrom.empty() && !std::filesystem::exists(path, error)) why += "; " + whereFrom;
+        throw ModuleMissing(why);
+    }
     void* address = dlsym(handle, entry);
     if (!address) throw ModuleMissing(what + " " + path.string() + " is not one: " + lastError());
     return address;

@@ -17,19 +17,21 @@ struct ModuleMissing : std::runtime_error {
 };
 
 // The address of `entry` in the module `file`; throws ModuleMissing,
-// calling the module `what` ("the window's module").
-void* openModuleEntry(const std::string& file, const char* entry, const std::string& what);
+// calling the module `what` ("the window's module"). `whereFrom`, when not
+// empty, is added when there is no such file: what to install to have it.
+void* openModuleEntry(const std::string& file, const char* entry, const std::string& what,
+                      const std::string& whereFrom = "");
 
 // The module's table, from its entry `entry` that returns it, opened at
 // the first call; throws Missing at every call once it has failed.
 template <typename Module, typename Missing>
-const Module& moduleOpenedOnce(const char* file, const char* entry, const char* what) {
+const Module& moduleOpenedOnce(const char* file, const char* entry, const char* what, const char* whereFrom = "") {
     static std::optional<Missing> failed;
     static const Module* module = nullptr;
     if (module) return *module;
     if (failed) throw *failed;
     try {
-        module = reinterpret_cast<const Module* (*)()>(openModuleEntry(file, entry, what))();
+        module = reinterpret_cast<const Module* (*)()>(openModuleEntry(file, entry, what, whereFrom))();
     } catch (const ModuleMissing& missing) {
         failed.emplace(missing.what());
         throw *failed;

@@ -6,8 +6,11 @@
 namespace tumbrill {
 
 const VideoModule& videoModule() {
-    return moduleOpenedOnce<VideoModule, VideoModuleMissing>("tumbrill-video.so", "tumbrill_video_module",
-                                                             "the video module");
+    // The video module comes in a package of its own, so that the game
+    // does not need FFmpeg's libraries to play.
+    return moduleOpenedOnce<VideoModule, VideoModuleMissing>(
+        "tumbrill-video.so", "tumbrill_video_module", "the video module",
+        "--video needs the tumbrill-video package (apt-get install tumbrill-video)");
 }
 
 }  // namespace tumbrill
