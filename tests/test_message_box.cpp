@@ -1,17 +1,28 @@
 // SPDX-License-Identifier: MIT
 // The text of the desktop's message boxes, wrapped and cut to a size a box
-// can show, and the damaged score file set aside without replacing anything.
+// can show, and the damaged score file set aside without replacing anything,
+// and only while it is the damaged file the box was about.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backends/sdl/message_box.h"
 #include "cli/set_aside.h"
+#include "files/careful_file.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
 namespace {
+
+using namespace std::string_literals;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -98,27 +109,94 @@ TEST(SetAside, TakesTheFirstFreeNameAndReplacesNothing) {
     test::ScratchFolder folder;
     std::string path = (folder / "hiscore.hi").string();
     test::writeFile(path, "first");
-    EXPECT_EQ(setAside(path), path + ".damaged");
+    EXPECT_EQ(setAside(path, "first"), path + ".damaged");
     test::writeFile(path, "second");
-    EXPECT_EQ(setAside(path), path + ".damaged-2");
+    EXPECT_EQ(setAside(path, "second"), path + ".damaged-2");
     test::writeFile(path, "third");
-    EXPECT_EQ(setAside(path), path + ".damaged-3");
+    EXPECT_EQ(setAside(path, "third"), path + ".damaged-3");
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(test::readFile(path + ".damaged"), "first");
     EXPECT_EQ(test::readFile(path + ".damaged-2"), "second");
     EXPECT_EQ(test::readFile(path + ".damaged-3"), "third");
 }
 
+// Two copies of the game show the damaged-table box at once. The first
+// answers: the file is set aside, and a third copy saves a score into a
+// new table. When the second answers, its file is no longer there: the new
+// table stays whole, and nothing more is set aside. So for any file that
+// is not, byte for byte, the damaged one the box was about.
+TEST(SetAside, OnlyTheDamagedFileTheBoxWasAboutIsSetAside) {
+    const std::string damaged = "\xfd\x00\x00"s;
+    const std::string table = "\xfd\x00\x00\x00\x00\x02\x00AB"s;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> meanwhile;  // while the second box is up
+    };
+    const Case cases[] = {
+        {"a new table saved", [&](const std::string& path) { test::writeFile(path, table); }},
+        {"the file mended by hand, one byte longer",
+         [&](const std::string& path) { test::writeFile(path, damaged + "\x00"s); }},
+        {"the file mended by hand, one byte shorter",
+         [&](const std::string& path) { test::writeFile(path, damaged.substr(0, 2)); }},
+        {"the file mended by hand, one byte other",
+         [&](const std::string& path) { test::writeFile(path, "\xfd\x01\x00"s); }},
+        {"no file any more", [](const std::string&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchFolder folder;
+        std::string path = (folder / "hiscore.hi").string();
+        test::writeFile(path, damaged);
+        const std::string first = damaged, second = damaged;  // what each box was about
+        EXPECT_EQ(setAside(path, first), path + ".damaged");
+        c.meanwhile(path);
+        const std::vector<std::string> before = test::folderContents(folder.path());
+        const std::string there = std::filesystem::exists(path) ? test::readFile(path) : "";
+        EXPECT_EQ(setAside(path, second), std::nullopt);
+        EXPECT_EQ(test::folderContents(folder.path()), before) << "nothing set aside, nothing left behind";
+        if (std::filesystem::exists(path)) EXPECT_EQ(test::readFile(path), there);
+        EXPECT_EQ(test::readFile(path + ".damaged"), damaged);
+    }
+}
+
+// The look waits for a save of another copy, under the same lock: while
+// that copy holds it, nothing is set aside; once it lets go, the file is
+// looked at as it then is.
+TEST(SetAside, WaitsForASaveThatHoldsTheLock) {
+    test::ScratchFolder folder;
+    std::string path = (folder / "hiscore.hi").string();
+    const std::string damaged = "\xfd";
+    test::writeFile(path, damaged);
+    const std::string table = "\xfd\x00\x00\x00\x00\x00\x00"s;
+    std::optional<FileLock> save(std::in_place, path, std::chrono::seconds(1));
+    std::optional<std::string> kept = "not looked";
+    std::thread second([&] { kept = setAside(path, damaged); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(test::readFile(path), damaged) << "set aside while a save held the lock";
+    test::writeFile(path, table);  // the save, in place
+    save.reset();
+    second.join();
+    EXPECT_EQ(kept, std::nullopt);
+    EXPECT_EQ(test::readFile(path), table);
+}
+
 TEST(SetAside, AFileThatCannotBeMovedIsNamedWithTheReason) {
     test::ScratchFolder folder;
-    std::string path = (folder / "missing.hi").string();
-    try {
-        setAside(path);
-        FAIL() << "a missing file was set aside";
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  path + ": cannot be renamed to " + path + ".damaged: No such file or directory");
-    }
+    std::string path = (folder / "locked" / "hiscore.hi").string();
+    std::filesystem::create_directory(folder / "locked");
+    test::writeFile(path, "x");
+    std::string said = test::asUnprivilegedUser(
+        [&] {
+            chmod((folder / "locked").c_str(), 0555);
+            try {
+                setAside(path, "x");
+                return std::string("set aside");
+            } catch (const std::runtime_error& error) {
+                return std::string(error.what());
+            }
+        },
+        {folder.path(), folder / "locked", path});
+    EXPECT_EQ(said, path + ": cannot be renamed to " + path + ".damaged: Permission denied");
 }
 
 }  // namespace

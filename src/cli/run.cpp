@@ -147,24 +147,27 @@ std::string fatalAdvice(const std::string& message) {
     return {};
 }
 
-// The score file could be read but holds no table: the game's own "Bad file mode".
-bool damagedTable(const std::string& message) { return message.find("Bad file mode") != std::string::npos; }
-
 // The score table at start-up. A damaged one in a window session: the
 // player chooses in a box between an empty table, the damaged file kept
-// beside it under a new name, and quitting (false). The rest throws.
+// beside it under a new name, and quitting (false). While the box was up,
+// another copy of the game may have done the same and saved a new table:
+// that table stays, and the game goes on with it. The rest throws.
 bool loadScores(Game& game, bool window) {
-    try {
-        loadHighScores(game);
-        return true;
-    } catch (const FatalError& error) {
-        if (!window || !damagedTable(error.what())) throw;
-        if (!windowModule().askToStartEmptyTable(error.what())) return false;
+    for (;;) {
+        std::string damaged;
+        try {
+            loadHighScores(game);
+            return true;
+        } catch (const DamagedScoreFile& error) {
+            if (!window) throw;
+            if (!windowModule().askToStartEmptyTable(error.what())) return false;
+            damaged = error.bytes;
+        }
+        std::optional<std::string> kept = setAside(game.highScoreFile, damaged);
+        game.host.warn(game.highScoreFile +
+                       (kept ? ": the damaged table is kept as " + *kept + "; the table starts empty"
+                             : ": the table was mended meanwhile; the game goes on with it"));
     }
-    std::string kept = setAside(game.highScoreFile);
-    game.host.warn(game.highScoreFile + ": the damaged table is kept as " + kept + "; the table starts empty");
-    loadHighScores(game);
-    return true;
 }
 
 // A fatal error before the game starts: on stderr, and in a window session

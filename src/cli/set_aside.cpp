@@ -9,6 +9,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "files/careful_file.h"
+#include "frontend/score_file.h"
+
 namespace tumbrill {
 namespace {
 
@@ -33,10 +36,17 @@ bool renameIfFree(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::string setAside(const std::string& path) {
-    for (int n = 1; n <= MOST_NAMES; ++n) {
-        std::string name = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
-        if (renameIfFree(path, name)) return name;
+std::optional<std::string> setAside(const std::string& path, const std::string& damaged) {
+    try {
+        // A save of another copy waits for this lock, and this look for its save.
+        FileLock lock(realFile(path), SCORE_LOCK_PATIENCE);
+        if (lock.file() < 0 || readUpTo(path, lock.file(), damaged.size() + 1) != damaged) return std::nullopt;
+        for (int n = 1; n <= MOST_NAMES; ++n) {
+            std::string name = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
+            if (renameIfFree(path, name)) return name;
+        }
+    } catch (const FileError& error) {
+        throw std::runtime_error(error.what());
     }
     throw std::runtime_error(path + ": cannot be set aside: " + path + ".damaged and " +
                              std::to_string(MOST_NAMES - 1) + " more names are taken");

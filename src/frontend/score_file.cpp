@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "files/careful_file.h"
 #include "platform/host.h"
@@ -20,19 +21,17 @@ constexpr size_t HEADER_SIZE = 7;
 constexpr size_t TABLE_SIZE = sizeof(HighScoreTable);
 constexpr size_t FILE_SIZE = HEADER_SIZE + TABLE_SIZE;
 constexpr uint8_t FILE_MARKER = 0xFD;
-// How long a save waits for another copy of the game to finish its own.
-constexpr auto LOCK_PATIENCE = std::chrono::seconds(5);
-
 [[noreturn]] void fail(const std::string& path, const std::string& what) { throw FatalError(path + ": " + what); }
 
-// The header and all the data it promises, or "Bad file mode".
+// The header and all the data it promises, or "Bad file mode" with the
+// file's bytes: a file that ends short of them was read to its end.
 std::string readContents(const std::string& path, int fd) {
     std::string bytes = readUpTo(path, fd, HEADER_SIZE);
-    if (bytes.size() < HEADER_SIZE) fail(path, "Bad file mode");
+    if (bytes.size() < HEADER_SIZE) throw DamagedScoreFile(path, bytes);
     const auto* at = reinterpret_cast<const uint8_t*>(bytes.data());
     size_t length = at[5] | (at[6] << 8);
     std::string data = readUpTo(path, fd, length);
-    if (data.size() < length) fail(path, "Bad file mode");
+    if (data.size() < length) throw DamagedScoreFile(path, bytes + data);
     return bytes + data;
 }
 
@@ -81,7 +80,7 @@ void load(Game& game) {
 void save(Game& game) {
     ScoreSaveTurn turn(game.host);
     const std::string target = realFile(game.highScoreFile);
-    FileLock lock(target, LOCK_PATIENCE);
+    FileLock lock(target, SCORE_LOCK_PATIENCE);
 
     std::optional<std::string> onDisk;
     bool moreOnDisk = false;  // bytes after the data the header promises
@@ -119,6 +118,9 @@ void save(Game& game) {
 }
 
 }  // namespace
+
+DamagedScoreFile::DamagedScoreFile(const std::string& path, std::string bytes)
+    : FatalError(path + ": Bad file mode"), bytes(std::move(bytes)) {}
 
 void loadHighScores(Game& game) {
     try {

@@ -11,14 +11,27 @@
 // a folder that may not be written), rewrites it in place.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "engine/game.h"
 
 namespace tumbrill {
 
+// How long a change of the file waits for another copy of the game to
+// finish its own.
+constexpr auto SCORE_LOCK_PATIENCE = std::chrono::seconds(5);
+
+// A score file that holds no table (the game's "Bad file mode"), with the
+// bytes it held when it was read: only that file is ever set aside.
+struct DamagedScoreFile : FatalError {
+    DamagedScoreFile(const std::string& path, std::string bytes);
+    std::string bytes;
+};
+
 // Fills the table from the score file at start-up. A missing file leaves it
-// empty; anything else that is wrong throws FatalError.
+// empty; a damaged one throws DamagedScoreFile, anything else that is wrong
+// FatalError.
 void loadHighScores(Game& game);
 
 // Writes the table to the score file, merged with what another copy of the

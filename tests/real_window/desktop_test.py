@@ -401,6 +401,56 @@ def damaged_table_asks_what_to_do(binary, folder):
             desktop.close()
 
 
+def two_damaged_table_boxes_lose_no_table(binary, folder):
+    """Two copies show the damaged-table box at once. One answers "Start with
+    an empty table": the damaged file is set aside, and a third copy saves a
+    table. Then the other answers the same: the table the third one saved
+    stays as it is, and that copy is told the table was mended meanwhile and
+    plays on with it."""
+    desktop = Desktop(folder, 1280, 1024, Desktop.NO_CORE_FONTS)
+    second = None
+    try:
+        work = os.path.join(folder, "work")
+        os.makedirs(work, exist_ok=True)
+        table = os.path.join(work, "hiscore.hi")
+        with open(table, "wb") as f:
+            f.write(b"\xfd\x00")
+        desktop.start(binary, cwd=work)
+        second_log = os.path.join(folder, "second.log")
+        with open(second_log, "w") as log:
+            second = subprocess.Popen([binary], cwd=work, env=desktop.env(), stdout=log, stderr=log)
+        boxes = wait_until(lambda: len(desktop.shown_boxes()) == 2 and desktop.shown_boxes(), "both boxes", 30)
+        desktop.focus(boxes[0])
+        desktop.xdotool("key", "--window", boxes[0], "Tab", "Return")
+        wait_until(lambda: os.path.exists(table + ".damaged"), "the damaged file to be set aside", 30)
+        saved = b"\xfd\x00\x00\x00\x00\x8c\x00" + b"CARL" * 35  # the third copy's table
+        with open(table + ".new", "wb") as f:
+            f.write(saved)
+        os.rename(table + ".new", table)
+        desktop.focus(boxes[1])
+        desktop.xdotool("key", "--window", boxes[1], "Tab", "Return")
+        wait_until(lambda: not desktop.shown_boxes(), "both boxes to go", 30)
+
+        def told_meanwhile():
+            with open(second_log) as f:
+                return "the table was mended meanwhile" in desktop.log() + f.read()
+        wait_until(told_meanwhile, "the second answer to be told the table was mended", 30)
+        check(desktop.stop_game() == 0, f"a copy ended badly: {desktop.log()}")
+        second.send_signal(signal.SIGTERM)
+        check(second.wait(timeout=30) == 0, "the other copy ended badly")
+        check(sorted(os.listdir(work)) == ["hiscore.hi", "hiscore.hi.damaged"],
+              f"the saved table was set aside too: {sorted(os.listdir(work))}")
+        with open(table, "rb") as f:
+            check(f.read() == saved, "the table the third copy saved is not the score file any more")
+        with open(table + ".damaged", "rb") as f:
+            check(f.read() == b"\xfd\x00", "the damaged file was not kept as it was")
+    finally:
+        if second and second.poll() is None:
+            second.kill()
+            second.wait()
+        desktop.close()
+
+
 def a_long_message_fits_its_box(binary, folder):
     """A message thousands of characters long (a data folder of 5,000) is
     wrapped and cut in the box, which every X server can draw; stderr has
@@ -436,7 +486,8 @@ def main():
     for test in (window_size_fits_the_screen, framed_window_fits_the_screen,
                  a_lost_request_to_show_the_window_is_made_again, a_refused_request_is_not_the_end,
                  window_state_is_remembered,
-                 damaged_table_asks_what_to_do, a_long_message_fits_its_box):
+                 damaged_table_asks_what_to_do, two_damaged_table_boxes_lose_no_table,
+                 a_long_message_fits_its_box):
         if only and test.__name__ not in only:
             continue
         folder = tempfile.mkdtemp(prefix="tumbrill-desktop-")
