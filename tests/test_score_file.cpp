@@ -863,6 +863,28 @@ TEST(CarefulSave, AScorePathAsLongAsTheSystemTakesIsSaved) {
     EXPECT_EQ(again.game.highScores.entries[1].name[0], 'K');
 }
 
+// A score file of a name as long as a folder takes (251 to 255 bytes) that
+// is not there yet is saved: the name of its lock is cut as the new copy's
+// is, the same for every copy of the game, so that their locks still
+// exclude each other; and no lock is left.
+TEST(CarefulSave, ANewScoreFileOfTheLongestNamesIsSavedUnderItsLock) {
+    for (size_t length : {251u, 253u, 255u}) {
+        SCOPED_TRACE(std::to_string(length) + " bytes");
+        ScratchFolder folder;
+        const std::string name(length, 'n');
+        {
+            FileLock held(name, std::chrono::seconds(1));
+            EXPECT_THROW(FileLock(name, std::chrono::milliseconds(50)), FileError);
+        }
+        Machine m;
+        m.game.highScoreFile = name;
+        loadHighScores(m.game);
+        enter(m.game, "KIM", 500);
+        EXPECT_NO_THROW(saveHighScores(m.game));
+        EXPECT_EQ(folderContents(folder.path()), std::vector<std::string>{name});
+    }
+}
+
 TEST(SharedFile, WhatAnotherCopySavedMeanwhileStays) {
     struct Case {
         const char* what;

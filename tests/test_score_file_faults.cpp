@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdarg>
 
 #include <cerrno>
 #include <cstring>
@@ -57,6 +58,9 @@ F* real(const char* name) {
     return reinterpret_cast<F*>(dlsym(RTLD_NEXT, name));
 }
 
+// A folder whose file system makes no file without a name (O_TMPFILE).
+bool noUnnamedFiles = false;
+
 }  // namespace
 
 extern "C" {
@@ -75,6 +79,26 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
 }
 int fchown(int fd, uid_t owner, gid_t group) {
     return failsNow("fchown") ? -1 : real<int(int, uid_t, gid_t)>("fchown")(fd, owner, group);
+}
+int openat(int folder, const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+    const mode_t mode = (flags & O_CREAT) || unnamed ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    if (unnamed && noUnnamedFiles) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return real<int(int, const char*, int, ...)>("openat")(folder, path, flags, mode);
+}
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+    return failsNow("renameat2") ? -1
+                                 : real<int(int, const char*, int, const char*, unsigned)>("renameat2")(
+                                       fromFolder, from, toFolder, to, flags);
+}
+int unlinkat(int folder, const char* path, int flags) {
+    return failsNow("unlinkat") ? -1 : real<int(int, const char*, int)>("unlinkat")(folder, path, flags);
 }
 }
 
@@ -113,6 +137,8 @@ void enter(Game& game, const std::string& name, int32_t score) {
     insertHighScore(game.highScores, entry);
     game.unsavedEntries.push_back(entry);
 }
+
+std::vector<std::string> folderContentsNow() { return test::folderContents("."); }
 
 size_t namesInFolder() {
     return static_cast<size_t>(std::distance(fs::directory_iterator("."), fs::directory_iterator()));
@@ -349,6 +375,66 @@ TEST(SaveSystemFaults, ACopyLeftByAKilledSaveIsRemovedByTheNext) {
         EXPECT_EQ(readFile("hiscore.hi.backup"), OLD_FILE);
         EXPECT_EQ(readFile("hiscore.hi.copy12"), NEW_FILE);
         EXPECT_EQ(namesInFolder(), removed ? 3u : 4u);
+    }
+}
+
+// Where the folder makes no file without a name, the new copy is made under
+// letters of chance, empty and without access bits, and then given its
+// mark (by a rename that takes no other file's name, or a second name and
+// the first one taken away). A save killed at any of these steps leaves
+// only names that the next save, a minute later, removes; a player's files
+// of names like them stay.
+TEST(SaveSystemFaults, WithoutUnnamedFilesAKilledSaveLeavesNothingTheNextKeeps) {
+    const Fault kill{"", 0, 0, [] { raise(SIGKILL); }};
+    auto killAt = [&](const char* call) { return Fault{call, 0, 0, kill.meanwhile}; };
+    struct Case {
+        const char* what;
+        Fault first, then;
+    };
+    const Case cases[] = {
+        {"killed before its mark", killAt("renameat2"), {}},
+        {"a folder that cannot rename without replacing, killed before the second name",
+         {"renameat2", EINVAL},
+         killAt("linkat")},
+        {"killed with both names", {"renameat2", EINVAL}, killAt("unlinkat")},
+        {"killed once it is marked and written", killAt("rename"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        writeFile("hiscore.hi", OLD_FILE);
+        writeFile("hiscore.hi.backup", OLD_FILE);  // the player's files, of names like a copy's
+        writeFile("hiscore.hi.empty1", "");
+        const std::vector<std::string> players = folderContentsNow();
+        pid_t killed = fork();
+        if (killed == 0) {
+            noUnnamedFiles = true;
+            Machine m;
+            loadHighScores(m.game);
+            enter(m.game, "KIM", 500);
+            fault = c.first;
+            thenFault = c.then;
+            try {
+                saveHighScores(m.game);
+            } catch (...) {}
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(killed, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not killed";
+        std::vector<std::string> left = folderContentsNow();
+        ASSERT_GT(left.size(), players.size()) << "the kill left nothing behind";
+        const timespec longAgo[2] = {{UTIME_OMIT, UTIME_OMIT}, {time(nullptr) - 120, 0}};
+        for (const std::string& name : left) ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), longAgo, 0), 0);
+
+        noUnnamedFiles = true;
+        Machine next;
+        loadHighScores(next.game);
+        enter(next.game, "BO", 20);
+        saveHighScores(next.game);
+        noUnnamedFiles = false;
+        EXPECT_EQ(folderContentsNow(), players);
+        EXPECT_EQ(readFile("hiscore.hi.backup"), OLD_FILE);
     }
 }
 

@@ -123,6 +123,16 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+constexpr size_t NAME_MAX_BYTES = 255;
+
+// The name of a file the game makes beside the file `name`: the name, cut
+// where the longest name a folder takes would be passed, and `ending`. The
+// same name gives the same cut, so that every copy of the game makes the
+// same name for one file.
+std::string nameBeside(const std::string& name, const std::string& ending) {
+    return name.substr(0, NAME_MAX_BYTES - ending.size()) + ending;
+}
+
 // The folder as a message names it: the current one by its full name, or
 // as the current folder where it has none any more (removed while the game
 // ran).
@@ -209,7 +219,8 @@ void FileLock::letGoOfLockFile() {
 // written), no file can be made there either: the caller goes on unlocked
 // and reports what stops it.
 bool FileLock::lockBeside(const std::string& target, std::chrono::steady_clock::time_point deadline) {
-    lockPath_ = target + ".lock";
+    const size_t nameStart = target.find_last_of('/') + 1;
+    lockPath_ = target.substr(0, nameStart) + nameBeside(target.substr(nameStart), ".lock");
     lockFile_ = FileDescriptor(open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (!lockFile_) {
         if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT || errno == ENOSPC) return true;
@@ -301,7 +312,6 @@ struct Folder {
     }
 };
 
-constexpr size_t NAME_MAX_BYTES = 255;
 constexpr size_t MARK_LETTERS = 6;
 constexpr char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -338,10 +348,27 @@ std::string randomLetters() {
 // there.
 constexpr time_t LEFT_BEHIND_AFTER_SECONDS = 60;
 
-// Removes the new copies of the file that an earlier save left when it was
-// killed between naming its copy and renaming it: only files of this
-// user's with one name, unchanged for a minute, whose name carries the mark
-// of their own device and inode.
+// A copy made under letters of chance (where a folder cannot make a file
+// without a name) has no access bits and nothing in it until it carries
+// its mark: one left so by a killed save holds nothing to lose. The
+// browser's file system keeps no file of a killed save.
+#ifdef __EMSCRIPTEN__
+constexpr mode_t UNMARKED_MODE = 0600;
+#else
+constexpr mode_t UNMARKED_MODE = 0;
+#endif
+
+// Whether a file of a copy's name is one an earlier save left when it was
+// killed between naming its copy and renaming it: a file of this user's,
+// unchanged for a minute, either with one name that carries the mark of its
+// own device and inode, or empty and without access bits, not yet marked.
+bool leftBehind(const std::string& letters, const struct stat& st, time_t now) {
+    if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || now - st.st_mtime < LEFT_BEHIND_AFTER_SECONDS) return false;
+    if (st.st_size == 0 && (st.st_mode & 07777) == UNMARKED_MODE) return true;
+    return st.st_nlink == 1 && letters == markOf(st.st_dev, st.st_ino);
+}
+
+// Removes the new copies of the file that earlier saves left behind.
 void removeCopiesLeftBehind(const Folder& folder) {
     int listing = openat(folder.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return;  // a folder that may not be read keeps what it has
@@ -356,12 +383,10 @@ void removeCopiesLeftBehind(const Folder& folder) {
         const std::string name = entry->d_name;
         if (name.size() != stem.size() + MARK_LETTERS || name.compare(0, stem.size(), stem) != 0) continue;
         struct stat st {};
-        if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != geteuid() || st.st_nlink != 1 || now - st.st_mtime < LEFT_BEHIND_AFTER_SECONDS ||
-            name.substr(stem.size()) != markOf(st.st_dev, st.st_ino)) {
-            continue;
+        if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            leftBehind(name.substr(stem.size()), st, now)) {
+            unlinkat(dirfd(dir), name.c_str(), 0);
         }
-        unlinkat(dirfd(dir), name.c_str(), 0);
     }
     closedir(dir);
 }
@@ -423,24 +448,40 @@ bool giveName(NewCopy& copy) {
     return false;
 }
 
+#ifndef __EMSCRIPTEN__
+// Gives the copy made under letters of chance its mark, never over another
+// file: renamed, or where the folder cannot rename so, given the marked name
+// as a second one and the first taken away. Where neither can be done it
+// keeps the letters of chance.
+void markCopy(NewCopy& copy) {
+    const int folder = copy.folder.fd.get();
+    struct stat st = statOf(copy.path, copy.file.get());
+    const std::string made = copy.name;
+    copy.call(markOf(st.st_dev, st.st_ino));
+    if (renameat2(folder, made.c_str(), folder, copy.name.c_str(), RENAME_NOREPLACE) == 0) return;
+    if ((errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
+        linkat(folder, made.c_str(), folder, copy.name.c_str(), 0) == 0) {
+        unlinkat(folder, made.c_str(), 0);
+        return;
+    }
+    copy.call(made.substr(made.size() - MARK_LETTERS));
+}
+#endif
+
 // Elsewhere the copy is made with a name that was not there, and named
 // with its mark at once. False, with errno set, where no file can be made.
 bool makeNamed(NewCopy& copy) {
     for (int tries = 0; tries < 100; ++tries) {
         copy.call(randomLetters());
-        copy.file = FileDescriptor(
-            openat(copy.folder.fd.get(), copy.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        copy.file = FileDescriptor(openat(copy.folder.fd.get(), copy.name.c_str(),
+                                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, UNMARKED_MODE));
         if (copy.file) break;
         if (errno != EEXIST) return false;
     }
     if (!copy.file) return false;
     copy.named = true;
-#ifndef __EMSCRIPTEN__  // the browser's file system keeps no file of a killed save
-    struct stat st = statOf(copy.path, copy.file.get());
-    const std::string made = copy.name;
-    copy.call(markOf(st.st_dev, st.st_ino));
-    if (renameat2(copy.folder.fd.get(), made.c_str(), copy.folder.fd.get(), copy.name.c_str(), RENAME_NOREPLACE) != 0)
-        copy.call(made.substr(made.size() - MARK_LETTERS));
+#ifndef __EMSCRIPTEN__
+    markCopy(copy);
 #endif
     return true;
 }
