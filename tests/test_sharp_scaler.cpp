@@ -38,19 +38,26 @@ TEST(SharpScaler, FitsTheAreaCentredAndFindsTheWholeFactor) {
     }
 }
 
-// Integer scaling: the largest whole multiple of 320 x 240 (or 320 x 200)
-// that fits, centred with black all round; an output too small for one
-// multiple gets the plain fit.
+// Integer scaling: 320 x 200 at the largest whole factors for columns and
+// rows that fit with the pixel shape nearest the monitor's (rows / columns
+// nearest 1.2 at 4:3, 1 with square pixels), centred with black all round;
+// an output too small for 1 x 1 gets the plain fit.
 TEST(SharpScaler, WholeMultiplesFitLetterboxed) {
     struct {
         int width, height, logicalHeight;
         PictureArea area;
     } cases[] = {
-        {1920, 1080, 240, {320, 60, 1280, 960}},   // 4.5 times: 4
-        {1920, 1080, 200, {160, 40, 1600, 1000}},  // 5.4 times: 5
-        {3840, 2160, 240, {480, 0, 2880, 2160}},   // exactly 9
-        {1366, 768, 240, {203, 24, 960, 720}},    {960, 720, 240, {0, 0, 960, 720}},
-        {300, 200, 240, {17, 0, 266, 200}},  // not even once: the plain fit
+        {1600, 1200, 240, {0, 0, 1600, 1200}},     // 5 x 6: pixels of exactly 1.2
+        {1920, 1200, 240, {160, 0, 1600, 1200}},   // 5 x 6
+        {1920, 1080, 240, {320, 40, 1280, 1000}},  // 5 rows fit, not 6: 4 x 5 (1.25)
+        {1280, 960, 240, {160, 80, 960, 800}},     // 3 x 4 (1.33; 4 x 4 would be 1)
+        {1280, 720, 240, {160, 60, 960, 600}},     // 3 x 3 (1; 2 x 3 would be 1.5)
+        {3840, 2160, 240, {640, 80, 2560, 2000}},  // 8 x 10
+        {2560, 1440, 240, {320, 20, 1920, 1400}},  // 6 x 7
+        {1920, 1080, 200, {160, 40, 1600, 1000}},  // square pixels, 5.4 times: 5
+        {1366, 768, 240, {203, 84, 960, 600}},    {960, 720, 240, {0, 60, 960, 600}},
+        {800, 600, 240, {80, 100, 640, 400}},  // 3 rows need 3 columns: 2 x 2
+        {300, 200, 240, {17, 0, 266, 200}},    // not even 1 x 1: the plain fit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " / " << c.logicalHeight);
@@ -116,6 +123,46 @@ TEST(SharpScaler, EveryRowAndColumnGetsTheSameShare) {
         }
         double expected = static_cast<double>(c.outputSize) / c.pictureSize;
         for (size_t i = 0; i < share.size(); ++i) EXPECT_NEAR(share[i], expected, expected * 0.06) << "row " << i;
+    }
+}
+
+// Integer scaling is exact in both directions, in the window (1600 x 1200)
+// and on a full HD screen: every picture row is the same number of output
+// rows and every column the same number of columns, each a copy of its
+// picture pixels, so that an edge between two pixels shows their two
+// colours and no blend of them.
+TEST(SharpScaler, IntegerScalingIsExactInBothDirections) {
+    std::mt19937 random(37);
+    std::array<uint8_t, SCREEN_WIDTH * SCREEN_HEIGHT> pixels;
+    for (uint8_t& p : pixels) p = static_cast<uint8_t>(random());
+    std::array<uint32_t, PALETTE_SIZE> colours;
+    for (int i = 0; i < PALETTE_SIZE; ++i) colours[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x010307);
+    std::array<bool, SCREEN_HEIGHT> every;
+    every.fill(true);
+    struct {
+        int width, height, columns, rows;
+    } cases[] = {{1600, 1200, 5, 6}, {1920, 1080, 4, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        SharpScaler scaler(c.width, c.height, 240, true);
+        const PictureArea& area = scaler.area();
+        ASSERT_EQ(area.width, SCREEN_WIDTH * c.columns);
+        ASSERT_EQ(area.height, SCREEN_HEIGHT * c.rows);
+        std::vector<uint32_t> out(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
+        scaler.paint(pixels, colours, every, {reinterpret_cast<uint8_t*>(out.data()), out.size() * sizeof(uint32_t)},
+                     area.width * static_cast<int>(sizeof(uint32_t)));
+        int wrong = 0;
+        for (int y = 0; y < area.height && wrong < 5; ++y) {
+            for (int x = 0; x < area.width && wrong < 5; ++x) {
+                uint32_t expected = colours[pixels[(y / c.rows) * SCREEN_WIDTH + x / c.columns]];
+                uint32_t got = out[static_cast<size_t>(y) * static_cast<size_t>(area.width) + static_cast<size_t>(x)];
+                if (got != expected) {
+                    ADD_FAILURE() << "output " << x << "," << y << " is " << std::hex << got << ", not " << expected
+                                  << " of picture pixel " << std::dec << x / c.columns << "," << y / c.rows;
+                    ++wrong;
+                }
+            }
+        }
     }
 }
 

@@ -17,6 +17,7 @@ TEST(WindowFit, TheSizeFitsTheUsableDesktop) {
         std::optional<DesktopArea> area;
         int expectWidth, expectHeight;
         bool note;
+        bool integerScaling = false;
     };
     const Case cases[] = {
         // No scale: the largest whole one that fits (4:3 rows are 240 high).
@@ -26,6 +27,12 @@ TEST(WindowFit, TheSizeFitsTheUsableDesktop) {
         {{}, {}, {}, false, DesktopArea{3840, 2160}, 2880, 2160, false},
         {{}, {}, {}, false, DesktopArea{300, 150}, 320, 240, false},
         {{}, {}, {}, false, std::nullopt, 960, 720, false},
+        // Integer scaling: the exact whole factors that fit (5 x 6, 4 x 5).
+        {{}, {}, {}, false, DesktopArea{1920, 1200}, 1600, 1200, false, true},
+        {{}, {}, {}, false, DesktopArea{1920, 1053}, 1280, 1000, false, true},
+        {{}, {}, {}, true, DesktopArea{1920, 1053}, 1600, 1000, false, true},
+        {{}, {}, {}, false, DesktopArea{1280, 690}, 960, 600, false, true},
+        {3, {}, {}, false, DesktopArea{1920, 1200}, 960, 720, false, true},
         // A scale asked for: taken when it fits, reduced with a note when not.
         {5, {}, {}, false, DesktopArea{1920, 1080}, 1280, 960, true},
         {2, {}, {}, false, DesktopArea{1920, 1080}, 640, 480, false},
@@ -44,6 +51,7 @@ TEST(WindowFit, TheSizeFitsTheUsableDesktop) {
         options.scale = c.scale;
         options.width = c.width;
         options.height = c.height;
+        options.integerScaling = c.integerScaling;
         WindowSize size = fitWindow(options, c.area, c.squarePixels ? 200 : 240);
         std::string label = std::to_string(c.scale.value_or(0)) + " in " +
                             (c.area ? std::to_string(c.area->width) + "x" + std::to_string(c.area->height) : "?");

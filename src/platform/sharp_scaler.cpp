@@ -43,12 +43,24 @@ void blendRows(const uint32_t* upper, const uint32_t* lower, uint32_t* target, s
 
 }  // namespace
 
+std::optional<WholeFactors> wholeFactors(int outputWidth, int outputHeight, int logicalHeight) {
+    const double shape = static_cast<double>(logicalHeight) / SCREEN_HEIGHT;
+    for (int rows = outputHeight / SCREEN_HEIGHT; rows >= 1; --rows) {
+        int fewer = std::max(1, static_cast<int>(rows / shape));
+        auto offBy = [&](int columns) { return std::abs(static_cast<double>(rows) / columns - shape); };
+        int columns = offBy(fewer + 1) < offBy(fewer) ? fewer + 1 : fewer;
+        if (columns * SCREEN_WIDTH <= outputWidth) return WholeFactors{columns, rows};
+    }
+    return std::nullopt;
+}
+
 PictureArea fitPicture(int outputWidth, int outputHeight, int logicalHeight, bool wholeMultiples) {
     PictureArea area{0, 0, outputWidth, outputHeight};
-    int multiple = std::min(outputWidth / SCREEN_WIDTH, outputHeight / logicalHeight);
-    if (wholeMultiples && multiple >= 1) {
-        area.width = multiple * SCREEN_WIDTH;
-        area.height = multiple * logicalHeight;
+    std::optional<WholeFactors> whole;
+    if (wholeMultiples) whole = wholeFactors(outputWidth, outputHeight, logicalHeight);
+    if (whole) {
+        area.width = whole->columns * SCREEN_WIDTH;
+        area.height = whole->rows * SCREEN_HEIGHT;
     } else if (int64_t{outputWidth} * logicalHeight <= int64_t{outputHeight} * SCREEN_WIDTH)
         area.height = static_cast<int>(int64_t{outputWidth} * logicalHeight / SCREEN_WIDTH);
     else area.width = static_cast<int>(int64_t{outputHeight} * SCREEN_WIDTH / logicalHeight);
@@ -85,12 +97,14 @@ std::vector<ScaleTap> scaleTaps(int outputSize, int pictureSize, int factor) {
 SharpScaler::SharpScaler(int outputWidth, int outputHeight, int logicalHeight, bool wholeMultiples)
     : area_(fitPicture(outputWidth, outputHeight, logicalHeight, wholeMultiples)) {
     int factor = sharpFactor(area_);
-    columns_ = scaleTaps(area_.width, SCREEN_WIDTH, factor);
+    std::optional<WholeFactors> whole;
+    if (wholeMultiples) whole = wholeFactors(outputWidth, outputHeight, logicalHeight);
+    columns_ = scaleTaps(area_.width, SCREEN_WIDTH, whole ? whole->columns : factor);
     for (size_t x = 0; x < columns_.size(); ++x) {
         nearestColumn_.push_back(columns_[x].first);
         if (columns_[x].weight != 0) blendedColumns_.push_back(x);
     }
-    rows_ = scaleTaps(area_.height, SCREEN_HEIGHT, factor);
+    rows_ = scaleTaps(area_.height, SCREEN_HEIGHT, whole ? whole->rows : factor);
     widened_.resize(static_cast<size_t>(SCREEN_HEIGHT) * static_cast<size_t>(area_.width));
 }
 

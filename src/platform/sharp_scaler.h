@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -27,9 +28,22 @@ struct ScaleTap {
     uint16_t weight;
 };
 
+// Integer scaling's whole factors: each picture column `columns` output
+// columns wide, each row `rows` output rows high.
+struct WholeFactors {
+    int columns, rows;
+};
+// The largest whole factors that fit the output with a pixel shape nearest
+// the monitor's (rows / columns nearest logicalHeight / 200: 1.2 at 4:3,
+// so 5 x 6 gives 1600 x 1200 exactly; 1 with square pixels): for each
+// number of rows, from the most that fit down, the columns whose shape is
+// nearest, the first pair whose width fits too. None when not even 1 x 1
+// fits.
+std::optional<WholeFactors> wholeFactors(int outputWidth, int outputHeight, int logicalHeight);
+
 // The 320 x logicalHeight area fitted into the output and centred; with
-// `wholeMultiples`, at the largest whole multiple of its size that fits
-// (the output's own fit when not even one does).
+// `wholeMultiples`, 320 x 200 at the whole factors above, exact in both
+// directions (the output's own fit when not even 1 x 1 fits).
 PictureArea fitPicture(int outputWidth, int outputHeight, int logicalHeight, bool wholeMultiples = false);
 // The largest whole enlargement of the picture that fits the area; at least 1.
 int sharpFactor(const PictureArea& area);

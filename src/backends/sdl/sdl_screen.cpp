@@ -76,6 +76,7 @@ SdlScreen::SdlScreen(const SdlOptions& options)
     sizeAsked_.scale = options.scale;
     sizeAsked_.width = options.width;
     sizeAsked_.height = options.height;
+    sizeAsked_.integerScaling = options.integerScaling;
     frameFitted_ = !area || options.fullscreen;
     WindowSize size = fitWindow(options, area, logicalHeight_);
     if (!size.note.empty()) std::fprintf(stderr, "tumbrill: %s\n", size.note.c_str());

@@ -10,8 +10,9 @@ TexturePainter::TexturePainter(SDL_Renderer* renderer, int logicalHeight, bool w
       logicalHeight_(logicalHeight),
       wholeMultiples_(wholeMultiples),
       format_(SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888)) {
-    SDL_RenderSetLogicalSize(renderer_, SCREEN_WIDTH, logicalHeight_);
-    SDL_RenderSetIntegerScale(renderer_, wholeMultiples ? SDL_TRUE : SDL_FALSE);
+    // Integer scaling places the picture itself, at whole factors of its
+    // own for columns and rows (fitPicture); otherwise the renderer fits it.
+    if (!wholeMultiples) SDL_RenderSetLogicalSize(renderer_, SCREEN_WIDTH, logicalHeight_);
     reset();
 }
 
@@ -57,8 +58,12 @@ void TexturePainter::paint(const VideoMemory& video, bool) {
 
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    int factor = sharpFactor(fitPicture(width, height, logicalHeight_, wholeMultiples_));
-    if (factor != factor_ && SDL_RenderTargetSupported(renderer_)) {
+    PictureArea area = fitPicture(width, height, logicalHeight_, wholeMultiples_);
+    // At whole factors the picture itself, nearest neighbour, is exact: every
+    // picture pixel the same block of output pixels.
+    bool exact = wholeMultiples_ && wholeFactors(width, height, logicalHeight_);
+    int factor = sharpFactor(area);
+    if (!exact && factor != factor_ && SDL_RenderTargetSupported(renderer_)) {
         if (enlarged_) SDL_DestroyTexture(enlarged_);
         enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                       factor * SCREEN_WIDTH, factor * SCREEN_HEIGHT);
@@ -66,7 +71,7 @@ void TexturePainter::paint(const VideoMemory& video, bool) {
         factor_ = factor;
         enlargedCurrent_ = false;
     }
-    if (enlarged_ && !enlargedCurrent_) {
+    if (!exact && enlarged_ && !enlargedCurrent_) {
         SDL_SetRenderTarget(renderer_, enlarged_);
         SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
         SDL_SetRenderTarget(renderer_, nullptr);
@@ -74,7 +79,9 @@ void TexturePainter::paint(const VideoMemory& video, bool) {
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, enlarged_ ? enlarged_ : picture_, nullptr, nullptr);
+    // Without integer scaling the renderer's logical size places the picture.
+    SDL_Rect placed{area.x, area.y, area.width, area.height};
+    SDL_RenderCopy(renderer_, exact || !enlarged_ ? picture_ : enlarged_, nullptr, wholeMultiples_ ? &placed : nullptr);
     SDL_RenderPresent(renderer_);
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The picture through an SDL renderer: a streaming texture of 320 x 200,
 // enlarged by a whole factor into a target texture (nearest neighbour),
-// which the renderer scales smoothly into the letterboxed window.
+// which the renderer scales smoothly into the letterboxed window; with
+// integer scaling, the picture at whole factors of its own for columns and
+// rows, nearest neighbour and exact.
 #pragma once
 
 #include <SDL.h>

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/machine.h"
+#include "platform/sharp_scaler.h"
 
 namespace tumbrill {
 namespace {
@@ -23,6 +24,8 @@ WindowSize fitWindow(const SdlOptions& options, std::optional<DesktopArea> area,
         size.width = scale * SCREEN_WIDTH;
         size.height = scale * logicalHeight;
     };
+    std::optional<WholeFactors> whole;
+    if (options.integerScaling && area) whole = wholeFactors(area->width, area->height, logicalHeight);
     if (options.scale) {
         int scale = std::max(1, *options.scale);
         int fits = area ? largestScaleIn(*area, logicalHeight) : scale;
@@ -41,6 +44,9 @@ WindowSize fitWindow(const SdlOptions& options, std::optional<DesktopArea> area,
             size.width = std::clamp(size.width, SCREEN_WIDTH, std::max(area->width, SCREEN_WIDTH));
             size.height = std::clamp(size.height, SCREEN_HEIGHT, std::max(area->height, SCREEN_HEIGHT));
         }
+    } else if (whole) {
+        size.width = whole->columns * SCREEN_WIDTH;
+        size.height = whole->rows * SCREEN_HEIGHT;
     } else {
         atScale(area ? largestScaleIn(*area, logicalHeight) : UNKNOWN_AREA_SCALE);
     }
