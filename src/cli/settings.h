@@ -9,7 +9,7 @@
 // Adding a setting takes two steps, both in one place each:
 //   1. a member below, in the struct of its table (a new table is a new
 //      struct and a member of Settings);
-//   2. one row in the table of keys at the top of settings.cpp, naming the
+//   2. one row in the table of keys (settings_keys.cpp), naming the
 //      table, the key and how its value is read (flag, wholeNumber, or a
 //      reader of its own; "*" as the key takes every key of a table whose
 //      keys are the player's own, such as key bindings).
