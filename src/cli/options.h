@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backends/sdl/sdl_platform.h"
+#include "files/input_file.h"
 
 namespace tumbrill {
 
@@ -35,8 +36,8 @@ struct Options {
     SdlOptions window;
 };
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct UsageError : BadInput {
+    using BadInput::BadInput;
 };
 
 // Throws UsageError for an unknown option, a bad value or options that do

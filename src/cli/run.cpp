@@ -210,7 +210,7 @@ int readRecording(const std::string& path, std::string& text, std::vector<Record
         std::string warning;
         games = parseRecording(text, path, &warning);
         if (!warning.empty()) std::fprintf(stderr, "tumbrill: warning: %s\n", warning.c_str());
-    } catch (const RecordingError& error) {
+    } catch (const BadInput& error) {
         std::fprintf(stderr, "tumbrill: %s\n", error.what());
         return 2;
     } catch (const std::bad_alloc&) {
@@ -258,32 +258,31 @@ int printShareLink(const std::string& path, const std::string& site) {
     return flushedStdout(0);
 }
 
-int run(const Options& options) {
-    if (!options.verifyPath.empty()) return verify(options.verifyPath);
-    if (!options.shareLinkPath.empty()) return printShareLink(options.shareLinkPath, options.site);
-    catchBrokenPipes();
-    // Everything the run reads is read and checked before any file it
-    // writes is created, so that a run refused for bad input leaves every
-    // file as it was.
+// What a run reads before anything is written: the script, the recording to
+// replay, the settings and the warnings of the start.
+struct Inputs {
+    FilePlaces places;
     std::vector<ScriptEvent> script;
     std::vector<RecordedGame> demoGames;
+    SettingsFile settings;
+    std::vector<std::string> warnings;
+};
+
+// Reads and checks everything the run reads, before any file it writes is
+// created, so that a run refused for bad input leaves every file as it was:
+// 0, or the status of a failure said on stderr.
+int readInputs(const Options& options, Inputs& inputs) {
+    inputs.places = chooseFilePlaces(options.headless, options.scoreFile);
     std::string reading;
-    FilePlaces places = chooseFilePlaces(options.headless, options.scoreFile);
     try {
         reading = options.scriptPath;
-        if (!options.scriptPath.empty()) script = loadScript(options.scriptPath);
+        if (!options.scriptPath.empty()) inputs.script = loadScript(options.scriptPath);
         reading = options.demoPath;
         std::string warning;
-        if (!options.demoPath.empty()) demoGames = loadRecording(options.demoPath, &warning);
+        if (!options.demoPath.empty()) inputs.demoGames = loadRecording(options.demoPath, &warning);
         if (!warning.empty()) std::fprintf(stderr, "tumbrill: warning: %s\n", warning.c_str());
-        refuseSharedFiles(filesOfTheRun(options, script, places.scoreFile));
-    } catch (const ScriptError& error) {
-        std::fprintf(stderr, "tumbrill: %s\n", error.what());
-        return 2;
-    } catch (const RecordingError& error) {
-        std::fprintf(stderr, "tumbrill: %s\n", error.what());
-        return 2;
-    } catch (const UsageError& error) {
+        refuseSharedFiles(filesOfTheRun(options, inputs.script, inputs.places.scoreFile));
+    } catch (const BadInput& error) {
         std::fprintf(stderr, "tumbrill: %s\n", error.what());
         return 2;
     } catch (const std::bad_alloc&) {
@@ -291,74 +290,65 @@ int run(const Options& options) {
         return 1;
     }
 
-    SettingsFile settings = readSettings(options);
-    std::vector<std::string> warnings = settings.problems;
-    if (!places.note.empty()) warnings.push_back(places.note);
+    inputs.settings = readSettings(options);
+    inputs.warnings = inputs.settings.problems;
+    if (!inputs.places.note.empty()) inputs.warnings.push_back(inputs.places.note);
     // A recording the game could not have played still plays, with a note.
-    judgeGames(demoGames, [&](const Game&, const GameVerdict& verdict) {
+    judgeGames(inputs.demoGames, [&](const Game&, const GameVerdict& verdict) {
         if (!verdict.consistent)
-            warnings.push_back(inconsistency(options.demoPath, verdict) + "; it is replayed all the same");
+            inputs.warnings.push_back(inconsistency(options.demoPath, verdict) + "; it is replayed all the same");
     });
+    return 0;
+}
 
-    std::unique_ptr<BackEnd> platform;
-    HeadlessPlatform* headless = nullptr;
-    try {
-        if (options.headless) {
-            HeadlessOptions h;
-            h.script = std::move(script);
-            h.startCentiseconds = options.startCentiseconds;
-            h.maxMicros = options.maxMicros;
-            // A run without a script has no last action to count from: a
-            // replay ends after the recording's last game.
-            if (h.maxMicros < 0 && !options.scriptPath.empty()) {
-                h.maxMicros = scriptEndMicros(h.script);
-                h.maxIsScriptEnd = h.maxMicros >= 0;
-            }
-            h.skipWaits = !options.everyPoll;
-            h.responsive = respondsAtOnce(options, settings);
-            auto p = std::make_unique<HeadlessPlatform>(std::move(h));
-            headless = p.get();
-            platform = std::move(p);
-        } else {
-            SdlOptions window = mergeSettings(options, settings);
-            window.screenshotFolder = places.screenshotFolder;
-            window.icon = windowIcon();
-            window.iconSize = WINDOW_ICON_SIZE;
-            platform = windowModule().makePlatform(window);
+// The back end the run asks for: the headless machine (also `headless`),
+// or the window from its module.
+std::unique_ptr<BackEnd> makeBackEnd(const Options& options, Inputs& inputs, HeadlessPlatform*& headless) {
+    if (options.headless) {
+        HeadlessOptions h;
+        h.script = std::move(inputs.script);
+        h.startCentiseconds = options.startCentiseconds;
+        h.maxMicros = options.maxMicros;
+        // A run without a script has no last action to count from: a
+        // replay ends after the recording's last game.
+        if (h.maxMicros < 0 && !options.scriptPath.empty()) {
+            h.maxMicros = scriptEndMicros(h.script);
+            h.maxIsScriptEnd = h.maxMicros >= 0;
         }
-        // The data folder is made once the window is open: a run that
-        // cannot open one leaves no trace.
-        if (std::string problem = makeDataFolder(places); !problem.empty()) warnings.push_back(problem);
-        platform->warnAll(warnings);
-        warnings.clear();
-    } catch (const std::runtime_error& error) {
-        for (const std::string& warning : warnings) std::fprintf(stderr, "tumbrill: %s\n", warning.c_str());
-        return fail(options, 1, error.what());
+        h.skipWaits = !options.everyPoll;
+        h.responsive = respondsAtOnce(options, inputs.settings);
+        auto made = std::make_unique<HeadlessPlatform>(std::move(h));
+        headless = made.get();
+        return made;
     }
+    SdlOptions window = mergeSettings(options, inputs.settings);
+    window.screenshotFolder = inputs.places.screenshotFolder;
+    window.icon = windowIcon();
+    window.iconSize = WINDOW_ICON_SIZE;
+    return windowModule().makePlatform(window);
+}
 
-    Game game(*platform);
-    platform->saveBeforeLoss = [&game] { saveWithTheNameBeingEntered(game); };
-    game.highScoreFile = places.scoreFile;
-    game.demoGames = std::move(demoGames);
-    game.demoExit = options.demoExit;
-    game.demoAtOnce = options.watch;
-    // A replay with nobody to play (no script), or one that ends the
-    // program when its games are over.
-    game.onlyWatching = !options.demoPath.empty() && (options.headless ? options.scriptPath.empty() : options.demoExit);
-    std::unique_ptr<LineFile> trace, recording;
+// The files the run writes as it plays.
+struct Outputs {
+    std::unique_ptr<LineFile> trace;
+    std::unique_ptr<LineFile> recording;
+};
+
+// Reads the score file (an input too: a damaged one ends the run before any
+// output is created) and opens the outputs: 0, or the status of a failure,
+// told.
+int openOutputs(const Options& options, Game& game, HeadlessPlatform* headless, Outputs& outputs) {
     try {
-        // The score file is an input too: a damaged one ends the run
-        // before any output is created.
         if (!loadScores(game, !options.headless)) return 1;
         // A missing video module, too, before any output is created.
         const VideoModule* videoWriter = options.videoPath.empty() ? nullptr : &videoModule();
-        trace = createLineFile(options.tracePath, "trace", platform->outputs);
-        recording = createLineFile(options.recordPath, "recording", platform->outputs);
+        outputs.trace = createLineFile(options.tracePath, "trace", game.host.outputs);
+        outputs.recording = createLineFile(options.recordPath, "recording", game.host.outputs);
         if (headless && !options.wavPath.empty()) headless->recordSound(options.wavPath);
         if (headless && videoWriter) {
             VideoFormat format{};
             videoFormatOf(options.videoPath, format);
-            headless->recordVideo(videoWriter->open(options.videoPath, format, options.videoScale, platform->outputs),
+            headless->recordVideo(videoWriter->open(options.videoPath, format, options.videoScale, game.host.outputs),
                                   options.scriptPath.empty());
         }
     } catch (const std::runtime_error& error) {  // a damaged score file, an output that cannot be created
@@ -366,23 +356,58 @@ int run(const Options& options) {
     } catch (const OutputFailed&) {  // reported as it failed
         return 1;
     }
+    return 0;
+}
+
+int run(const Options& options) {
+    if (!options.verifyPath.empty()) return verify(options.verifyPath);
+    if (!options.shareLinkPath.empty()) return printShareLink(options.shareLinkPath, options.site);
+    catchBrokenPipes();
+    Inputs inputs;
+    if (int status = readInputs(options, inputs)) return status;
+
+    std::unique_ptr<BackEnd> backEnd;
+    HeadlessPlatform* headless = nullptr;
+    try {
+        backEnd = makeBackEnd(options, inputs, headless);
+        // The data folder is made once the window is open: a run that
+        // cannot open one leaves no trace.
+        if (std::string problem = makeDataFolder(inputs.places); !problem.empty()) inputs.warnings.push_back(problem);
+        backEnd->warnAll(inputs.warnings);
+        inputs.warnings.clear();
+    } catch (const std::runtime_error& error) {
+        for (const std::string& warning : inputs.warnings) std::fprintf(stderr, "tumbrill: %s\n", warning.c_str());
+        return fail(options, 1, error.what());
+    }
+
+    Game game(*backEnd);
+    backEnd->saveBeforeLoss = [&game] { saveWithTheNameBeingEntered(game); };
+    game.highScoreFile = inputs.places.scoreFile;
+    game.demoGames = std::move(inputs.demoGames);
+    game.demoExit = options.demoExit;
+    game.demoAtOnce = options.watch;
+    // A replay with nobody to play (no script), or one that ends the
+    // program when its games are over.
+    game.onlyWatching = !options.demoPath.empty() && (options.headless ? options.scriptPath.empty() : options.demoExit);
+    Outputs outputs;
+    if (int status = openOutputs(options, game, headless, outputs)) return status;
 
     watchCloseSignals();
-    game.trace = trace.get();
-    game.recording = recording.get();
-    game.responsive = respondsAtOnce(options, settings);
+    game.trace = outputs.trace.get();
+    game.recording = outputs.recording.get();
+    game.responsive = respondsAtOnce(options, inputs.settings);
     if (headless) {
         headless->setStateWriter(
             [&game](const std::string& path, std::string& error) { return writeStateJson(game, path, error); });
     }
     int status = playProgram(game);
     try {
-        if (trace) trace->close();
-        if (recording) recording->close();
-        platform->finishOutputs();
+        if (outputs.trace) outputs.trace->close();
+        if (outputs.recording) outputs.recording->close();
+        backEnd->finishOutputs();
     } catch (const OutputFailed&) {}
-    if (platform->outputs.anyFailed()) {
-        platform->outputs.repeat();
+    if (backEnd->outputs.anyFailed()) {
+        backEnd->outputs.repeat();
         status = 1;
     }
     return status;

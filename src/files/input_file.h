@@ -5,9 +5,18 @@
 
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace tumbrill {
+
+// What the run was given is refused: a script or a recording that cannot be
+// read or is damaged, or options that do not go together. The message names
+// the file and the line, or the option; the run ends with status 2 before it
+// writes anything.
+struct BadInput : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // Far above any file a person writes or a long evening of games records,
 // and small enough to hold in memory on any machine the game runs on.

@@ -22,13 +22,14 @@
 
 #include "engine/game.h"
 #include "engine/recording.h"
+#include "files/input_file.h"
 
 namespace tumbrill {
 
 // A recording that cannot be replayed: the message names the file and the
 // line.
-struct RecordingError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct RecordingError : BadInput {
+    using BadInput::BadInput;
 };
 
 // The games of a recording, in the order they were played. Throws

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/input_file.h"
+
 namespace tumbrill {
 
 // Small, since a long script holds millions: a text is shared, not copied
@@ -38,8 +40,8 @@ struct ScriptEvent {
 // How long a tap holds its key down, and how far apart typed keys are.
 constexpr int64_t TAP_MICROS = 50000;
 
-struct ScriptError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct ScriptError : BadInput {
+    using BadInput::BadInput;
 };
 
 // The events of a script in the order they fire. Throws ScriptError naming
