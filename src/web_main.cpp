@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ std::string watchedEnd;
 
 // Where the page writes the recording it was opened to watch (watch.js).
 constexpr char WATCHED[] = "/watched.tumbrill-rec";
+// Why a recording is not watched whose games do not fit in the memory the
+// browser gives the page (its memory grows up to a maximum, web.cmake).
+constexpr char TOO_LARGE_FOR_MEMORY[] = ": too large for the memory this browser gives the page";
 
 // The games of the recording to watch, once: the file goes as it is read,
 // so that "Play again" plays. None when there is no such file or it cannot
@@ -47,7 +51,8 @@ std::vector<RecordedGame> takeWatchedGames() {
     if (stat(WATCHED, &info) != 0) return games;
     try {
         games = loadRecording(WATCHED);
-    } catch (const RecordingError&) {}
+    } catch (const RecordingError&) {
+    } catch (const std::bad_alloc&) {}
     std::remove(WATCHED);
     return games;
 }
@@ -74,22 +79,24 @@ std::string takePlayedGame() {
     return header == std::string::npos ? text : text.substr(header + 1);
 }
 
-// --verify on the recording to watch: "consistent" or "inconsistent" (the
-// first inconsistency on the next line), or "unreadable" and the reason;
-// then the JSON line of each game.
+// --verify on the recording to watch: "consistent" or "inconsistent", or
+// "unreadable"; on the next line the first inconsistency, or why it cannot
+// be read. Only the first inconsistency is kept: a recording of a million
+// games holds far more verdicts than the page's memory.
 std::string verifyWatched() {
     std::vector<RecordedGame> games;
     try {
         games = loadRecording(WATCHED);
     } catch (const RecordingError& error) {
         return std::string("unreadable\n") + error.what() + "\n";
+    } catch (const std::bad_alloc&) {
+        return std::string("unreadable\n") + WATCHED + TOO_LARGE_FOR_MEMORY + "\n";
     }
-    std::string lines, problem;
-    judgeGames(games, [&](const Game& game, const GameVerdict& verdict) {
-        lines += verdictJson(game, verdict);
+    std::string problem;
+    judgeGames(games, [&](const Game&, const GameVerdict& verdict) {
         if (!verdict.consistent && problem.empty()) problem = inconsistency(WATCHED, verdict);
     });
-    return (problem.empty() ? "consistent\n\n" : "inconsistent\n" + problem + "\n") + lines;
+    return problem.empty() ? "consistent\n\n" : "inconsistent\n" + problem + "\n";
 }
 
 // Reads a score file as the game does at start-up; the message of what is

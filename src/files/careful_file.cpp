@@ -97,6 +97,11 @@ FileDescriptor openRegular(const std::string& path) {
 
 std::string readUpTo(const std::string& path, int fd, size_t count) {
     std::string bytes;
+    // Room for a regular file's bytes at once: a large file (a recording may
+    // be 64 MiB) is then not held twice over while its copy grows.
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        bytes.reserve(std::min(count, static_cast<size_t>(info.st_size)));
     char buffer[1 << 16];
     while (bytes.size() < count) {
         ssize_t n = read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));

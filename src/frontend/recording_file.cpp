@@ -48,6 +48,7 @@ public:
 
     std::vector<RecordedGame> read(std::string_view text, std::string* warning) {
         std::vector<RecordedGame> games;
+        games.reserve(gamesIn(text));
         while (!text.empty()) {
             ++lineNumber_;
             size_t end = text.find('\n');
@@ -55,7 +56,9 @@ public:
             bool unfinished = end == std::string_view::npos;
             text = unfinished ? std::string_view() : text.substr(end + 1);
             if (!unfinished || games.empty()) {
+                size_t before = games.size();
                 readLine(line, games);
+                if (games.size() > before) games.back().stream.reserve(3 * ticksBeforeNextHeader(text));
                 continue;
             }
             // The last line has no newline: the recording may have been cut
@@ -72,6 +75,26 @@ public:
     }
 
 private:
+    // The games and the ticks of a game the rest of the text can hold, so
+    // that the games take the memory they need and no more: a recording may
+    // be as large as any file the game reads, and memory is scarce in a
+    // browser. A header starts a line; a tick's line is at least "0 1 2".
+    static size_t nextHeader(std::string_view text, size_t from) {
+        size_t at = text.find(RECORDING_FORMAT_NAME, from);
+        while (at != std::string_view::npos && at > 0 && text[at - 1] != '\n')
+            at = text.find(RECORDING_FORMAT_NAME, at + 1);
+        return at;
+    }
+    static size_t gamesIn(std::string_view text) {
+        size_t count = 0;
+        for (size_t at = nextHeader(text, 0); at != std::string_view::npos; at = nextHeader(text, at + 1)) ++count;
+        return count;
+    }
+    static size_t ticksBeforeNextHeader(std::string_view text) {
+        std::string_view game = text.substr(0, nextHeader(text, 0));
+        return std::min<size_t>(std::count(game.begin(), game.end(), '\n') + 1, (game.size() + 1) / 6);
+    }
+
     std::string where() const { return sourceName_ + ":" + std::to_string(std::max(lineNumber_, 1)) + ": "; }
 
     [[noreturn]] void fail(const std::string& what) const { throw RecordingError(where() + what); }

@@ -15,7 +15,10 @@ played by touch alone, and another with a scripted gamepad; two tabs that
 enter a name each keep both; the manifest is valid, the page loads and
 plays offline and takes a new build; the console stays clean. Recorded
 games are watched by a link and by a file chosen or dropped on the page,
-with the replay's keys and, by touch, its buttons.
+with the replay's keys and, by touch, its buttons; the largest recordings
+the page takes play, and a link that would expand past them is refused with
+the page's memory bounded; with the storage full a name entered goes on to
+the table, and the table can be downloaded.
 
 Usage: browser_test.py WEB_FOLDER TUMBRILL [--quick] [--measure] [--only=WORDS]
   --quick    the title screen and the menu walk only
@@ -206,6 +209,30 @@ class Browser(Keys):
         # yet and asking for it throws.
         self.wait_for(lambda: self.js("try { return !!window.tumbrill.state(); } catch (error) { return false; }"),
                       "the game to start")
+
+    def memory(self):
+        """The page's memory: the game's (its WebAssembly memory) and the
+        most any page process of this browser has ever held (peak resident
+        set), in MiB."""
+        processes = {}  # pid: (parent, command line, peak in KiB)
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    command = f.read().replace(b"\0", b" ")
+                with open(f"/proc/{pid}/status") as f:
+                    status = dict(line.split(":", 1) for line in f if ":" in line)
+            except OSError:
+                continue  # gone meanwhile
+            processes[pid] = (status["PPid"].strip(), command, int(status.get("VmHWM", "0 kB").split()[0]))
+        ours = {pid for pid, (_, command, _) in processes.items() if f"--user-data-dir={self.profile}".encode() in command}
+        while True:  # and their children, which hold the profile in no command line
+            more = {pid for pid, (parent, _, _) in processes.items() if parent in ours} - ours
+            if not more:
+                break
+            ours |= more
+        peak = max((processes[pid][2] for pid in ours if b"--type=renderer" in processes[pid][1]), default=0)
+        game = self.js("try { return HEAPU8.length; } catch (e) { return 0; }")
+        return game / (1 << 20), peak / 1024
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -803,6 +830,27 @@ def name_kept_after_reload(browser, headless):
     check(state["highScores"][0] == table[0], "the table is not the same after Exit and a new start")
 
 
+def storage_full(browser, headless, folder):
+    """With the browser's storage full (the page's quota cut to one byte
+    after it has loaded), a name entered at game over goes on to the table
+    at once; the page says that the scores could not be kept, "Download
+    scores" saves the table with the name, and the game goes on."""
+    browser.load()
+    browser.driver.execute_cdp_cmd("Storage.overrideQuotaForOrigin",
+                                   {"origin": browser.url.rstrip("/"), "quotaSize": 1})
+    score = play_to_name_entry(browser, headless)
+    browser.type("FULL\r")
+    table = browser.wait_for(lambda: browser.js("return window.tumbrill.controls()") == "any key" and
+                             browser.state()["highScores"], "the score table with the storage full", timeout=10)
+    check(bytes(table[0]["name"]) == b"FULL      " and table[0]["score"] == score, f"the table: {table[0]}")
+    said = browser.wait_for(lambda: "could not be kept" in (t := browser.js(
+        "return document.getElementById('note').textContent")) and t, "the page to say the score was not kept")
+    check('"Download scores"' in said, f"the page does not offer the download: {said!r}")
+    check(b"FULL      " in downloaded(browser, folder, "download", "hiscore.hi"), "the download lacks the name")
+    browser.type(" ")
+    browser.wait_for(lambda: browser.js("return window.tumbrill.controls()") == "yes no", "Play Again? Y/N")
+
+
 def damaged_store(browser, folder):
     """A damaged stored score file: the game's message, an empty table at the player's word."""
     browser.load()
@@ -920,8 +968,14 @@ def tampered_links(browser, headless):
         browser.driver.get(link_of_recording(browser.url, "\n".join(changed).encode()))
         said = verdict(browser, "inconsistent")
         check(reason in said and "game 1, tick 5" in said, f"the page does not say what is wrong: {said!r}")
+    # 1.4 million characters of a link that would expand to 16 times the
+    # largest recording: the page stops decompressing at the limit.
+    zeros = zlib.compressobj(9, zlib.DEFLATED, -15)
+    packed = b"".join(zeros.compress(bytes(1 << 20)) for _ in range(16 * LIMIT >> 20)) + zeros.flush()
+    bomb = browser.url + "#watch=" + base64.urlsafe_b64encode(packed).decode().rstrip("=")
     for link, reason in [(browser.url + "#watch=AAAA", "the link is damaged"),
-                         (link_of_recording(browser.url, b"a shopping list\n"), "line 1: ")]:
+                         (link_of_recording(browser.url, b"a shopping list\n"), "line 1: "),
+                         (bomb, f"too large (more than {LIMIT} bytes")]:
         browser.driver.get("about:blank")
         browser.driver.get(link)
         said = verdict(browser, "unreadable")
@@ -929,7 +983,47 @@ def tampered_links(browser, headless):
         browser.wait_for(lambda: browser.js(
             "try { return !!window.tumbrill.state() && window.tumbrill.controls() === 'menu'; } catch (e) { return false; }"),
             "the title menu instead of a replay")
+    _, peak = browser.memory()
+    print(f"  a link of {len(bomb)} characters, {16 * LIMIT >> 20} MiB of zeros: the page's peak {peak:.0f} MiB")
+    check(peak < 8 * LIMIT >> 20, f"the page held {peak:.0f} MiB for a link of zeros")
     quiet_console(browser, "with tampered links")
+
+
+# The largest recording the page takes (watch.js), and the two shapes of
+# recording that cost the game the most memory for their size: one game of
+# the shortest tick lines, and games of nothing but headers.
+LIMIT = 64 << 20
+
+
+def largest_recordings():
+    header = b"tumbrill-recording 1 start-level 0\n"
+    ticks, longer = divmod(LIMIT - len(header), 6)
+    one_game = header + b"00 1 2\n" * longer + b"0 1 2\n" * (ticks - longer)
+    games, longer = divmod(LIMIT, len(header))
+    empty_games = header * (games - longer) + header.replace(b"\n", b" \n") * longer
+    return [("one game of 11 million ticks", one_game), ("1.9 million games without a tick", empty_games)]
+
+
+def watch_largest(browser, headless):
+    """A link of the largest recording the page says it takes plays (or is
+    refused with the reason, and the menu starts): the recordings that cost
+    the most memory for their size, and the page's memory measured at them."""
+    for name, data in largest_recordings():
+        check(len(data) == LIMIT, f"{name}: {len(data)} bytes")
+        browser.driver.get("about:blank")
+        browser.driver.get(link_of_recording(browser.url, data))
+        said = browser.wait_for(lambda: browser.js(
+            "const v = document.getElementById('watch-verdict'); return v.dataset.verdict && [v.dataset.verdict, v.textContent]"),
+            f"the verdict on {name}", timeout=120, every=0.5)
+        if said[0] == "unreadable":
+            check("too large for the memory" in said[1], f"{name} is refused: {said[1]!r}")
+            browser.wait_for(lambda: browser.js("return window.tumbrill.controls()") == "menu",
+                             f"the menu after {name} was refused")
+        else:
+            browser.wait_for(lambda: browser.js("return window.tumbrill.replay()"), f"{name} to play", timeout=60)
+        game, page = browser.memory()
+        print(f"  {name} ({LIMIT} bytes): {said[0]}; the game's memory {game:.0f} MiB, the page's peak {page:.0f} MiB")
+    quiet_console(browser, "with the largest recordings")
 
 
 def watch_file(browser, headless):
@@ -1130,15 +1224,21 @@ def copied_link(browser):
         "const done = arguments[arguments.length - 1]; navigator.clipboard.readText().then(done, (e) => done(String(e)))")
 
 
-def saved_recording(browser, folder):
-    """Clicks "Save recording" and gives back the bytes of the file the browser downloads."""
+def downloaded(browser, folder, button, ending):
+    """Clicks the button and gives back the bytes of the file the browser
+    downloads, whose name ends so."""
     downloads = tempfile.mkdtemp(prefix="downloads-", dir=folder)
     browser.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
-    browser.driver.find_element("id", "save-recording").click()
-    name = browser.wait_for(lambda: [n for n in os.listdir(downloads) if n.endswith(".tumbrill-rec")],
-                            "the saved recording", timeout=10)[0]
+    browser.driver.find_element("id", button).click()
+    name = browser.wait_for(lambda: [n for n in os.listdir(downloads) if n.endswith(ending)],
+                            f"the file that {button} downloads", timeout=10)[0]
     with open(os.path.join(downloads, name), "rb") as f:
         return f.read()
+
+
+def saved_recording(browser, folder):
+    """Clicks "Save recording" and gives back the bytes of the file the browser downloads."""
+    return downloaded(browser, folder, "save-recording", ".tumbrill-rec")
 
 
 def offered_game(browser, headless, number):
@@ -1226,10 +1326,12 @@ def main():
                    ("console clean", console_clean),
                    ("offline", lambda b, h: offline(b, h, web, folder)),
                    ("damaged stored file", lambda b, h: damaged_store(b, folder)),
+                   ("storage full", lambda b, h: storage_full(b, h, folder)),
                    ("demo left alone", demo_left_alone),
                    ("watch a link", watch_link),
                    ("watch tampered links", tampered_links),
                    ("watch a file", watch_file),
+                   ("watch the largest recordings", watch_largest),
                    ("watch with the replay keys", replay_keys),
                    ("watch with the replay buttons by touch", replay_buttons),
                    ("watch a dropped file", watch_dropped),

@@ -120,10 +120,39 @@ var tumbrillPage = (function () {
   };
 
   // The score file in IndexedDB; each write-back waits for the one before.
-  const SCORE_FILE = '/scores/hiscore.hi';
+  const SCORE_FOLDER = '/scores', SCORE_FILE = SCORE_FOLDER + '/hiscore.hi';
   let scoresKept = 0;
   let keeping = Promise.resolve();
   let releaseScores = null;  // lets go of the lock of a save
+  // One look at the browser's storage: the folder read from it (populate)
+  // or written to it; the error, or null. A write that goes over the
+  // storage's quota aborts IndexedDB's transaction, which emscripten's IDBFS
+  // does not hear of: its answer would never come, and the game would wait
+  // for it for ever. The abort reaches the page through the database.
+  let scoresMount = null;
+  function sync(populate) {
+    return new Promise((resolve) => {
+      const db = IDBFS.dbs[SCORE_FOLDER];
+      let answered = false;
+      const answer = (error) => {
+        if (answered) return;
+        answered = true;
+        if (db) db.removeEventListener('abort', aborted);
+        resolve(error || null);
+      };
+      const aborted = (event) => answer(event.target.error || new Error('the storage refused the write'));
+      if (db) db.addEventListener('abort', aborted);
+      try {
+        IDBFS.syncfs(scoresMount, populate, answer);
+      } catch (error) {  // a storage that throws
+        answer(error);
+      }
+    });
+  }
+  function notKept() {
+    note('The scores could not be kept in this browser: its storage is full or not allowed. ' +
+         '"Download scores" saves them as a file.');
+  }
   function readScores() {
     try {
       return FS.readFile(SCORE_FILE);
@@ -242,19 +271,32 @@ var tumbrillPage = (function () {
     },
     mountScores(folder) {
       FS.mkdir(folder);
+      // The game flushes the score file as it writes it, which emscripten
+      // turns into a write of the folder to the storage. A failed one leaves
+      // the file written in the page's memory, as a save where nothing is
+      // kept does: the page says so, and the game goes on.
+      const flushed = Object.assign({}, IDBFS, {
+        syncfs(mount, populate, callback) {
+          sync(populate).then((error) => {
+            if (error) notKept();
+            callback(null);
+          });
+        },
+      });
       try {
-        FS.mount(IDBFS, {}, folder);
+        scoresMount = FS.mount(flushed, {}, folder).mount;
       } catch (error) {
         return Promise.resolve(false);
       }
-      return new Promise((resolve) => FS.syncfs(true, (error) => resolve(!error)));
+      return sync(true).then((error) => !error);
     },
+    // A failed write never stops the game: the page says so, and the table
+    // can still be saved as a file.
     keepScores() {
-      keeping = keeping.then(() => new Promise((resolve) => FS.syncfs(false, (error) => {
-        if (error) note('The scores cannot be kept in this browser: its storage is full or not allowed.');
+      keeping = keeping.then(() => sync(false)).then((error) => {
+        if (error) notKept();
         else ++scoresKept;
-        resolve();
-      })));
+      });
       return keeping;
     },
     // A save of the score file holds the lock that all tabs of the page
@@ -268,10 +310,7 @@ var tumbrillPage = (function () {
         })));
       }
       await keeping;
-      await new Promise((resolve) => FS.syncfs(true, (error) => {
-        if (error) note('The scores that other tabs of this page stored cannot be read here; this tab saves its own.');
-        resolve();
-      }));
+      if (await sync(true)) note('The scores that other tabs of this page stored cannot be read here; this tab saves its own.');
     },
     endScoreSave() {
       const letGo = releaseScores;

@@ -61,11 +61,48 @@ var tumbrillWatch = (function () {
     } catch (error) {
       throw new Error('the link is damaged: it is not base64url');
     }
+    return inflateAtMost(packed, MAX_BYTES);
+  }
+
+  // The link's recording, decompressed a piece at a time and counted as it
+  // comes: the decompression stops as soon as it passes the limit, so that a
+  // link costs at most the limit, however far it would expand (a kilobyte of
+  // a link may hold a megabyte of zeros). The compressed bytes go in in small
+  // pieces for the same reason.
+  async function inflateAtMost(packed, limit) {
+    const stream = new DecompressionStream('deflate-raw');
+    const writer = stream.writable.getWriter(), reader = stream.readable.getReader();
+    const feeding = (async () => {
+      for (let at = 0; at < packed.length; at += 1024) await writer.write(packed.subarray(at, at + 1024));
+      await writer.close();
+    })();
+    feeding.catch(() => {});  // its failure is the reader's
+    const pieces = [];
+    let size = 0;
     try {
-      return await through(packed, new DecompressionStream('deflate-raw'));
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        size += value.length;
+        if (size > limit) {
+          pieces.length = 0;
+          reader.cancel().catch(() => {});
+          throw new RangeError('the recording in the link is too large (more than ' + limit +
+                               ' bytes, the most the game reads of a file)');
+        }
+        pieces.push(value);
+      }
     } catch (error) {
+      if (error instanceof RangeError) throw error;
       throw new Error('the link is damaged: it does not decompress');
     }
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const piece of pieces) {
+      bytes.set(piece, at);
+      at += piece.length;
+    }
+    return bytes;
   }
 
   // Before the game's program starts (the module's preRun): the linked
@@ -75,7 +112,7 @@ var tumbrillWatch = (function () {
     addDependency('watched recording');
     linkedRecording().then((bytes) => {
       watching = bytes;
-      fs.writeFile(FILE, bytes);
+      fs.writeFile(FILE, bytes, { canOwn: true });  // the file and the offer share the bytes
     }, (error) => {
       say('unreadable', 'This game cannot be watched: ' + error.message + '.');
     }).finally(() => removeDependency('watched recording'));

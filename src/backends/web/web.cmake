@@ -44,14 +44,18 @@ target_link_libraries(tumbrill PRIVATE web_game)
 
 # Asyncify lets the game's waiting loops hand the browser its turn at every
 # poll that rests; the page's own script drives the canvas, the sound and
-# the buttons.
+# the buttons. The game plays in its first 16 MiB; the memory grows only
+# for a large recording watched (its games held while they play), up to
+# what the largest recording the page takes needs (docs/web.md), and a
+# browser that gives less refuses the recording with a message.
 set(WEB_PAGE_SCRIPT ${PROJECT_SOURCE_DIR}/src/backends/web/page.js)
 target_link_options(tumbrill PRIVATE
   -O2
   -sASYNCIFY
   -sASYNCIFY_STACK_SIZE=65536
-  -sALLOW_MEMORY_GROWTH=0
+  -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=16777216
+  -sMAXIMUM_MEMORY=536870912
   -sENVIRONMENT=web
   -fexceptions
   -sEXPORTED_FUNCTIONS=_main
