@@ -553,10 +553,19 @@ def touch_game(browser, headless):
             break  # the same piece, still falling
     check(after["rotation"] != before["rotation"], "Rotate did not turn the piece while Drop was held")
 
-    # Drop held to the end of the game; the name through the phone's keyboard.
+    # Drop held to the end of the game, and on: the new screen lets go of
+    # it, the finger still down. The name through the phone's keyboard.
+    browser.js("""
+        window.padKeys = [];
+        for (const type of ['keydown', 'keyup'])
+          window.addEventListener(type, (event) => event.code === 'ArrowDown' && window.padKeys.push(type), true);""")
     phone.key("Down", "keyDown")
     try:
         over = game_over(browser)
+        browser.wait_for(lambda: browser.js("return window.tumbrill.controls()") == "name entry", "the name entry")
+        time.sleep(0.3)
+        check(browser.js("return window.padKeys.slice(-1)") == ["keyup"],
+              f"Drop held across the end of the game is still down: {browser.js('return window.padKeys.slice(-3)')}")
     finally:
         phone.key("Down", "keyUp")
     check(over["score"] > 0, "the game scored nothing")
@@ -778,20 +787,42 @@ def play_to_name_entry(browser, headless):
 
 
 def two_tabs(browser, headless):
-    """Two tabs end a game each; the first enters its name, then the second:
-    both names are in the table of a tab opened afterwards."""
+    """Two tabs end a game each and enter their names; the second saves
+    while the first still holds its save (its writes to the storage made to
+    take 3 s each): both names are in the table of a tab opened afterwards."""
     tabs = {}
     for name in ["ADA", "BOB"]:
         if tabs:
             browser.driver.switch_to.new_window("window")
         browser.load()
         tabs[name] = (browser.driver.current_window_handle, play_to_name_entry(browser, headless))
+    kept = {}
     for name, (tab, _) in tabs.items():
         browser.driver.switch_to.window(tab)
-        kept = browser.js("return window.tumbrill.scoresKept()")
-        browser.type(name + "\r")
-        browser.wait_for(lambda: browser.js("return window.tumbrill.scoresKept()") > kept,
-                         f"{name}'s score to reach the browser's storage", timeout=10)
+        kept[name] = browser.js("return window.tumbrill.scoresKept()")
+    browser.driver.switch_to.window(tabs["ADA"][0])
+    browser.js("""
+        const write = IDBFS.syncfs;
+        window.writing = 0;
+        IDBFS.syncfs = (mount, populate, done) => {
+          if (populate) return write(mount, populate, done);
+          ++window.writing;
+          setTimeout(() => write(mount, populate, (error) => {
+            --window.writing;
+            done(error);
+          }), 3000);
+        };""")
+    browser.type("ADA\r")
+    browser.wait_for(lambda: browser.js("return window.writing") > 0, "ADA's save to write", timeout=10)
+    browser.driver.switch_to.window(tabs["BOB"][0])
+    browser.type("BOB\r")
+    browser.driver.switch_to.window(tabs["ADA"][0])
+    check(browser.js("return window.writing") > 0 and browser.js("return window.tumbrill.scoresKept()") == kept["ADA"],
+          "ADA's save was over before BOB saved: the saves did not overlap")
+    for name, (tab, _) in tabs.items():
+        browser.driver.switch_to.window(tab)
+        browser.wait_for(lambda: browser.js("return window.tumbrill.scoresKept()") > kept[name],
+                         f"{name}'s score to reach the browser's storage", timeout=30)
     browser.driver.switch_to.new_window("window")
     browser.load()
     table = {bytes(e["name"]).decode("cp437").strip(): e["score"] for e in browser.state()["highScores"]}
