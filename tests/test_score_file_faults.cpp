@@ -222,7 +222,9 @@ TEST(SaveSystemFaults, AFailedFlushInPlaceIsToldAndTheEntriesWait) {
         SCOPED_TRACE(c.what);
         ScratchFolder folder;
         writeFile("hiscore.hi", OLD_FILE);
-        if (!c.lockedFolder) ASSERT_EQ(link("hiscore.hi", "second-name"), 0) << std::strerror(errno);
+        if (!c.lockedFolder) {
+            ASSERT_EQ(link("hiscore.hi", "second-name"), 0) << std::strerror(errno);
+        }
         const std::string expected =
             c.fault.error == ENOSPC ? "hiscore.hi: Disk full" : "hiscore.hi: Input/output error";
         auto save = [&] {
@@ -250,7 +252,9 @@ TEST(SaveSystemFaults, AFailedFlushInPlaceIsToldAndTheEntriesWait) {
             outcome = save();
         }
         EXPECT_EQ(outcome, expected + "|1|in place");
-        if (!c.lockedFolder) EXPECT_EQ(readFile("second-name"), readFile("hiscore.hi")) << "one file, two names";
+        if (!c.lockedFolder) {
+            EXPECT_EQ(readFile("second-name"), readFile("hiscore.hi")) << "one file, two names";
+        }
     }
 }
 
