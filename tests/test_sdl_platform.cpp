@@ -317,6 +317,11 @@ long audioThreadWakeupsOver(std::chrono::milliseconds span) {
 // thread gone (it wakes a hundred times a second even in silence, and the
 // sound server mixes the stream); the next note takes it again and plays,
 // and so does a note that was playing when the game paused.
+// How soon a note queued while the card sleeps must have played its first
+// tick: the card opened again and a buffer or two played (some 20 ms), with
+// room for a loaded machine.
+constexpr auto NOTE_ONSET_BOUND = std::chrono::milliseconds(750);
+
 TEST(SdlSoundSleep, TheCardIsLetGoWhenQuietAndTakenAgainForTheNextNote) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SdlSound sound(false, 100);
@@ -341,9 +346,17 @@ TEST(SdlSoundSleep, TheCardIsLetGoWhenQuietAndTakenAgainForTheNextNote) {
     EXPECT_EQ(audioThreads().count, 0) << "the card's stream is still open";
     EXPECT_LE(audioThreadWakeupsOver(SPAN), 2) << "the card's thread woke while the voice was quiet";
 
+    uint64_t before = sound.ticksPlayed();
+    const Clock::time_point queued = Clock::now();
     ASSERT_TRUE(sound.queue({true, 30, 440}));
     EXPECT_TRUE(sound.onDevice()) << "a note came and the card was not taken again";
-    uint64_t before = sound.ticksPlayed();
+    // The note starts at once, with nothing more from the game: its first
+    // tick (1.7 ms) is played within a few of the card's 10 ms buffers. The
+    // bound leaves room for a loaded machine; a card that stays asleep or
+    // paused never starts.
+    while (sound.ticksPlayed() == before && Clock::now() - queued < std::chrono::seconds(5))
+        sound.waitForTick(std::chrono::milliseconds(10));
+    EXPECT_LT(Clock::now() - queued, NOTE_ONSET_BOUND) << "the note queued while the card slept started late";
     EXPECT_TRUE(playOut());
     EXPECT_EQ(sound.ticksPlayed() - before, 30u) << "the card did not play the note";
 
