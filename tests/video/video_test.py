@@ -9,7 +9,7 @@ scripted run with screenshots is written as video too: frame k of it is the
 screenshot taken at k / 60 s, enlarged as the window shows it: exactly for
 the GIF (whole pixels, the game's colours), by PSNR for the lossy codecs; in
 a GIF, every frame around the high-score table (drawn while the colours are
-black) too. Outputs that cannot be created or written fail the run, and so
+black) too, and in the lossy formats the frames under the black and after it. Outputs that cannot be created or written fail the run, and so
 does a video of no picture; a pipe takes a WebM or a GIF, not an MP4.
 
 Usage: video_test.py PATH_TO_TUMBRILL
@@ -238,10 +238,27 @@ def moment(k):
     return f"{micros // 1000000}.{micros % 1000000:06d}"
 
 
-def check_gif_colours(binary, folder):
+def decoded_frames(path, indices):
+    """The frames `indices` of the file, in order, each as rows of RGB bytes."""
+    chosen = "+".join(f"eq(n\\,{k})" for k in indices)
+    result = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vf", f"select={chosen}", "-vsync", "0",
+                             "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True, timeout=120)
+    size = WIDTH * HEIGHT * 3
+    check(result.returncode == 0 and len(result.stdout) == size * len(indices),
+          f"{path}: frames {indices} cannot be decoded: {result.stderr.decode(errors='replace')}")
+    return [result.stdout[i * size:(i + 1) * size] for i in range(len(indices))]
+
+
+def black(png):
+    return not any(read_indexed_png(png)[3])
+
+
+def check_colour_changes(binary, folder):
     """After frames in colours of their own (the black of a table drawn unseen),
     the GIF shows each frame whole in the game's colours again: every frame
-    around it is the screenshot at its moment."""
+    around it is the screenshot at its moment. The lossy formats show the
+    colours as they are set too: a frame under the black, the first after it
+    and one a second later are their screenshots, by PSNR."""
     frames = range(700, 880)
     with open(os.path.join(folder, "table.txt"), "w") as f:
         f.write(TABLE_AFTER_A_GAME + "".join(f"at {moment(k)} screenshot t{k}.png\n" for k in frames)
@@ -256,6 +273,19 @@ def check_gif_colours(binary, folder):
         if picture != gif_picture(os.path.join(folder, f"t{k}.png"), 1):
             wrong.append(k)
     check(not wrong, f"table.gif: {len(wrong)} of {len(frames)} frames are not the screenshots, from {wrong[:1]}")
+
+    dark = [k for k in frames if black(os.path.join(folder, f"t{k}.png"))]
+    check(dark and dark[-1] + 61 < frames[-1], f"table.txt: the table is not drawn under black in frames {frames}")
+    chosen = [dark[-1], dark[-1] + 1, dark[-1] + 61]
+    for kind in PSNR_BOUND:
+        video = f"table.{kind}"
+        os.remove(os.path.join(folder, "table.hi"))
+        run(binary, folder, "--headless", "--script", "table.txt", "--score-file", "table.hi", "--video", video)
+        for k, picture in zip(chosen, decoded_frames(os.path.join(folder, video), chosen)):
+            quality = psnr(picture, through_yuv420(window_picture(os.path.join(folder, f"t{k}.png"))))
+            print(f"{video}: frame {k}: PSNR {quality:.1f} dB")
+            check(quality > PSNR_BOUND[kind],
+                  f"{video}: frame {k} is {quality:.1f} dB from the screenshot, wanted above {PSNR_BOUND[kind]}")
 
 
 def check_failures(binary, folder):
@@ -302,7 +332,7 @@ def main():
     try:
         check_replays(binary, folder)
         check_frames_and_sound(binary, folder)
-        check_gif_colours(binary, folder)
+        check_colour_changes(binary, folder)
         check_failures(binary, folder)
     except Failure as failure:
         print(f"FAILED: {failure}")
