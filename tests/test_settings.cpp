@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include "cli/settings.h"
+#include "files/careful_file.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
@@ -24,6 +25,16 @@ namespace {
 using test::readFile;
 using test::ScratchFolder;
 using test::writeFile;
+
+// What kept the window from being remembered; empty when it was.
+std::string rememberProblem(const std::string& path, const RememberedWindow& window) {
+    try {
+        rememberWindow(path, window);
+    } catch (const FileError& problem) {
+        return problem.what();
+    }
+    return {};
+}
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string all;
@@ -375,7 +386,7 @@ TEST(Settings, ADamagedFileIsReportedAndLeftAlone) {
     EXPECT_NE(file.problems[0].find("using the defaults"), std::string::npos) << file.problems[0];
     EXPECT_FALSE(file.settings.window.scale);
     EXPECT_FALSE(file.editable);
-    EXPECT_FALSE(rememberWindow(path, {true, 800, 600}).empty());
+    EXPECT_FALSE(rememberProblem(path, {true, 800, 600}).empty());
     EXPECT_EQ(readFile(path), text);
 }
 
@@ -422,7 +433,7 @@ TEST(Settings, TheRememberedWindowKeepsEverythingElse) {
         ScratchFolder folder;
         std::string path = (folder / "t.toml").string();
         if (!c.before.empty()) writeFile(path, c.before);
-        EXPECT_EQ(rememberWindow(path, {true, 1000, 750}), "") << c.before;
+        EXPECT_EQ(rememberProblem(path, {true, 1000, 750}), "") << c.before;
         EXPECT_EQ(readFile(path), c.after) << c.before;
         SettingsFile file = loadSettings(path);
         EXPECT_TRUE(file.problems.empty()) << joined(file.problems);
@@ -437,7 +448,7 @@ TEST(Settings, RememberingNeverChangesOtherSettings) {
     std::string path = (folder / "t.toml").string();
     std::string text = "window.scale = 2\n[sound]\nmute = true\n";
     writeFile(path, text);
-    EXPECT_NE(rememberWindow(path, {false, 700, 500}), "");
+    EXPECT_NE(rememberProblem(path, {false, 700, 500}), "");
     EXPECT_EQ(readFile(path), text);
 }
 
@@ -451,7 +462,7 @@ TEST(Settings, TheFileIsReplacedWholeKeepingItsMode) {
     writeFile(real, "[window]\nwidth = 640\nheight = 480\nfullscreen = false\n");
     chmod(real.c_str(), 0640);
     std::filesystem::create_symlink(real, folder / "link.toml");
-    EXPECT_EQ(rememberWindow((folder / "link.toml").string(), {false, 960, 720}), "");
+    EXPECT_EQ(rememberProblem((folder / "link.toml").string(), {false, 960, 720}), "");
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.toml"));
     EXPECT_EQ(readFile(real), "[window]\nwidth = 960\nheight = 720\nfullscreen = false\n");
     struct stat info {};
@@ -460,7 +471,7 @@ TEST(Settings, TheFileIsReplacedWholeKeepingItsMode) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "real"), {}), 1);
 
     std::string fresh = (folder / "new" / "tumbrill" / "t.toml").string();
-    EXPECT_EQ(rememberWindow(fresh, {true, 960, 720}), "");
+    EXPECT_EQ(rememberProblem(fresh, {true, 960, 720}), "");
     EXPECT_EQ(loadSettings(fresh).settings.window.fullscreen, true);
 }
 
@@ -498,7 +509,7 @@ TEST(Settings, TheRewriteKeepsWhatTheFileIs) {
         struct stat old {};
         stat(path.c_str(), &old);
 
-        std::string problem = rememberWindow(path.string(), {true, 960, 720});
+        std::string problem = rememberProblem(path.string(), {true, 960, 720});
         if (c.readOnly) {
             EXPECT_EQ(problem, path.string() + ": Permission denied");
             EXPECT_EQ(readFile(path), before);
@@ -526,7 +537,7 @@ TEST(Settings, TheRewriteKeepsWhatTheFileIs) {
 TEST(Settings, AFolderThatCannotBeWrittenIsAProblemNotALoss) {
     ScratchFolder folder;
     std::string path = (folder / "t.toml").string();
-    auto remember = [&] { return rememberWindow(path, {true, 960, 720}); };
+    auto remember = [&] { return rememberProblem(path, {true, 960, 720}); };
     chmod(folder.path().c_str(), 0500);
     std::string problem = test::asUnprivilegedUser(remember, {folder.path()});
     chmod(folder.path().c_str(), 0700);

@@ -25,6 +25,7 @@
 #include "cli/share_link.h"
 #include "engine/program.h"
 #include "engine/state_json.h"
+#include "files/careful_file.h"
 #include "files/input_file.h"
 #include "files/line_file.h"
 #include "frontend/game_over.h"
@@ -75,8 +76,11 @@ SdlOptions mergeSettings(const Options& options, const SettingsFile& file) {
     window.bindings = s.bindings;
     if (file.editable) {
         window.remember = [path = file.path](bool fullscreen, int width, int height) {
-            std::string problem = rememberWindow(path, RememberedWindow{fullscreen, width, height});
-            if (!problem.empty()) std::fprintf(stderr, "tumbrill: the window is not remembered: %s\n", problem.c_str());
+            try {
+                rememberWindow(path, RememberedWindow{fullscreen, width, height});
+            } catch (const FileError& problem) {
+                std::fprintf(stderr, "tumbrill: the window is not remembered: %s\n", problem.what());
+            }
         };
     }
     return window;
@@ -203,10 +207,7 @@ std::unique_ptr<LineFile> createLineFile(const std::string& path, const char* wh
 // the status of a failure said on stderr (2 for a file --demo refuses).
 int readRecording(const std::string& path, std::string& text, std::vector<RecordedGame>& games) {
     try {
-        std::string error;
-        std::optional<std::string> read = readInputFile(path, "recording", error);
-        if (!read) throw RecordingError(error);
-        text = std::move(*read);
+        text = readRecordingFile(path);
         std::string warning;
         games = parseRecording(text, path, &warning);
         if (!warning.empty()) std::fprintf(stderr, "tumbrill: warning: %s\n", warning.c_str());

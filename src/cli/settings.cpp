@@ -46,32 +46,29 @@ void bind(SettingsFile& file) {
 // A settings file is a few hundred bytes; anything this large is not one.
 constexpr size_t LARGEST_FILE = 1 << 20;
 
-// What a settings file that cannot be read has, in the settings' words.
-std::string problemOf(const FileError& error) {
+// A settings file that cannot be read, told as `path` in the settings' words.
+FileError inSettingsWords(const std::string& path, const FileError& error) {
     switch (error.kind) {
         case FileError::Kind::NotAFile:
-            return S_ISDIR(error.type) ? "is a folder, not a settings file" : "is not a regular file";
-        case FileError::Kind::TooLarge: return "is larger than 1 MiB, too large for a settings file";
-        default: return error.reason;
+            return FileError(error.kind, path,
+                             S_ISDIR(error.type) ? "is a folder, not a settings file" : "is not a regular file",
+                             error.error, error.type);
+        case FileError::Kind::TooLarge:
+            return FileError(error.kind, path, "is larger than 1 MiB, too large for a settings file");
+        default: return FileError(error.kind, path, error.reason, error.error, error.type);
     }
 }
 
-// The whole file, or why it cannot be read. Only a regular file is read,
-// and never waited for: a FIFO or a device is refused before any read.
-bool readWhole(const std::string& path, std::string& text, std::string& problem, bool& missing) {
-    missing = false;
+// The whole file at `real`, told as `path`; none when there is no file.
+// Only a regular file is read, and never waited for: a FIFO or a device is
+// refused before any read.
+std::optional<std::string> readSettingsText(const std::string& path, const std::string& real) {
     try {
-        FileDescriptor file = openRegular(path);
-        if (!file) {
-            missing = errno == ENOENT;
-            problem = std::strerror(errno);
-            return false;
-        }
-        text = readAtMost(path, file.get(), LARGEST_FILE);
-        return true;
+        FileDescriptor file = openRegular(real);
+        if (!file) return std::nullopt;
+        return readAtMost(real, file.get(), LARGEST_FILE);
     } catch (const FileError& error) {
-        problem = problemOf(error);
-        return false;
+        throw inSettingsWords(path, error);
     }
 }
 
@@ -99,18 +96,13 @@ toml::table parse(const std::string& text, const std::string& path) {
 // Writes `text` as the whole of the file `real` (the file `path` stands
 // for), with the score file's care; a folder of `path` that is not there
 // yet is made.
-std::string replaceFile(const std::string& path, const std::string& real, const std::string& text) {
+void replaceFile(const std::string& path, const std::string& real, const std::string& text) {
     std::error_code error;
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, error);
-    if (error) return folder.string() + ": " + error.message();
-    try {
-        FileDescriptor existing = openRegular(real);
-        writeWhole(real, existing.get(), text, 0644);
-        return {};
-    } catch (const FileError& failure) {
-        return failure.what();
-    }
+    if (error) throw FileError(FileError::Kind::System, folder.string(), error.message(), error.value());
+    FileDescriptor existing = openRegular(real);
+    writeWhole(real, existing.get(), text, 0644);
 }
 
 }  // namespace
@@ -123,15 +115,19 @@ std::string defaultSettingsPath() {
 SettingsFile loadSettings(const std::string& path) {
     SettingsFile file;
     file.path = path;
-    std::string text, problem;
-    bool missing = false;
-    if (!readWhole(path, text, problem, missing)) {
-        file.editable = missing;
-        if (!missing) file.problems.push_back(path + ": " + problem + "; using the defaults");
+    std::optional<std::string> text;
+    try {
+        text = readSettingsText(path, path);
+    } catch (const FileError& error) {
+        file.problems.push_back(error.what() + std::string("; using the defaults"));
+        return file;
+    }
+    if (!text) {
+        file.editable = true;  // it may be made
         return file;
     }
     try {
-        toml::table root = parse(text, path);
+        toml::table root = parse(*text, path);
         readKeys(root, file);
         bind(file);
         sortByLine(file);
@@ -143,28 +139,22 @@ SettingsFile loadSettings(const std::string& path) {
     return file;
 }
 
-std::string rememberWindow(const std::string& path, const RememberedWindow& window) {
+void rememberWindow(const std::string& path, const RememberedWindow& window) {
     // The file as it stands now: it may have been edited while the game ran.
     // Through a symbolic link, the file it points at is the one written,
     // even where it is not there yet.
-    std::string real;
-    try {
-        real = realFile(path);
-    } catch (const FileError& failure) {
-        return failure.what();
-    }
-    std::string text, problem;
-    bool missing = false;
-    if (!readWhole(real, text, problem, missing) && !missing) return path + ": " + problem;
+    const std::string real = realFile(path);
+    const std::string text = readSettingsText(path, real).value_or("");
     try {
         toml::table before = parse(text, path);
         std::string changed = withRemembered(text, before, window);
         if (!onlyWindowChanged(before, parse(changed, path), window))
-            return path + ": the window's size could not be written in without changing other settings";
-        if (changed == text) return {};
-        return replaceFile(path, real, changed);
+            throw FileError(FileError::Kind::Contents, path,
+                            "the window's size could not be written in without changing other settings");
+        if (changed != text) replaceFile(path, real, changed);
     } catch (const toml::parse_error& parseError) {
-        return lineIn(path, parseError.source()) + ": " + std::string(parseError.description());
+        throw FileError(FileError::Kind::Contents, lineIn(path, parseError.source()),
+                        std::string(parseError.description()));
     }
 }
 

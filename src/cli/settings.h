@@ -88,7 +88,8 @@ struct RememberedWindow {
 // else in it as it stands (comments too), with the care the score file is
 // saved with: through symbolic links, never over a file nobody may write,
 // by a new copy renamed over the old one or, where that would change what
-// the file is, in place. Returns the problem, empty on success.
-std::string rememberWindow(const std::string& path, const RememberedWindow& window);
+// the file is, in place. Throws FileError, which names the problem (for a
+// file that does not read as settings, the path with its line).
+void rememberWindow(const std::string& path, const RememberedWindow& window);
 
 }  // namespace tumbrill

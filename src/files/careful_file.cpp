@@ -84,7 +84,10 @@ struct stat statOf(const std::string& path, int fd) {
 
 FileDescriptor openRegular(const std::string& path) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return FileDescriptor();
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return FileDescriptor();
+        failWith(path, errno);
+    }
     requireRegular(path, st.st_mode);
     FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!file) {
@@ -199,7 +202,6 @@ FileLock::FileLock(const std::string& target, std::chrono::steady_clock::duratio
             if (stillAt(target, file_.get())) return;
             continue;
         }
-        if (errno != ENOENT) failWith(target, errno);
         if (lockBeside(target, deadline)) return;
     }
 }

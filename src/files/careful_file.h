@@ -7,7 +7,9 @@
 // owner, a folder that may not be written), rewrites it in place.
 //
 // Failures throw FileError, which names the path and the reason; callers
-// that use their own words map its kind to them.
+// that use their own words map its kind to them. It is the one way the
+// file code and the settings fail: no flag, out-parameter or message string
+// beside it. A file that is simply not there is no failure: an empty answer.
 #pragma once
 
 #include <sys/stat.h>
@@ -32,6 +34,9 @@ public:
         // flushed: the file holds what was written, though its new name may
         // not be on the disk yet.
         FolderNotFlushed,
+        // What the file holds stands in the way: it cannot be read as what
+        // it should be, or a change would alter more of it than was asked.
+        Contents,
     };
     FileError(Kind kind, std::string path, std::string reason, int error = 0, mode_t type = 0);
 
@@ -69,8 +74,8 @@ void requireRegular(const std::string& path, mode_t mode);
 struct stat statOf(const std::string& path, int fd);
 
 // Opens an existing file for reading without blocking on whatever it is,
-// and only when it is a regular file. An empty descriptor, with errno set,
-// when there is nothing to open.
+// and only when it is a regular file. An empty descriptor when there is no
+// file at the path; FileError for anything else that stands in the way.
 FileDescriptor openRegular(const std::string& path);
 
 // Up to `count` bytes from where the file stands, fewer only at its end.

@@ -10,35 +10,48 @@
 #include "files/careful_file.h"
 
 namespace tumbrill {
+namespace {
 
-std::optional<std::string> readInputFile(const std::string& path, const std::string& what, std::string& error) {
+// A failure of the careful reads of `path`, told in the words of a `what`.
+FileError inWordsOf(const std::string& path, const std::string& what, const FileError& failure) {
+    switch (failure.kind) {
+        case FileError::Kind::NotAFile:
+            return FileError(failure.kind, path,
+                             S_ISDIR(failure.type) ? "a folder, not a " + what : "is not a regular file", failure.error,
+                             failure.type);
+        case FileError::Kind::TooLarge:  // grown past the limit since it was looked at
+            return FileError(failure.kind, path,
+                             "too large for a " + what + " (more than " + std::to_string(MAX_INPUT_BYTES) + " bytes)");
+        default:
+            return FileError(failure.kind, path, "cannot read the " + what + ": " + failure.reason, failure.error,
+                             failure.type);
+    }
+}
+
+}  // namespace
+
+std::string readInputFile(const std::string& path, const std::string& what) {
+    FileDescriptor file;
+    struct stat info {};
     try {
-        FileDescriptor file = openRegular(path);
-        if (!file) {
-            error = path + ": cannot read the " + what + ": " + std::strerror(errno);
-            return std::nullopt;
-        }
-        const struct stat info = statOf(path, file.get());
-        if (static_cast<uintmax_t>(info.st_size) > MAX_INPUT_BYTES) {
-            error = path + ": too large for a " + what + " (" + std::to_string(info.st_size) + " bytes; at most " +
-                    std::to_string(MAX_INPUT_BYTES) + ")";
-            return std::nullopt;
-        }
+        file = openRegular(path);
+        if (file) info = statOf(path, file.get());
+    } catch (const FileError& failure) {
+        throw inWordsOf(path, what, failure);
+    }
+    if (!file)
+        throw FileError(FileError::Kind::System, path, "cannot read the " + what + ": " + std::strerror(ENOENT),
+                        ENOENT);
+    if (static_cast<uintmax_t>(info.st_size) > MAX_INPUT_BYTES) {
+        throw FileError(FileError::Kind::TooLarge, path,
+                        "too large for a " + what + " (" + std::to_string(info.st_size) + " bytes; at most " +
+                            std::to_string(MAX_INPUT_BYTES) + ")");
+    }
+    try {
         return readAtMost(path, file.get(), MAX_INPUT_BYTES);
     } catch (const FileError& failure) {
-        switch (failure.kind) {
-            case FileError::Kind::NotAFile:
-                error = S_ISDIR(failure.type) ? path + ": a folder, not a " + what : path + ": is not a regular file";
-                break;
-            case FileError::Kind::TooLarge:
-                // grown past the limit since it was looked at
-                error =
-                    path + ": too large for a " + what + " (more than " + std::to_string(MAX_INPUT_BYTES) + " bytes)";
-                break;
-            default: error = path + ": cannot read the " + what + ": " + failure.reason;
-        }
+        throw inWordsOf(path, what, failure);
     }
-    return std::nullopt;
 }
 
 }  // namespace tumbrill

@@ -22,12 +22,12 @@ struct BadInput : std::runtime_error {
 // and small enough to hold in memory on any machine the game runs on.
 constexpr size_t MAX_INPUT_BYTES = size_t{64} << 20;
 
-// The bytes of the regular file at `path`. On failure returns nothing and
-// sets `error` to a message that names the file as a `what` ("script",
-// "recording"): a file that cannot be opened or read, a folder, anything
-// else that is not a regular file (a FIFO, a device, a socket: refused
-// before a read, so nothing waits for a writer that never comes), or a file
-// above MAX_INPUT_BYTES.
-std::optional<std::string> readInputFile(const std::string& path, const std::string& what, std::string& error);
+// The bytes of the regular file at `path`. Throws FileError with a message
+// that names the file as a `what` ("script", "recording"): a file that is
+// not there or cannot be opened or read, a folder, anything else that is not
+// a regular file (a FIFO, a device, a socket: refused before a read, so
+// nothing waits for a writer that never comes), or a file above
+// MAX_INPUT_BYTES.
+std::string readInputFile(const std::string& path, const std::string& what);
 
 }  // namespace tumbrill

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "files/careful_file.h"
 #include "files/input_file.h"
 
 namespace tumbrill {
@@ -168,11 +169,16 @@ std::vector<RecordedGame> parseRecording(std::string_view text, const std::strin
     return RecordingReader(sourceName).read(text, warning);
 }
 
+std::string readRecordingFile(const std::string& path) {
+    try {
+        return readInputFile(path, "recording");
+    } catch (const FileError& error) {
+        throw RecordingError(error.what());
+    }
+}
+
 std::vector<RecordedGame> loadRecording(const std::string& path, std::string* warning) {
-    std::string error;
-    std::optional<std::string> text = readInputFile(path, "recording", error);
-    if (!text) throw RecordingError(error);
-    return parseRecording(*text, path, warning);
+    return parseRecording(readRecordingFile(path), path, warning);
 }
 
 }  // namespace tumbrill

@@ -40,6 +40,9 @@ struct RecordingError : BadInput {
 std::vector<RecordedGame> parseRecording(std::string_view text, const std::string& sourceName,
                                          std::string* warning = nullptr);
 std::vector<RecordedGame> loadRecording(const std::string& path, std::string* warning = nullptr);
+// The text of the recording file, unread; RecordingError when there is none
+// to read.
+std::string readRecordingFile(const std::string& path);
 
 // The most numbers a header may say were drawn: more than any run draws,
 // few enough to draw again in a moment.

@@ -21,8 +21,6 @@ constexpr size_t HEADER_SIZE = 7;
 constexpr size_t TABLE_SIZE = sizeof(HighScoreTable);
 constexpr size_t FILE_SIZE = HEADER_SIZE + TABLE_SIZE;
 constexpr uint8_t FILE_MARKER = 0xFD;
-[[noreturn]] void fail(const std::string& path, const std::string& what) { throw FatalError(path + ": " + what); }
-
 // The header and all the data it promises, or "Bad file mode" with the
 // file's bytes: a file that ends short of them was read to its end.
 std::string readContents(const std::string& path, int fd) {
@@ -61,16 +59,17 @@ mode_t newFileMode() {
 
 void load(Game& game) {
     const std::string& path = game.highScoreFile;
-    FileDescriptor file = openRegular(path);
-    if (!file) {
-        // A first start has no file yet: the table stays empty until a
-        // save writes it. A path through something that is not a folder
-        // holds no file either; the save will tell why it cannot write one.
-        if (errno == ENOENT || errno == ENOTDIR) {
-            game.scoreFileSeen.reset();
-            return;
-        }
-        fail(path, std::strerror(errno));
+    FileDescriptor file;
+    try {
+        file = openRegular(path);
+    } catch (const FileError& error) {
+        // A path through something that is not a folder holds no file; the
+        // save will tell why it cannot write one.
+        if (error.kind != FileError::Kind::System || error.error != ENOTDIR) throw;
+    }
+    if (!file) {  // a first start: the table stays empty until a save writes it
+        game.scoreFileSeen.reset();
+        return;
     }
     std::string contents = readContents(path, file.get());
     game.highScores = tableOf(contents);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "files/careful_file.h"
 #include "files/input_file.h"
 #include "files/printable.h"
 #include "platform/keys.h"
@@ -191,10 +192,13 @@ std::vector<ScriptEvent> parseScript(std::string_view text, const std::string& s
 }
 
 std::vector<ScriptEvent> loadScript(const std::string& path) {
-    std::string error;
-    std::optional<std::string> text = readInputFile(path, "script", error);
-    if (!text) throw ScriptError(error);
-    return parseScript(*text, path);
+    std::string text;
+    try {
+        text = readInputFile(path, "script");
+    } catch (const FileError& error) {
+        throw ScriptError(error.what());
+    }
+    return parseScript(text, path);
 }
 
 int64_t scriptEndMicros(const std::vector<ScriptEvent>& script) {
