@@ -603,6 +603,76 @@ def touch_game(browser, headless):
     browser.wait_for(lambda: browser.js("return window.tumbrill.controls()") == "menu", "the menu after quitting")
 
 
+# The phones the page is laid out for, standing; each is checked lying too.
+PHONES = [(320, 568), (360, 800), (375, 812), (390, 844), (412, 915)]
+CONTROLS = ".pad button, #bar button, #bar label.file"
+
+
+def phone_layout(browser):
+    """Where the picture and each control shown lie, in CSS pixels."""
+    return browser.js("""
+        const box = (e) => { const r = e.getBoundingClientRect();
+                             return [r.left, r.top, r.right, r.bottom].map(Math.round); };
+        const html = document.documentElement;
+        const controls = [...document.querySelectorAll(arguments[0])]
+          .filter((e) => e.offsetParent !== null && getComputedStyle(e).visibility !== 'hidden')
+          .map((e) => [e.getAttribute('aria-label') || e.textContent.trim(), box(e)]);
+        return {view: [innerWidth, innerHeight], picture: box(document.getElementById('screen')), controls,
+                scrolls: html.scrollHeight > innerHeight || html.scrollWidth > innerWidth};""", CONTROLS)
+
+
+def every_phone(browser, headless):
+    """On each phone, standing and lying, with the pad shown: the picture
+    and every control whole on the screen, no control over the picture or
+    another control, every control 44 CSS pixels or more each way, nothing
+    to scroll; and the picture keeps its size when "Copy link" and "Save
+    recording" come at game over."""
+    sizes = [size for w, h in PHONES for size in ((w, h), (h, w))]
+    problems = []
+    for width, height in sizes:
+        phone = TouchScreen(browser, (width, height))
+        browser.load()
+        browser.wait_for(lambda: browser.js("return !document.getElementById('pad-move').hidden") or
+                         phone.tap_at(width / 2, 5), "the pad to appear")
+        time.sleep(0.3)
+        layout = phone_layout(browser)
+        where = f"{width} x {height}"
+        picture = layout["picture"]
+
+        def inside(b):
+            return b[0] >= 0 and b[1] >= 0 and b[2] <= width and b[3] <= height
+
+        def meet(a, b):
+            return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+        if not inside(picture) or picture[2] - picture[0] < 200:
+            problems.append(f"{where}: the picture at {picture}")
+        if layout["scrolls"]:
+            problems.append(f"{where}: the page scrolls")
+        for i, (name, b) in enumerate(layout["controls"]):
+            if not inside(b):
+                problems.append(f"{where}: {name} at {b}, not whole on the screen")
+            if b[2] - b[0] < 44 or b[3] - b[1] < 44:
+                problems.append(f"{where}: {name} is {b[2] - b[0]} x {b[3] - b[1]}")
+            if meet(b, picture):
+                problems.append(f"{where}: {name} at {b} covers the picture at {picture}")
+            for other, c in layout["controls"][i + 1:]:
+                if meet(b, c):
+                    problems.append(f"{where}: {name} at {b} and {other} at {c} overlap")
+        # Game over's buttons come: nothing moves.
+        browser.js("for (const id of ['copy-link', 'save-recording']) document.getElementById(id).hidden = false;")
+        time.sleep(0.3)
+        after = phone_layout(browser)
+        if after["picture"] != picture:
+            problems.append(f"{where}: with Copy link and Save recording the picture moves from {picture} "
+                            f"to {after['picture']}")
+        for name, b in after["controls"]:
+            if name in ("Copy link", "Save recording") and not inside(b):
+                problems.append(f"{where}: {name} at {b}, not whole on the screen")
+        print(f"  {where}: the picture {picture[2] - picture[0]} x {picture[3] - picture[1]}")
+    check(not problems, "on phones:\n    " + "\n    ".join(problems))
+
+
 def installable(browser, headless):
     """The manifest is one the browser takes without a complaint, with the
     fields an installed app needs, and every icon it names loads at its size."""
@@ -1350,6 +1420,7 @@ def main():
     if not quick:
         checks += [("a game with real keys", lambda b, h: (menu_walk(b, h), play_a_game(b))),
                    ("a whole game by touch", touch_game),
+                   ("every phone, standing and lying", every_phone),
                    ("a game with a gamepad", gamepad_game),
                    ("name kept after a reload", name_kept_after_reload),
                    ("two tabs keep both scores", two_tabs),
