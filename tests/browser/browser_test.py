@@ -1006,13 +1006,37 @@ def verified_end(headless, path):
     return json.loads(result.stdout.splitlines()[-1])
 
 
+VERDICT_MARKS = {"consistent": "\u2714", "inconsistent": "\u2716", "unreadable": "\u26A0"}
+
+
 def verdict(browser, wanted):
-    """The page's verdict on the watched recording, once it has one."""
-    said = browser.wait_for(lambda: browser.js(
-        "const v = document.getElementById('watch-verdict'); return v.dataset.verdict && [v.dataset.verdict, v.textContent]"),
+    """The page's verdict on the watched recording, once it has one: a mark
+    of its own, a colour of its own, a plain sentence at a glance and the
+    game's reason (where there is one) behind "Why?", closed. Gives back the
+    whole text, reason included."""
+    said = browser.wait_for(lambda: browser.js("""
+        const v = document.getElementById('watch-verdict');
+        if (!v.dataset.verdict) return null;
+        const details = v.querySelector('details');
+        return [v.dataset.verdict, v.textContent, v.querySelector('.mark') && v.querySelector('.mark').textContent,
+                getComputedStyle(v).color, details ? details.open : null,
+                v.innerText.replace(details ? details.innerText : '', '')];"""),
         "the verdict on the watched game")
-    check(said[0] == wanted, f"the page's verdict is {said}, not {wanted}")
-    return said[1]
+    kind, text, mark, colour, opened, glance = said
+    check(kind == wanted, f"the page's verdict is {said}, not {wanted}")
+    check(mark and mark.strip() == VERDICT_MARKS[kind], f"the {kind} verdict's mark is {mark!r}")
+    others = {c for k, c in VERDICT_COLOURS.items() if k != kind}
+    check(colour not in others and VERDICT_COLOURS.setdefault(kind, colour) == colour,
+          f"the {kind} verdict is {colour}; the verdicts seen: {VERDICT_COLOURS}")
+    check(len(glance) < 120 and "/watched" not in glance and "bits" not in glance,
+          f"the {kind} verdict at a glance: {glance!r}")
+    if kind != "consistent":
+        check(opened is False, f"the reason of the {kind} verdict is not one click away: {said}")
+    return text
+
+
+# The colour each verdict was seen in, so that no two share one.
+VERDICT_COLOURS = {}
 
 
 def watched_to_the_end(browser, headless, path, least=10):
@@ -1029,6 +1053,12 @@ def watched_to_the_end(browser, headless, path, least=10):
     want = {k: expected[k] for k in got}
     check(got == want, f"the replay ended with {got}, --verify says {want}")
     quiet_console(browser, "while watching")
+
+
+def ended_choices(browser):
+    """The buttons the page offers once the game has ended."""
+    return browser.js("""return [...document.querySelectorAll('#ended button')].filter((b) => !b.hidden)
+                         .map((b) => b.textContent)""")
 
 
 def quiet_console(browser, where):
@@ -1052,6 +1082,16 @@ def watch_link(browser, headless):
     copied = browser.driver.execute_async_script(
         "const done = arguments[arguments.length - 1]; navigator.clipboard.readText().then(done, (e) => done(String(e)))")
     check(copied == link, f"Copy link copied {copied[:80]!r}, not the link")
+    # "Play" after the watched game: the title, and an address and a verdict
+    # that no longer name the recording.
+    check(ended_choices(browser) == ["Watch again", "Play"], f"after a watched game: {ended_choices(browser)}")
+    browser.driver.find_element("id", "again").click()
+    browser.wait_for(lambda: browser.js(
+        "try { return !!window.tumbrill.state() && window.tumbrill.controls() === 'menu'; } catch (e) { return false; }"),
+        "the title menu after Play")
+    left = browser.js("return document.getElementById('watch-verdict').textContent")
+    check(browser.driver.current_url == browser.url and left == "",
+          f"after Play the address is {browser.driver.current_url[:80]}, the verdict {left!r}")
 
 
 def tampered_links(browser, headless):
@@ -1084,6 +1124,8 @@ def tampered_links(browser, headless):
         browser.wait_for(lambda: browser.js(
             "try { return !!window.tumbrill.state() && window.tumbrill.controls() === 'menu'; } catch (e) { return false; }"),
             "the title menu instead of a replay")
+        check("#watch=" not in browser.driver.current_url,
+              f"the address names what does not play: {browser.driver.current_url[:80]}")
     _, peak = browser.memory()
     print(f"  a link of {len(bomb)} characters, {16 * LIMIT >> 20} MiB of zeros: the page's peak {peak:.0f} MiB")
     check(peak < 8 * LIMIT >> 20, f"the page held {peak:.0f} MiB for a link of zeros")
@@ -1295,6 +1337,8 @@ def watch_dropped(browser, headless):
         browser.wait_for(lambda: browser.js(
             "try { return !!window.tumbrill.state() && window.tumbrill.controls() === 'menu'; } catch (e) { return false; }"),
             "the title menu instead of a replay")
+        check("#watch=" not in browser.driver.current_url,
+              f"the address names a file that does not play: {browser.driver.current_url[:80]}")
     check(refusals[0] == refusals[1] and "line 1: " in refusals[1], f"picked, then dropped: {refusals}")
     # A file far larger than any recording (a film dropped by mistake) is
     # refused at once, without a link made of it.
@@ -1405,6 +1449,14 @@ def played_link(browser, headless):
     verdict(browser, "consistent")
     # Each piece waits 0.2 s at the top of the well before it falls.
     watched_to_the_end(browser, headless, path, least=0.2 * verified["landings"])
+    # "Watch again": the same link, the same verdict, the replay from its start.
+    check(ended_choices(browser) == ["Watch again", "Play"], f"after a watched game: {ended_choices(browser)}")
+    browser.driver.find_element("id", "watch-again").click()
+    browser.wait_for(lambda: browser.js(
+        "try { const r = window.tumbrill.replay(); return !!r && r.ticks > 0; } catch (e) { return false; }"),
+        "the replay to start again", timeout=60)
+    check(browser.driver.current_url == link, f"Watch again went to {browser.driver.current_url[:80]}")
+    verdict(browser, "consistent")
 
 
 def main():

@@ -332,11 +332,19 @@ var tumbrillPage = (function () {
       await new Promise((resolve) => setTimeout(resolve, 500));
       const said = errors.splice(0).join('\n');
       byId('ended-message').textContent = [message, said].filter((s) => s).join('\n');
+      // After a watched recording: watch it again (the page loads its link
+      // again), or play (the address then names no recording).
+      const watched = tumbrillWatch.watchedToTheEnd();
+      byId('ended-title').textContent = watched ? 'The recorded game has ended.' : 'Tumbrill has ended.';
+      byId('again').textContent = watched ? 'Play' : 'Play again';
+      byId('watch-again').hidden = !watched;
       stage.hidden = true;
       ended.hidden = false;
       return new Promise((resolve) => {
+        byId('watch-again').onclick = () => location.reload();
         byId('again').onclick = (event) => {
           event.currentTarget.blur();
+          if (watched) tumbrillWatch.forget();
           ended.hidden = true;
           stage.hidden = false;
           draw();

@@ -21,9 +21,32 @@ var tumbrillWatch = (function () {
   let watching = null;  // the recording's bytes, once decoded
   let offered = null;   // the recording that "Copy link" and "Save recording" offer, and its link
 
-  function say(verdict, text) {
+  // The verdict at a glance: a mark, a colour (page.css) and a plain
+  // sentence; the game's own reason, when there is one, a click away.
+  const MARKS = { consistent: '\u2714', inconsistent: '\u2716', unreadable: '\u26A0' };
+  function say(verdict, sentence, reason) {
     verdictLine.dataset.verdict = verdict;
-    verdictLine.textContent = text;
+    verdictLine.replaceChildren();
+    const mark = document.createElement('span');
+    mark.className = 'mark';
+    mark.setAttribute('aria-hidden', 'true');
+    mark.textContent = MARKS[verdict] + ' ';
+    verdictLine.append(mark, sentence);
+    if (!reason) return;
+    const details = document.createElement('details'), summary = document.createElement('summary');
+    summary.textContent = 'Why?';
+    details.append(summary, ' ' + reason);
+    details.addEventListener('toggle', () => summary.blur());  // keys go back to the game
+    verdictLine.append(' ', details);
+  }
+  // The address names only what plays: a recording that cannot be
+  // watched, or one the player has left for a game, leaves it.
+  function leaveAddress() {
+    if (location.hash.startsWith(PREFIX)) history.replaceState(null, '', location.href.split('#')[0]);
+  }
+  function cannotWatch(reason) {
+    say('unreadable', 'This game cannot be watched.', reason);
+    leaveAddress();
   }
 
   function bytesOfBase64url(code) {
@@ -114,7 +137,7 @@ var tumbrillWatch = (function () {
       watching = bytes;
       fs.writeFile(FILE, bytes, { canOwn: true });  // the file and the offer share the bytes
     }, (error) => {
-      say('unreadable', 'This game cannot be watched: ' + error.message + '.');
+      cannotWatch(error.message + '.');
     }).finally(() => removeDependency('watched recording'));
   }
 
@@ -123,10 +146,29 @@ var tumbrillWatch = (function () {
     if (!watching) return;
     const [verdict, problem] = verifyWatched().split('\n');
     const where = problem.split(FILE + ': ').join('').split(FILE + ':').join('line ');
-    if (verdict === 'consistent') say(verdict, 'Consistent: every game of this recording is one the game could have played.');
-    else if (verdict === 'inconsistent') say(verdict, 'Inconsistent: ' + where + '. It plays all the same.');
-    else say(verdict, 'This game cannot be watched: ' + where);
-    if (verdict !== 'unreadable') offer(watching, location.href);
+    if (verdict === 'consistent') {
+      say(verdict, 'A real game: the game could have played every move of this recording.');
+    } else if (verdict === 'inconsistent') {
+      say(verdict, 'Changed or damaged: this recording has moves the game could not have played. It plays all the same.',
+          where + '.');
+    } else {
+      watching = null;
+      cannotWatch(where);
+      return;
+    }
+    offer(watching, location.href);
+  }
+
+  // Whether the game that has just ended was the watched recording's.
+  function watchedToTheEnd() {
+    return watching !== null;
+  }
+  // The player has chosen to play after watching.
+  function forget() {
+    watching = null;
+    verdictLine.replaceChildren();
+    delete verdictLine.dataset.verdict;
+    leaveAddress();
   }
 
   // A game played in the page has ended at game over: `text` is its
@@ -161,19 +203,18 @@ var tumbrillWatch = (function () {
   // read (a folder), is refused here.
   async function watchFile(file) {
     if (typeof CompressionStream !== 'function') {
-      say('unreadable', 'This browser cannot compress ' + file.name + ' into a link.');
+      cannotWatch('This browser cannot compress ' + file.name + ' into a link.');
       return;
     }
     if (file.size > MAX_BYTES) {
-      say('unreadable', 'This game cannot be watched: ' + file.name + ' is too large for a recording (' + file.size +
-          ' bytes; at most ' + MAX_BYTES + ').');
+      cannotWatch(file.name + ' is too large for a recording (' + file.size + ' bytes; at most ' + MAX_BYTES + ').');
       return;
     }
     let bytes;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
     } catch (error) {
-      say('unreadable', 'This game cannot be watched: ' + file.name + ' cannot be read (' + error.message + ').');
+      cannotWatch(file.name + ' cannot be read (' + error.message + ').');
       return;
     }
     location.hash = await fragmentOf(bytes);
@@ -220,5 +261,5 @@ var tumbrillWatch = (function () {
     if (location.hash.startsWith(PREFIX)) location.reload();
   });
 
-  return { beforeStart, judge, played };
+  return { beforeStart, judge, played, watchedToTheEnd, forget };
 })();
