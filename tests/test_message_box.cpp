@@ -4,8 +4,13 @@
 // and only while it is the damaged file the box was about.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -17,6 +22,7 @@
 #include "backends/sdl/message_box.h"
 #include "cli/set_aside.h"
 #include "files/careful_file.h"
+#include "platform/close_signals.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
@@ -105,6 +111,75 @@ TEST(MessageBoxText, ALongTextIsCutAndSaysWhereTheRestIs) {
     EXPECT_EQ(lines[1], "/home/" + std::string(BOX_COLUMNS - 6, 'd'));
 }
 
+// A box as SDL shows one: a process of its own, waited for, which the
+// player answers after `answer` (never: an alarm ends it after 20 s, so
+// that no test leaves one behind). Tells the test that it is up through
+// `up`; true when it was ended by SIGKILL.
+bool showBoxStandIn(int up, std::optional<std::chrono::milliseconds> answer) {
+    pid_t box = fork();
+    if (box == 0) {
+        if (answer) {
+            std::this_thread::sleep_for(*answer);
+            _exit(0);
+        }
+        alarm(20);
+        for (;;) pause();
+    }
+    const char byte = 1;
+    if (write(up, &byte, 1) != 1) return false;
+    int status = 0;
+    while (waitpid(box, &status, 0) < 0 && errno == EINTR) {}
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// A close signal before the box or while it is up: the box's process is
+// ended at once and the box returns; without one, the box is up until the
+// player answers. Each case is a process of its own (the signals are a
+// process's), whose status tells what it saw.
+TEST(MessageBoxSignals, ACloseSignalEndsTheBoxAndItsProcess) {
+    enum Status { ENDED_BY_THE_SIGNAL = 10, NOT_SHOWN = 11, ANSWERED = 12, WRONG = 13 };
+    struct Case {
+        const char* what;
+        int signal;   // 0: none
+        bool before;  // sent before the box is shown
+        int status;
+    };
+    const Case cases[] = {
+        {"SIGTERM while it is up", SIGTERM, false, ENDED_BY_THE_SIGNAL},
+        {"SIGHUP while it is up", SIGHUP, false, ENDED_BY_THE_SIGNAL},
+        {"Ctrl+C while it is up", SIGINT, false, ENDED_BY_THE_SIGNAL},
+        {"SIGTERM before it", SIGTERM, true, NOT_SHOWN},
+        {"no signal", 0, false, ANSWERED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int up[2];
+        ASSERT_EQ(pipe(up), 0);
+        pid_t game = fork();
+        if (game == 0) {
+            close(up[0]);
+            watchCloseSignals();
+            if (c.before) raise(c.signal);
+            bool shown = false, killed = false;
+            bool closed = showUnlessClosed([&] {
+                shown = true;
+                killed = showBoxStandIn(up[1], c.signal ? std::nullopt : std::optional(std::chrono::milliseconds(200)));
+            });
+            if (!shown) _exit(closed ? NOT_SHOWN : WRONG);
+            if (closed && killed) _exit(ENDED_BY_THE_SIGNAL);
+            _exit(!closed && !killed ? ANSWERED : WRONG);
+        }
+        close(up[1]);
+        if (!c.before) {
+            pollfd box = {up[0], POLLIN, 0};
+            EXPECT_EQ(poll(&box, 1, 5000), 1) << "the box did not come up";
+            if (c.signal) kill(game, c.signal);
+        }
+        EXPECT_EQ(test::waitForExit(game, c.what), c.status);
+        close(up[0]);
+    }
+}
+
 TEST(SetAside, TakesTheFirstFreeNameAndReplacesNothing) {
     test::ScratchFolder folder;
     std::string path = (folder / "hiscore.hi").string();
@@ -154,7 +229,7 @@ TEST(SetAside, OnlyTheDamagedFileTheBoxWasAboutIsSetAside) {
         const std::string there = std::filesystem::exists(path) ? test::readFile(path) : "";
         EXPECT_EQ(setAside(path, second), std::nullopt);
         EXPECT_EQ(test::folderContents(folder.path()), before) << "nothing set aside, nothing left behind";
-        if (std::filesystem::exists(path)) EXPECT_EQ(test::readFile(path), there);
+        EXPECT_EQ(std::filesystem::exists(path) ? test::readFile(path) : "", there) << "the file there stays";
         EXPECT_EQ(test::readFile(path + ".damaged"), damaged);
     }
 }

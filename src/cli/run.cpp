@@ -336,11 +336,15 @@ struct Outputs {
 };
 
 // Reads the score file (an input too: a damaged one ends the run before any
-// output is created) and opens the outputs: 0, or the status of a failure,
-// told.
-int openOutputs(const Options& options, Game& game, HeadlessPlatform* headless, Outputs& outputs) {
+// output is created) and opens the outputs: true to play on; false with the
+// status to end with, after a failure (told), or Quit in the damaged-table
+// box (1) or a close signal there (0), which leave the file as it is.
+bool openOutputs(const Options& options, Game& game, HeadlessPlatform* headless, Outputs& outputs, int& status) {
     try {
-        if (!loadScores(game, !options.headless)) return 1;
+        if (!loadScores(game, !options.headless)) {
+            status = closeSignalled() ? 0 : 1;
+            return false;
+        }
         // A missing video module, too, before any output is created.
         const VideoModule* videoWriter = options.videoPath.empty() ? nullptr : &videoModule();
         outputs.trace = createLineFile(options.tracePath, "trace", game.host.outputs);
@@ -353,17 +357,22 @@ int openOutputs(const Options& options, Game& game, HeadlessPlatform* headless, 
                                   options.scriptPath.empty());
         }
     } catch (const std::runtime_error& error) {  // a damaged score file, an output that cannot be created
-        return fail(options, 1, error.what());
+        status = fail(options, 1, error.what());
+        return false;
     } catch (const OutputFailed&) {  // reported as it failed
-        return 1;
+        status = 1;
+        return false;
     }
-    return 0;
+    return true;
 }
 
 int run(const Options& options) {
     if (!options.verifyPath.empty()) return verify(options.verifyPath);
     if (!options.shareLinkPath.empty()) return printShareLink(options.shareLinkPath, options.site);
     catchBrokenPipes();
+    // From here on a close signal ends the run as Exit does, a message box
+    // shown or not.
+    watchCloseSignals();
     Inputs inputs;
     if (int status = readInputs(options, inputs)) return status;
 
@@ -391,9 +400,8 @@ int run(const Options& options) {
     // program when its games are over.
     game.onlyWatching = !options.demoPath.empty() && (options.headless ? options.scriptPath.empty() : options.demoExit);
     Outputs outputs;
-    if (int status = openOutputs(options, game, headless, outputs)) return status;
+    if (int status = 0; !openOutputs(options, game, headless, outputs, status)) return status;
 
-    watchCloseSignals();
     game.trace = outputs.trace.get();
     game.recording = outputs.recording.get();
     game.responsive = respondsAtOnce(options, inputs.settings);

@@ -451,6 +451,76 @@ def two_damaged_table_boxes_lose_no_table(binary, folder):
         desktop.close()
 
 
+def processes_under(pid):
+    """The processes the given one started, and theirs, from /proc."""
+    children = {}
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            try:
+                with open(f"/proc/{name}/stat") as f:
+                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(parent, []).append(int(name))
+    found, parents = [], [pid]
+    while parents:
+        for child in children.get(parents.pop(), []):
+            found.append(child)
+            parents.append(child)
+    return found
+
+
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def close_signals_end_the_game_and_its_box(binary, folder):
+    """SIGTERM, SIGHUP and Ctrl+C (SIGINT) while a box is up, in SDL's own
+    box and in zenity's: the game ends at once as Exit does (the
+    damaged-table box: status 0, the file as it was; the box of a fatal
+    error: that error's status 1), and the box goes with it, its processes
+    and its window."""
+    cases = [(sig, fonts, "damaged", 0) for fonts in (Desktop.CORE_FONTS, Desktop.NO_CORE_FONTS)
+             for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)]
+    cases.append((signal.SIGTERM, Desktop.NO_CORE_FONTS, "fatal", 1))
+    for sig, fonts, box_of, want in cases:
+        what = f"{signal.Signals(sig).name} in the {box_of} box, fonts {fonts}"
+        desktop = Desktop(folder, 1024, 768, fonts)
+        try:
+            work = os.path.join(folder, "work")
+            shutil.rmtree(work, ignore_errors=True)
+            os.makedirs(work)
+            table = os.path.join(work, "hiscore.hi")
+            if box_of == "damaged":
+                with open(table, "wb") as f:
+                    f.write(b"\xfd\x00")
+                desktop.start(binary, cwd=work)
+            else:  # a data folder too long to be made
+                desktop.start(binary, cwd=work, data_home=os.path.join(folder, "d" * (5000 - len(folder) - 1)))
+            desktop.find_box()
+            helpers = processes_under(desktop.game.pid)
+            check(helpers, f"{what}: the box has no process of its own")
+            desktop.game.send_signal(sig)
+            try:
+                status = desktop.game.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"{what}: the game is still there 10 s after the signal: {desktop.log()}")
+            check(status == want, f"{what}: the game ended with status {status}, not {want}: {desktop.log()}")
+            wait_until(lambda: not desktop.shown_boxes(), f"{what}: the box to go with the game", 10)
+            wait_until(lambda: not any(alive(pid) for pid in helpers), f"{what}: the box's processes {helpers} to end",
+                       10)
+            if box_of == "damaged":
+                check(sorted(os.listdir(work)) == ["hiscore.hi"], f"{what}: the folder changed: {os.listdir(work)}")
+                with open(table, "rb") as f:
+                    check(f.read() == b"\xfd\x00", f"{what}: the damaged file changed")
+        finally:
+            desktop.close()
+
+
 def a_long_message_fits_its_box(binary, folder):
     """A message thousands of characters long (a data folder of 5,000) is
     wrapped and cut in the box, which every X server can draw; stderr has
@@ -487,7 +557,7 @@ def main():
                  a_lost_request_to_show_the_window_is_made_again, a_refused_request_is_not_the_end,
                  window_state_is_remembered,
                  damaged_table_asks_what_to_do, two_damaged_table_boxes_lose_no_table,
-                 a_long_message_fits_its_box):
+                 close_signals_end_the_game_and_its_box, a_long_message_fits_its_box):
         if only and test.__name__ not in only:
             continue
         folder = tempfile.mkdtemp(prefix="tumbrill-desktop-")

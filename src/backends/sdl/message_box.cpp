@@ -7,6 +7,8 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/close_signals.h"
+
 namespace tumbrill {
 namespace {
 
@@ -85,7 +87,7 @@ std::string boxText(const std::string& text) {
 void showFatalError(const std::string& message, const std::string& advice) {
     std::string text = fullText(message, advice);
     // Without a display there is no box to show; stderr has it all.
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, ERROR_BOX_TITLE, text.c_str(), nullptr);
+    showUnlessClosed([&] { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, ERROR_BOX_TITLE, text.c_str(), nullptr); });
 }
 
 bool askToStartEmptyTable(const std::string& message) {
@@ -104,9 +106,9 @@ bool askToStartEmptyTable(const std::string& message) {
                                     static_cast<int>(std::size(buttons)),
                                     buttons,
                                     nullptr};
-    int chosen = QUIT;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0) return false;
-    return chosen == START_EMPTY;
+    int chosen = QUIT, shown = -1;
+    if (showUnlessClosed([&] { shown = SDL_ShowMessageBox(&box, &chosen); })) return false;
+    return shown == 0 && chosen == START_EMPTY;
 }
 
 }  // namespace tumbrill

@@ -20,13 +20,15 @@ inline constexpr size_t BOX_LINES = 16;
 std::string boxText(const std::string& text);
 
 // Tells `message` and `advice` (what to do; may be empty) on stderr and in a
-// message box, and waits for the player to close the box.
+// message box, and waits for the player to close the box. A close signal
+// (Ctrl+C, SIGTERM, SIGHUP) closes it too.
 void showFatalError(const std::string& message, const std::string& advice);
 
 // Tells that the score table is damaged (`message`, also on stderr) and asks
 // whether to start with an empty table or quit; true for the empty table.
 // Quit is the default, for Enter and Escape: a key pressed in passing never
-// moves the player's file. Without a box to show, quits.
+// moves the player's file. Without a box to show, or on a close signal,
+// quits.
 bool askToStartEmptyTable(const std::string& message);
 
 }  // namespace tumbrill
