@@ -198,14 +198,21 @@ TEST(FilePlaces, ADataFolderThatCannotBeMadeIsToldAndTheGameRuns) {
     }
 }
 
-// The screenshots' folder, from the same rule.
-TEST(FilePlaces, ScreenshotsGoToThePicturesFolderOrBesideTheClassicFile) {
-    ScratchFolder scratch;
+// The player's folders (HOME, XDG_DATA_HOME, XDG_CONFIG_HOME) in the
+// scratch folder, and no XDG_PICTURES_DIR: the home folder.
+std::string useScratchFolders(const ScratchFolder& scratch) {
     const std::string home = (scratch / "home").string();
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
     unsetenv("XDG_PICTURES_DIR");
+    return home;
+}
+
+// The screenshots' folder, from the same rule.
+TEST(FilePlaces, ScreenshotsGoToThePicturesFolderOrBesideTheClassicFile) {
+    ScratchFolder scratch;
+    const std::string home = useScratchFolders(scratch);
 
     EXPECT_EQ(chooseFilePlaces(false, "").screenshotFolder, home + "/Pictures/Tumbrill");
     fs::create_directories(scratch / "config");
@@ -228,11 +235,7 @@ TEST(FilePlaces, ScreenshotsGoToThePicturesFolderOrBesideTheClassicFile) {
 // writer comes after 5 s to end the wait and the test fails.
 TEST(FilePlaces, AUserDirsThatIsNoFileIsNeverWaitedFor) {
     ScratchFolder scratch;
-    const std::string home = (scratch / "home").string();
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    unsetenv("XDG_PICTURES_DIR");
+    const std::string home = useScratchFolders(scratch);
     fs::create_directories(scratch / "config");
     const fs::path dirs = scratch / "config" / "user-dirs.dirs";
     ASSERT_EQ(mkfifo(dirs.c_str(), 0600), 0);

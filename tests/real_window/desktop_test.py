@@ -359,6 +359,18 @@ def window_state_is_remembered(binary, folder):
         desktop.close()
 
 
+def damaged_table(folder):
+    """A fresh work folder whose score file is damaged (its header cut
+    short): the folder and the file."""
+    work = os.path.join(folder, "work")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    table = os.path.join(work, "hiscore.hi")
+    with open(table, "wb") as f:
+        f.write(b"\xfd\x00")
+    return work, table
+
+
 def damaged_table_asks_what_to_do(binary, folder):
     """A damaged score file stops the game with a box of two buttons, drawn
     by SDL or by zenity: Enter takes the safe one, Quit, and leaves the file
@@ -368,11 +380,7 @@ def damaged_table_asks_what_to_do(binary, folder):
     for fonts in (Desktop.CORE_FONTS, Desktop.NO_CORE_FONTS):
         desktop = Desktop(folder, 1280, 1024, fonts)
         try:
-            work = os.path.join(folder, "work")
-            os.makedirs(work, exist_ok=True)
-            table = os.path.join(work, "hiscore.hi")
-            with open(table, "wb") as f:
-                f.write(b"\xfd\x00")
+            work, table = damaged_table(folder)
             desktop.start(binary, cwd=work)
             box = desktop.find_box()
             check(desktop.game.poll() is None, "the game did not wait for the box to be closed")
@@ -410,11 +418,7 @@ def two_damaged_table_boxes_lose_no_table(binary, folder):
     desktop = Desktop(folder, 1280, 1024, Desktop.NO_CORE_FONTS)
     second = None
     try:
-        work = os.path.join(folder, "work")
-        os.makedirs(work, exist_ok=True)
-        table = os.path.join(work, "hiscore.hi")
-        with open(table, "wb") as f:
-            f.write(b"\xfd\x00")
+        work, table = damaged_table(folder)
         desktop.start(binary, cwd=work)
         second_log = os.path.join(folder, "second.log")
         with open(second_log, "w") as log:
@@ -491,15 +495,11 @@ def close_signals_end_the_game_and_its_box(binary, folder):
         what = f"{signal.Signals(sig).name} in the {box_of} box, fonts {fonts}"
         desktop = Desktop(folder, 1024, 768, fonts)
         try:
-            work = os.path.join(folder, "work")
-            shutil.rmtree(work, ignore_errors=True)
-            os.makedirs(work)
-            table = os.path.join(work, "hiscore.hi")
+            work, table = damaged_table(folder)
             if box_of == "damaged":
-                with open(table, "wb") as f:
-                    f.write(b"\xfd\x00")
                 desktop.start(binary, cwd=work)
-            else:  # a data folder too long to be made
+            else:  # a good table, and a data folder too long to be made
+                os.remove(table)
                 desktop.start(binary, cwd=work, data_home=os.path.join(folder, "d" * (5000 - len(folder) - 1)))
             desktop.find_box()
             helpers = processes_under(desktop.game.pid)
