@@ -141,6 +141,22 @@ def goal_rows(folder):
     add(f"peak memory: --demo of a {recording_mib:.0f} MiB recording", f"{kib / MIB:.0f} MiB = {times:.1f} x the file",
         "< 4 x the file", times / 4, "process_probe run, large_inputs.py")
 
+    # Interleaved rounds of 10 runs each; the median round of each build.
+    def median_of_rounds(name):
+        rounds = sorted(probe(folder, f"{name}-{r}")["wall_s"] for r in (1, 2, 3))
+        return rounds[1] * 1e3
+    thousand_ms = median_of_rounds("thousand")
+    figure = "start-up with a recording of 1,000 games, each judged first (the built-in game 1,000 times)"
+    how = "process_probe run, write_demo_recording FILE 1000"
+    if os.path.exists(os.path.join(folder, "thousand-before-1.txt")):
+        before_ms = median_of_rounds("thousand-before")
+        times = thousand_ms / before_ms
+        add(figure, f"{thousand_ms:.0f} ms, the build before {before_ms:.0f} ms = {times:.2f} x",
+            "< 1.2 x the build before", times / 1.2, how)
+    else:
+        rows.append([figure, f"{thousand_ms:.0f} ms", "< 1.2 x the build before", "", "no build before given "
+                     "(TUMBRILL_BENCH_BEFORE)", how])
+
     rest = probe(folder, "window-title")["cpu_share"]
     add("CPU at rest: title screen in a window (Xvfb, 10 s)", f"{rest:.2%} of a core", "< 2%", rest / 0.02,
         "process_probe watch")

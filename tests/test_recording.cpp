@@ -921,6 +921,94 @@ TEST(Verify, NeverFlagsAGenuineRecording) {
     EXPECT_GT(games, 100) << "the sessions should play many games";
 }
 
+// A recording damaged as a file can be and still read: a tick's scan code
+// or piece changed, a tick left out or given twice, a header's count of
+// numbers drawn changed.
+std::string damaged(const std::string& recording, std::mt19937& random) {
+    std::vector<std::string> lines = linesOf(recording);
+    auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    for (int change = 0, changes = 1 + static_cast<int>(pick(3)); change < changes; ++change) {
+        const size_t at = pick(lines.size());
+        std::string& line = lines[at];
+        if (line.starts_with("tumbrill-recording")) {
+            const size_t drawn = line.find(" drawn ");
+            if (drawn != std::string::npos) line = line.substr(0, drawn) + " drawn " + std::to_string(pick(3000));
+            continue;
+        }
+        std::istringstream in(line);
+        int key = 0, current = 0, next = 0;
+        in >> key >> current >> next;
+        switch (pick(5)) {
+            case 0: key = static_cast<int>(pick(256)); break;
+            case 1: current = 1 + static_cast<int>(pick(7)); break;
+            case 2: next = 1 + static_cast<int>(pick(7)); break;
+            case 3: lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at)); continue;
+            case 4: lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), line); continue;
+        }
+        line = std::to_string(key) + " " + std::to_string(current) + " " + std::to_string(next);
+    }
+    std::string text;
+    for (const std::string& line : lines)
+        if (!line.empty()) text += line + "\n";
+    return text;
+}
+
+// Each game's verdict and the game it leaves, as --verify prints them.
+std::vector<std::string> verdictLines(Game& game, const std::vector<RecordedGame>& games) {
+    RecordingVerifier verifier(game, games);
+    std::vector<std::string> lines;
+    for (size_t g = 0; g < games.size(); ++g) lines.push_back(verdictJson(game, verifier.verifyNext()));
+    return lines;
+}
+
+// Judging a recording (at --demo's start, --verify, the page's check)
+// draws, plays and waits for nothing, and gives every game the verdict and
+// the end that the same replay gives drawn and waited for on the headless
+// machine: over random recordings the game wrote, in both versions, and
+// damaged ones.
+TEST(Verify, JudgingUnseenGivesTheVerdictsOfTheReplayDrawnAndWaitedFor) {
+    std::mt19937 random(3303);
+    int inconsistent = 0;
+    for (int session = 0; session < 10; ++session) {
+        const std::string script = randomSession(random);
+        const int64_t clock = static_cast<int64_t>(random() % static_cast<unsigned>(CENTISECONDS_PER_DAY));
+        ScratchFolder folder;
+        {
+            Machine m(script, clock);
+            LineFile file("game.rec", "recording", m.platform.outputs);
+            m.game.recording = &file;
+            playProgram(m.game);
+        }
+        const std::string recording = readFile(folder / "game.rec");
+        if (recording.empty()) continue;
+        std::vector<std::string> texts = {recording, asVersion1(recording)};
+        for (int i = 0; i < 4; ++i) texts.push_back(damaged(texts[static_cast<size_t>(i % 2)], random));
+        for (const std::string& text : texts) {
+            const std::vector<RecordedGame> games = parseRecording(text, "games.rec");
+            Machine drawn;
+            test::prepareGame(drawn.game);
+            const std::vector<std::string> plain = verdictLines(drawn.game, games);
+            ASSERT_GT(drawn.game.machine.video.writes, 0u) << "the plain replay draws";
+
+            Machine unseen;
+            test::prepareGame(unseen.game);
+            unseen.game.unseen = true;
+            const uint64_t writesBefore = unseen.game.machine.video.writes;
+            EXPECT_EQ(verdictLines(unseen.game, games), plain) << "the recording:\n" << text;
+            EXPECT_EQ(unseen.game.machine.video.writes, writesBefore) << "nothing drawn";
+            EXPECT_EQ(unseen.platform.virtualMicros(), 0) << "nothing waited for";
+
+            std::vector<std::string> judged;
+            judgeGames(games, [&](const Game& game, const GameVerdict& verdict) {
+                judged.push_back(verdictJson(game, verdict));
+                inconsistent += !verdict.consistent;
+            });
+            EXPECT_EQ(judged, plain) << "the recording:\n" << text;
+        }
+    }
+    EXPECT_GT(inconsistent, 10) << "the damaged recordings should hold inconsistent games";
+}
+
 // Counts of numbers drawn that no game of the file accounts for, but the
 // game's own: a run's first game after the title's demo has drawn, and a
 // game cut out of a run on its own (as the web page shares one).

@@ -195,6 +195,8 @@ private:
 
 }  // namespace
 
-void playMusic(Game& game, std::string_view musicString) { MusicString(game, musicString).play(); }
+void playMusic(Game& game, std::string_view musicString) {
+    if (!game.unseen) MusicString(game, musicString).play();
+}
 
 }  // namespace tumbrill

@@ -33,6 +33,7 @@ void drawValueBox(Game& game, int top, int32_t value) {
 // alone, so while nothing else has drawn since the last time, the cells
 // that kept their value are on the screen as they would be drawn.
 void drawBoard(Game& game) {
+    if (game.unseen) return;
     DrawnBoard& drawn = game.drawnBoard;
     const bool intact = drawn.valid && drawn.writesAfter == game.machine.video.writes;
     for (int row = 1; row <= BOARD_ROWS; ++row) {
@@ -80,6 +81,7 @@ void drawNextPreview(Game& game) {
 }
 
 void drawStats(Game& game) {
+    if (game.unseen) return;
     drawValueBox(game, 60, game.state.score);
     drawValueBox(game, 83, game.state.totalLines);
     drawValueBox(game, 105, game.state.level);

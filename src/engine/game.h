@@ -108,6 +108,9 @@ struct Game {
     // none, makes none; once a player stops the replay or chooses from the
     // menu, the run saves as any run does.
     bool onlyWatching = false;
+    // The game is only judged (a recording checked): nothing it does is
+    // drawn, played or waited for, and what it does to its state is the same.
+    bool unseen = false;
     bool responsive = false;  // the well is drawn again as soon as a move or rotation is made
 };
 

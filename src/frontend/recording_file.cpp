@@ -16,16 +16,19 @@ namespace {
 constexpr std::string_view HEADER_SHAPE = "\"tumbrill-recording 2 start-level N seed S drawn D\"";
 constexpr std::string_view HEADER_SHAPE_1 = "\"tumbrill-recording 1 start-level N\"";
 
-std::vector<std::string_view> wordsOf(std::string_view line) {
-    constexpr std::string_view BLANKS = " \t\r";
-    std::vector<std::string_view> words;
-    for (size_t start = line.find_first_not_of(BLANKS); start != std::string_view::npos;
-         start = line.find_first_not_of(BLANKS, start)) {
-        size_t end = std::min(line.find_first_of(BLANKS, start), line.size());
-        words.push_back(line.substr(start, end - start));
-        start = end;
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The words of a line between blanks, into `words`: a list kept from line to
+// line, so that a long recording is read without a list made for each line.
+void splitWords(std::string_view line, std::vector<std::string_view>& words) {
+    words.clear();
+    for (size_t at = 0;;) {
+        while (at < line.size() && isBlank(line[at])) ++at;
+        if (at == line.size()) return;
+        const size_t start = at;
+        while (at < line.size() && !isBlank(line[at])) ++at;
+        words.push_back(line.substr(start, at - start));
     }
-    return words;
 }
 
 // A whole word as a decimal number; false when it is not one.
@@ -100,14 +103,14 @@ private:
 
     [[noreturn]] void fail(const std::string& what) const { throw RecordingError(where() + what); }
 
-    void readLine(std::string_view line, std::vector<RecordedGame>& games) const {
-        std::vector<std::string_view> words = wordsOf(line);
-        if (!words.empty() && words[0] == RECORDING_FORMAT_NAME) {
-            games.push_back(readHeader(words));
+    void readLine(std::string_view line, std::vector<RecordedGame>& games) {
+        splitWords(line, words_);
+        if (!words_.empty() && words_[0] == RECORDING_FORMAT_NAME) {
+            games.push_back(readHeader(words_));
         } else if (games.empty()) {
             fail("not a tumbrill recording: it must begin with " + std::string(HEADER_SHAPE));
         } else {
-            readTick(words, games.back().stream);
+            readTick(words_, games.back().stream);
         }
     }
 
@@ -161,6 +164,7 @@ private:
 
     std::string sourceName_;
     int lineNumber_ = 0;
+    std::vector<std::string_view> words_;  // of the line being read
 };
 
 }  // namespace

@@ -149,10 +149,9 @@ private:
     size_t at_ = 0;
 };
 
-// The machine a replay runs on when only its verdict counts: the picture
-// and the voice go nowhere, no key is ever pressed, and the clock moves on
-// a step of the game's clock at every reading, so that each wait ends at
-// once.
+// The machine a replay runs on when only its verdict counts: the game is
+// unseen, so nothing is drawn, played or waited for; no key is ever
+// pressed, and a reading of the clock, were one made, moves it on a step.
 class ScratchMachine final : public BackEnd {
 public:
     void enterGraphicsMode() override {}
@@ -257,6 +256,7 @@ void judgeGames(const std::vector<RecordedGame>& games,
                 const std::function<void(const Game&, const GameVerdict&)>& seen) {
     ScratchMachine machine;
     Game game(machine);
+    game.unseen = true;
     setGraphicsMode(game);
     loadShapes(game);
     RecordingVerifier verifier(game, games);

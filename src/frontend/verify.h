@@ -67,8 +67,8 @@ private:
 // the replay left in `game`.
 std::string verdictJson(const Game& game, const GameVerdict& verdict);
 
-// Each game replayed and judged on a scratch machine (no picture, sound or
-// keys, a clock that only moves on); `seen` is told of each verdict with
+// Each game replayed and judged on a scratch machine, unseen: nothing is
+// drawn, played or waited for, and no key is pressed; `seen` is told of each verdict with
 // the game as the replay left it.
 void judgeGames(const std::vector<RecordedGame>& games,
                 const std::function<void(const Game&, const GameVerdict&)>& seen);

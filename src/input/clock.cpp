@@ -52,6 +52,7 @@ bool isClockReadingBits(uint32_t bits) {
 }
 
 void timedWait(Game& game, float seconds, int16_t skip) {
+    if (game.unseen) return;
     GameState& s = game.state;
     if (skip <= s.delayCallCount) {
         float start = readClock(game);
