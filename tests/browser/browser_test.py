@@ -43,6 +43,7 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from script_checks import Failure, check, read_indexed_png  # noqa: E402
+import ways_of_running  # noqa: E402
 
 
 # --- what the headless back end shows ----------------------------------------
@@ -1459,6 +1460,73 @@ def played_link(browser, headless):
     verdict(browser, "consistent")
 
 
+# --- the table of ways of running: the page's rows ---------------------------
+
+def stored_scores(browser):
+    return bytes(browser.js("try { return Array.from(FS.readFile('/scores/hiscore.hi')); } catch (e) { return []; }"))
+
+
+def store_scores(browser, data):
+    """The browser's stored score file, as the next start of the page finds it."""
+    browser.load()
+    browser.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        FS.writeFile('/scores/hiscore.hi', new Uint8Array(arguments[0]));
+        FS.syncfs(false, (error) => done(String(error)));""", list(data))
+
+
+def reads_stored_table(browser, row):
+    first = bytes(browser.state()["highScores"][0]["name"])
+    check((first == b"ANNA      ") == row.reads_scores(), f"the table's first name is {first!r}")
+
+
+def page_play_row(browser, headless, row):
+    """The stored table is the game's; Exit saves it as the table's 147 bytes
+    and the page stays, offering the game again."""
+    store_scores(browser, ways_of_running.LONGER)
+    browser.load()
+    reads_stored_table(browser, row)
+    time.sleep(1.0)
+    for _ in range(3):
+        browser.press("Down")
+    browser.press("Enter")
+    browser.wait_for(lambda: browser.js("return !document.getElementById('ended').hidden"), "the page after Exit")
+    expected = ways_of_running.TABLE if row.writes_scores() else ways_of_running.LONGER
+    browser.wait_for(lambda: stored_scores(browser) == expected, "the stored file after Exit", timeout=10)
+    check(not row.statuses(), f"the row gives the page exit statuses: {row.statuses()}")
+
+
+def page_watch_row(browser, headless, row):
+    """A shared link plays to the end and leaves the stored table as it was."""
+    store_scores(browser, ways_of_running.LONGER)
+    made = subprocess.run([headless.binary, "--share-link", GAMES, "--site", browser.url], capture_output=True,
+                          text=True, timeout=30)
+    check(made.returncode == 0, f"--share-link: {made.stderr}")
+    browser.driver.get(made.stdout.strip())
+    browser.wait_for(lambda: browser.js("try { return !!window.tumbrill.state(); } catch (e) { return false; }"),
+                     "the replay to start")
+    reads_stored_table(browser, row)
+    watched_to_the_end(browser, headless, GAMES)
+    expected = ways_of_running.TABLE if row.writes_scores() else ways_of_running.LONGER
+    check(stored_scores(browser) == expected, f"the stored file after the replay: {stored_scores(browser)!r}")
+    check(not row.statuses(), f"the row gives the page exit statuses: {row.statuses()}")
+
+
+PAGE_ROWS = {"page play": page_play_row, "page watch": page_watch_row}
+
+
+def ways_of_running_rows(browser, headless):
+    """Every row of docs/architecture.md's table that lives in the page has
+    its case here, and each holds."""
+    rows = {name: row for name, row in ways_of_running.rows().items() if name.startswith("page ")}
+    check(set(rows) == set(PAGE_ROWS), f"the page's rows {sorted(rows)} and cases {sorted(PAGE_ROWS)} differ")
+    for name, case in PAGE_ROWS.items():
+        try:
+            case(browser, headless, rows[name])
+        except Failure as failure:
+            raise Failure(f"{name}: {failure}")
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     quick, measure = "--quick" in sys.argv, "--measure" in sys.argv
@@ -1489,7 +1557,8 @@ def main():
                    ("watch with the replay keys", replay_keys),
                    ("watch with the replay buttons by touch", replay_buttons),
                    ("watch a dropped file", watch_dropped),
-                   ("watch a game played in the page", played_link)]
+                   ("watch a game played in the page", played_link),
+                   ("ways of running: the page's rows", ways_of_running_rows)]
     only = [a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--only=")]
     checks = [(name, run) for name, run in checks if not only or only[0] in name]
     try:

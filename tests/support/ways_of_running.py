@@ -8,6 +8,21 @@ import re
 
 ARCHITECTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "architecture.md")
 
+
+
+def score_table(*entries):
+    """A score file of the game's 147 bytes: its header and the table."""
+    data = b"".join(name.ljust(10).encode() + score.to_bytes(4, "little") for name, score in entries)
+    return b"\xfd\x00\x00\x00\x00\x8c\x00" + data + bytes(140 - len(data))
+
+
+# The score files the rows are tried with: a table, the same with bytes after
+# it that are none of it (a save writes the table alone), and one too short
+# for its header ("Bad file mode").
+TABLE = score_table(("ANNA", 900), ("BO", 20))
+LONGER = TABLE + b"-after-"
+DAMAGED = b"\xfd\x00\x00"
+
 COLUMNS = ("way of running", "started as", "reads the score file", "may create or write it", "outputs allowed",
            "how it ends", "exit statuses", "which keys act")
 

@@ -32,22 +32,12 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "real_window"))
 import ways_of_running  # noqa: E402
 from script_checks import Failure, check  # noqa: E402
+from ways_of_running import DAMAGED, LONGER, TABLE  # noqa: E402
 
 GAMES = os.path.join(HERE, "..", "runs", "game", "games.rec")
 RUN_LIMIT = 60 * float(os.environ.get("TUMBRILL_TIMEOUT_SCALE", "1"))
 SCORE_FILE = "hiscore.hi"
 SITE = "https://tumbrill.example/play/"
-
-
-def score_table(*entries):
-    """A score file of the game's 147 bytes: its header and the table."""
-    data = b"".join(name.ljust(10).encode() + score.to_bytes(4, "little") for name, score in entries)
-    return b"\xfd\x00\x00\x00\x00\x8c\x00" + data + bytes(140 - len(data))
-
-
-TABLE = score_table(("ANNA", 900), ("BO", 20))
-LONGER = TABLE + b"-after-"  # the table, and bytes that are none of it
-DAMAGED = b"\xfd\x00\x00"  # too short for the header: "Bad file mode"
 
 
 def recording_text():
