@@ -110,6 +110,7 @@ KEYS = {
     "PageDown": ("PageDown", "PageDown", 34, ""),
     "PageUp": ("PageUp", "PageUp", 33, ""),
     "Home": ("Home", "Home", 36, ""),
+    "F1": ("F1", "F1", 112, ""),
 }
 for letter in "ABCDEFGHIJKLMNOPQRSTUVWXYZ":
     KEYS[letter] = (letter.lower(), "Key" + letter, ord(letter), letter.lower())
@@ -672,6 +673,92 @@ def every_phone(browser, headless):
                 problems.append(f"{where}: {name} at {b}, not whole on the screen")
         print(f"  {where}: the picture {picture[2] - picture[0]} x {picture[3] - picture[1]}")
     check(not problems, "on phones:\n    " + "\n    ".join(problems))
+
+
+def stored_settings(browser):
+    return browser.js("return JSON.parse(localStorage.getItem('tumbrill-settings') || 'null')")
+
+
+def tap_key(browser, name):
+    browser.key(name, "keyDown")
+    browser.key(name, "keyUp")
+
+
+def settings_panel(browser, headless):
+    """The page's settings by keyboard: F1 opens the panel with the focus
+    on it; a key pressed for Left binds it, a key that is another command's
+    is refused with both commands named; the volume steps by the arrows;
+    Escape closes. The settings are in the page's storage after a reload,
+    and in a game the bound key moves the piece as Left does (the game sees
+    Left's code). "Default keys" gives every command its own key again."""
+    browser.load()
+    browser.wait_for_picture(headless.picture([], 1.0), "the title screen")
+    tap_key(browser, "F1")
+    browser.wait_for(lambda: browser.js("return !document.getElementById('settings').hidden && "
+                                        "document.activeElement.dataset.command === 'left'"), "the panel, at Left")
+    message = lambda: browser.js("return document.getElementById('settings-message').textContent")
+    tap_key(browser, "Enter")
+    browser.wait_for(lambda: "Press the key for Left" in message(), "the panel to wait for Left's key")
+    tap_key(browser, "A")
+    browser.wait_for(lambda: message() == "Left is now A.", f"Left bound to A: {message()!r}")
+    browser.js("document.querySelector('#settings-keys [data-command=drop]').click()")
+    tap_key(browser, "P")
+    browser.wait_for(lambda: "P is already Pause" in message() and "Drop keeps Down" in message(),
+                     f"the conflict named: {message()!r}")
+    browser.js("document.getElementById('volume').focus()")
+    tap_key(browser, "Left")
+    tap_key(browser, "Left")
+    browser.wait_for(lambda: stored_settings(browser) == {"volume": 80, "keys": {"left": "KeyA"}},
+                     f"the settings stored: {stored_settings(browser)}")
+    check(browser.state()["lastScanCode"] != MAKE_CODES["P"], "a key pressed in the panel reached the game")
+    tap_key(browser, "Escape")
+    browser.wait_for(lambda: browser.js("return document.getElementById('settings').hidden"), "Escape to close")
+
+    browser.load()
+    check(stored_settings(browser) == {"volume": 80, "keys": {"left": "KeyA"}},
+          f"after a reload the settings are {stored_settings(browser)}")
+    browser.wait_for_picture(headless.picture([], 1.0), "the title screen")
+    choose_start_level(browser, headless, 0)
+    browser.wait_for(lambda: browser.state()["pieceY"] <= 1, "a piece at the top of the well", timeout=30)
+    x = browser.state()["pieceX"]
+    browser.key("A", "keyDown")
+    try:
+        browser.wait_for(lambda: browser.state()["lastScanCode"] == MAKE_CODES["Left"], "A to press Left",
+                         timeout=5, every=0.005)
+    finally:
+        browser.key("A", "keyUp")
+    browser.wait_for(lambda: browser.state()["pieceX"] < x, "the piece to move left by A", timeout=5)
+
+    tap_key(browser, "F1")
+    browser.wait_for(lambda: not browser.js("return document.getElementById('settings').hidden"), "the panel again")
+    browser.driver.find_element("id", "settings-defaults").click()
+    check(stored_settings(browser) == {"volume": 80, "keys": {}}, f"after Default keys: {stored_settings(browser)}")
+    browser.driver.find_element("id", "settings-close").click()
+
+
+def settings_panel_by_touch(browser, headless):
+    """On the smallest phone, standing and lying, the panel opens by a tap
+    on "Settings", and each of its controls is whole on the screen and 44
+    CSS pixels or more each way; a tap on a command asks for its key."""
+    for size in ((320, 568), (568, 320)):
+        phone = TouchScreen(browser, size)
+        browser.load()
+        button = browser.js("""const r = document.getElementById('settings-button').getBoundingClientRect();
+                               return [r.x + r.width / 2, r.y + r.height / 2];""")
+        phone.tap_at(*button)
+        browser.wait_for(lambda: not browser.js("return document.getElementById('settings').hidden"),
+                         "the panel after a tap")
+        controls = browser.js("""return [...document.querySelectorAll('#settings button, #settings input')].map((e) => {
+            const r = e.getBoundingClientRect(); return [e.id || e.dataset.command, r.left, r.top, r.right, r.bottom]; })""")
+        for name, left, top, right, bottom in controls:
+            check(left >= 0 and top >= 0 and right <= size[0] and bottom <= size[1],
+                  f"{size}: {name} at {(left, top, right, bottom)} is not whole on the screen")
+            check(right - left >= 44 and bottom - top >= 44, f"{size}: {name} is {right - left} x {bottom - top}")
+        left = browser.js("""const r = document.querySelector('#settings-keys [data-command=left]').getBoundingClientRect();
+                             return [r.x + r.width / 2, r.y + r.height / 2];""")
+        phone.tap_at(*left)
+        browser.wait_for(lambda: "Press the key for Left" in browser.js(
+            "return document.getElementById('settings-message').textContent"), f"{size}: a tap to ask for Left's key")
 
 
 def installable(browser, headless):
@@ -1541,6 +1628,8 @@ def main():
         checks += [("a game with real keys", lambda b, h: (menu_walk(b, h), play_a_game(b))),
                    ("a whole game by touch", touch_game),
                    ("every phone, standing and lying", every_phone),
+                   ("settings panel by keyboard", settings_panel),
+                   ("settings panel by touch", settings_panel_by_touch),
                    ("a game with a gamepad", gamepad_game),
                    ("name kept after a reload", name_kept_after_reload),
                    ("two tabs keep both scores", two_tabs),

@@ -79,7 +79,8 @@ var tumbrillPage = (function () {
         const at = running ? Module['_tumbrill_fill_audio'](count) : 0;
         if (at && !muted) {
           const samples = HEAP16.subarray(at >> 1, (at >> 1) + count);
-          for (let i = 0; i < count; ++i) out[i] = samples[i] / 32768;
+          const gain = tumbrillSettings.gain() / 32768;
+          for (let i = 0; i < count; ++i) out[i] = samples[i] * gain;
         }
         node.port.postMessage(out, [out.buffer]);
         samplesSent += count;

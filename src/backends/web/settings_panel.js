@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: MIT
+// The page's settings: other keys for the commands of play, and the volume,
+// in a panel over the picture that a finger or the keyboard works, kept in
+// the browser's storage for this page. A key bound to a command gives the
+// game that command's own key while a game is played, and is itself
+// elsewhere (in the menu, a name, the prompts), as the desktop's [keys]
+// table does; the command's own key keeps working. F1 or the bar's
+// "Settings" opens the panel, Escape or "Close" closes it. Loaded before the game,
+// so that its listeners see each key before the game does.
+var tumbrillSettings = (function () {
+  'use strict';
+  const STORAGE_KEY = 'tumbrill-settings';
+  const byId = (id) => document.getElementById(id);
+  // The commands of play, with the KeyboardEvent.key and .code of their own keys.
+  const COMMANDS = [
+    { name: 'left', label: 'Left', key: 'ArrowLeft', code: 'ArrowLeft' },
+    { name: 'right', label: 'Right', key: 'ArrowRight', code: 'ArrowRight' },
+    { name: 'rotate', label: 'Rotate', key: 'ArrowUp', code: 'ArrowUp' },
+    { name: 'drop', label: 'Drop', key: 'ArrowDown', code: 'ArrowDown' },
+    { name: 'pause', label: 'Pause', key: 'p', code: 'KeyP' },
+    { name: 'quit', label: 'Quit', key: 'q', code: 'KeyQ' },
+  ];
+  const DEFAULTS = { volume: 100, keys: {} };
+
+  // What the storage holds, anything unknown or out of range left out.
+  function read() {
+    let stored = null;
+    try {
+      stored = JSON.parse(localStorage.getItem(STORAGE_KEY) || 'null');
+    } catch (error) {
+      stored = null;  // no storage, or not JSON: the defaults
+    }
+    const settings = { volume: DEFAULTS.volume, keys: {} };
+    if (!stored || typeof stored !== 'object') return settings;
+    if (Number.isInteger(stored.volume) && stored.volume >= 0 && stored.volume <= 100) settings.volume = stored.volume;
+    const keys = stored.keys && typeof stored.keys === 'object' ? stored.keys : {};
+    for (const command of COMMANDS) {
+      const code = keys[command.name];
+      if (typeof code === 'string' && code && !conflict(settings.keys, command, code)) settings.keys[command.name] = code;
+    }
+    return settings;
+  }
+  // The key (KeyboardEvent.code) a command is pressed with.
+  function codeOf(keys, command) {
+    return keys[command.name] || command.code;
+  }
+  // The command other than `command` that `code` already presses; null when none.
+  function conflict(keys, command, code) {
+    return COMMANDS.find((other) => other !== command && codeOf(keys, other) === code) || null;
+  }
+  const nameOfCode = (code) => code.replace(/^Key/, '').replace(/^Digit/, '').replace(/^Arrow/, '');
+
+  const settings = read();
+  let problem = '';
+  function write() {
+    try {
+      localStorage.setItem(STORAGE_KEY, JSON.stringify(settings));
+      problem = '';
+    } catch (error) {
+      problem = 'This browser keeps no settings for this page: they last until it is closed.';
+    }
+  }
+
+  // Keys on their way to the game. While the panel is open they are the
+  // panel's; in a game, a bound key becomes its command's own key.
+  const panel = byId('settings');
+  const mapped = new Map();  // code held -> the command it pressed
+  let binding = null;        // the command waiting for its new key
+  const playing = () => !!window.tumbrill && window.tumbrill.controls() === 'play';
+  function send(type, command, repeat) {
+    window.dispatchEvent(new KeyboardEvent(type, { key: command.key, code: command.code, repeat, bubbles: true,
+                                                   cancelable: true }));
+  }
+  window.addEventListener('keydown', (event) => {
+    if (!event.isTrusted) return;
+    if (!panel.hidden) {
+      event.stopImmediatePropagation();
+      if (binding) {
+        event.preventDefault();
+        bind(binding, event.code);
+      } else if (event.key === 'Escape') {
+        close();
+      }
+      return;
+    }
+    if (event.code === 'F1' && !event.repeat) {  // the panel from the keyboard
+      event.stopImmediatePropagation();
+      event.preventDefault();
+      open();
+      return;
+    }
+    const command = mapped.get(event.code) ||
+                    (playing() ? COMMANDS.find((c) => settings.keys[c.name] === event.code) : null);
+    if (!command || command.code === event.code) return;
+    event.stopImmediatePropagation();
+    event.preventDefault();
+    mapped.set(event.code, command);
+    send('keydown', command, event.repeat);
+  }, true);
+  window.addEventListener('keyup', (event) => {
+    if (!event.isTrusted) return;
+    const command = mapped.get(event.code);
+    if (command) {
+      event.stopImmediatePropagation();
+      mapped.delete(event.code);
+      send('keyup', command, false);
+    } else if (!panel.hidden) {
+      event.stopImmediatePropagation();
+    }
+  }, true);
+
+  // The panel: a row for each command, the volume, the defaults.
+  const rows = byId('settings-keys'), message = byId('settings-message'), volume = byId('volume');
+  function show() {
+    rows.replaceChildren();
+    for (const command of COMMANDS) {
+      const button = document.createElement('button');
+      button.dataset.command = command.name;
+      button.textContent = binding === command ? 'Press a key\u2026' : nameOfCode(codeOf(settings.keys, command));
+      button.setAttribute('aria-label', command.label + ': ' + button.textContent);
+      button.addEventListener('click', () => {
+        binding = command;
+        message.textContent = 'Press the key for ' + command.label + ' (Escape: keep ' +
+                              nameOfCode(codeOf(settings.keys, command)) + ').';
+        show();
+        rows.querySelector(`[data-command="${command.name}"]`).focus();
+      });
+      const label = document.createElement('span');
+      label.textContent = command.label;
+      rows.append(label, button);
+    }
+    volume.value = String(settings.volume);
+    byId('volume-value').textContent = settings.volume + ' %';
+    if (problem) message.textContent = problem;
+  }
+  function bind(command, code) {
+    binding = null;
+    if (code === 'Escape') {
+      message.textContent = command.label + ' keeps ' + nameOfCode(codeOf(settings.keys, command)) + '.';
+    } else if (conflict(settings.keys, command, code)) {
+      message.textContent = nameOfCode(code) + ' is already ' + conflict(settings.keys, command, code).label +
+                            '\u2019s key: ' + command.label + ' keeps ' + nameOfCode(codeOf(settings.keys, command)) +
+                            '.';
+    } else {
+      if (code === command.code) delete settings.keys[command.name];
+      else settings.keys[command.name] = code;
+      write();
+      message.textContent = command.label + ' is now ' + nameOfCode(code) + '.';
+    }
+    show();
+    rows.querySelector(`[data-command="${command.name}"]`).focus();
+  }
+  function open() {
+    binding = null;
+    message.textContent = '';
+    show();
+    panel.hidden = false;
+    rows.querySelector('button').focus();
+  }
+  function close() {
+    binding = null;
+    panel.hidden = true;
+    document.activeElement.blur();  // keys go back to the game
+  }
+  byId('settings-button').addEventListener('click', open);
+  byId('settings-close').addEventListener('click', close);
+  byId('settings-defaults').addEventListener('click', () => {
+    settings.keys = {};
+    write();
+    message.textContent = 'Every command has its own key again.';
+    show();
+  });
+  volume.addEventListener('input', () => {
+    settings.volume = Number(volume.value);
+    write();
+    show();
+  });
+
+  // The share of the speaker's level the page plays at, 0 to 1.
+  return { gain: () => settings.volume / 100 };
+})();
