@@ -230,6 +230,27 @@ TEST(FilePlaces, ScreenshotsGoToThePicturesFolderOrBesideTheClassicFile) {
     unsetenv("XDG_PICTURES_DIR");
 }
 
+// A user-dirs.dirs is read up to a megabyte (a few lines of folders); a
+// larger one is passed over as one that cannot be read.
+TEST(FilePlaces, AUserDirsOfMoreThanAMegabyteIsPassedOver) {
+    ScratchFolder scratch;
+    const std::string home = useScratchFolders(scratch);
+    fs::create_directories(scratch / "config");
+    const std::string folders = "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    struct Case {
+        size_t bytes;
+        std::string pictures;
+    };
+    for (const Case& c :
+         {Case{1u << 20, home + "/Bilder/Tumbrill"}, Case{(1u << 20) + 1, home + "/Pictures/Tumbrill"}}) {
+        SCOPED_TRACE(std::to_string(c.bytes) + " bytes");
+        std::string text = folders + "#" + std::string(c.bytes - folders.size() - 2, ' ') + "\n";
+        ASSERT_EQ(text.size(), c.bytes);
+        writeFile(scratch / "config" / "user-dirs.dirs", text);
+        EXPECT_EQ(chooseFilePlaces(false, "").screenshotFolder, c.pictures);
+    }
+}
+
 // A user-dirs.dirs that is no file is passed over at once: the pictures
 // go where they would without it. Should the look wait on the FIFO, a
 // writer comes after 5 s to end the wait and the test fails.

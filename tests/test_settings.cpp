@@ -324,6 +324,16 @@ TEST(Settings, BracketsAfterAnEscapedQuoteAreNoNesting) {
         EXPECT_EQ(joined(file.problems).find("nested"), std::string::npos) << joined(file.problems);
         EXPECT_EQ(file.settings.sound.volume, 40);
     }
+    // A file cut short just after the backslash of an escape: the look for
+    // nesting stops at the file's end (the sanitizers' build checks that it
+    // reads nothing past it), and the file is refused as it stands.
+    ScratchFolder folder;
+    std::string path = (folder / "t.toml").string();
+    writeFile(path, "[sound]\nvolume = 40\nx = \"\\");
+    SettingsFile file = loadSettings(path);
+    ASSERT_EQ(file.problems.size(), 1u) << joined(file.problems);
+    EXPECT_EQ(file.problems[0].find("nested"), std::string::npos) << file.problems[0];
+    EXPECT_EQ(file.problems[0].rfind(path + ":3", 0), 0u) << file.problems[0];
 }
 
 // Tables are read in the order of their names, bindings after the rest: the

@@ -57,6 +57,7 @@ TEST(SharpScaler, WholeMultiplesFitLetterboxed) {
         {1920, 1080, 200, {160, 40, 1600, 1000}},  // square pixels, 5.4 times: 5
         {1366, 768, 240, {203, 84, 960, 600}},    {960, 720, 240, {0, 60, 960, 600}},
         {800, 600, 240, {80, 100, 640, 400}},  // 3 rows need 3 columns: 2 x 2
+        {640, 399, 240, {160, 99, 320, 200}},  // one row: one column (two would be 0.5)
         {300, 200, 240, {17, 0, 266, 200}},    // not even 1 x 1: the plain fit
     };
     for (const auto& c : cases) {
