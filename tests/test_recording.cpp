@@ -534,6 +534,35 @@ TEST(Recording, ALastLineCutShortIsLeftOutWithAWarning) {
               "it\n");
 }
 
+// A recording may be as large as any file the game reads, and the page's
+// memory is scarce: the games and their ticks take the room they need, with
+// nothing spare from growing one at a time.
+TEST(Recording, TheGamesTakeTheRoomTheyNeedAndNoMore) {
+    const std::string header = "tumbrill-recording 1 start-level 3\n";
+    std::string longGame = header;
+    for (int i = 0; i < 1000; ++i) longGame += "0 1 2\n";
+    struct Case {
+        std::string text;
+        std::vector<size_t> ticks;
+    };
+    const Case cases[] = {
+        {header, {0}},
+        {header + "75 3 4\n80 4 5\n" + header + header + "1 2 3\n", {2, 0, 1}},
+        {header + "75 3 4\n80 4 5", {2}},
+        {header + "75 3 4\r\n80 4 5\r\n" + header, {2, 0}},
+        {longGame + longGame + header, {1000, 1000, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<RecordedGame> games = parseRecording(c.text, "room.rec");
+        ASSERT_EQ(games.size(), c.ticks.size()) << c.text;
+        EXPECT_EQ(games.capacity(), games.size()) << c.text;
+        for (size_t i = 0; i < games.size(); ++i) {
+            EXPECT_EQ(games[i].stream.size(), 3 * c.ticks[i]) << "game " << i + 1 << " of " << c.text;
+            EXPECT_EQ(games[i].stream.capacity(), games[i].stream.size()) << "game " << i + 1 << " of " << c.text;
+        }
+    }
+}
+
 TEST(Recording, AFileThatCannotBeCreatedEndsTheRunWithStatusOne) {
     ScratchFolder folder;
     test::RunResult r =

@@ -96,7 +96,8 @@ private:
     }
     static size_t ticksBeforeNextHeader(std::string_view text) {
         std::string_view game = text.substr(0, nextHeader(text, 0));
-        return std::min<size_t>(std::count(game.begin(), game.end(), '\n') + 1, (game.size() + 1) / 6);
+        size_t lines = std::count(game.begin(), game.end(), '\n') + (!game.empty() && game.back() != '\n');
+        return std::min(lines, (game.size() + 1) / 6);
     }
 
     std::string where() const { return sourceName_ + ":" + std::to_string(std::max(lineNumber_, 1)) + ": "; }
