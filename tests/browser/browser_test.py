@@ -30,6 +30,7 @@ Exit status 0: passed; 1: failed (also when the browser cannot start).
 import base64
 import json
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -1440,6 +1441,20 @@ def watch_dropped(browser, headless):
         "the refusal of a film")
     check("film.mp4 is too large for a recording" in said and browser.driver.current_url == page,
           f"a film dropped: {said!r}, the page at {browser.driver.current_url[:80]}")
+    # 8 MiB of ticks drawn at random compress to a link longer than any
+    # address a browser opens: refused, and the page and its game stay.
+    draw = random.Random(1)
+    noisy = os.path.join(tempfile.mkdtemp(), "noisy.tumbrill-rec")
+    with open(noisy, "w") as f:
+        f.write("tumbrill-recording 1 start-level 0\n")
+        f.writelines(f"{draw.randrange(256)} {draw.randint(1, 7)} {draw.randint(1, 7)}\n" for _ in range(900_000))
+    browser.driver.find_element("id", "watch-file").send_keys(noisy)
+    said = browser.wait_for(lambda: browser.js(
+        "const v = document.getElementById('watch-verdict'); return v && v.textContent.includes('noisy') && v.textContent"),
+        "the refusal of a recording too large for a link", timeout=60)
+    check("noisy.tumbrill-rec makes a link too long for a browser" in said and browser.driver.current_url == page
+          and browser.js("return window.tumbrill.controls()") == "menu",
+          f"a recording too large for a link: {said!r}, the page at {browser.driver.current_url[:80]}")
     quiet_console(browser, "with dropped files")
 
 

@@ -16,6 +16,7 @@ var tumbrillWatch = (function () {
   const PREFIX = '#watch=';
   const FILE = '/watched.tumbrill-rec';  // WATCHED in web_main.cpp
   const MAX_BYTES = 64 * 1024 * 1024;  // the most the game reads of a file (MAX_INPUT_BYTES)
+  const MAX_LINK = 2 * 1024 * 1024;    // the longest address Chromium opens
   const byId = (id) => document.getElementById(id);
   const verdictLine = byId('watch-verdict'), copyButton = byId('copy-link'), saveButton = byId('save-recording');
   let watching = null;  // the recording's bytes, once decoded
@@ -217,7 +218,15 @@ var tumbrillWatch = (function () {
       cannotWatch(file.name + ' cannot be read (' + error.message + ').');
       return;
     }
-    location.hash = await fragmentOf(bytes);
+    // A browser opens no address longer than it takes (Chromium's limit; a
+    // real recording of some 16 MB): such a link would lose the page.
+    const fragment = await fragmentOf(bytes), length = location.href.split('#')[0].length + fragment.length;
+    if (length > MAX_LINK) {
+      say('unreadable', 'This game cannot be watched: ' + file.name + ' makes a link too long for a browser (' +
+          length + ' characters; at most ' + MAX_LINK + ').');
+      return;
+    }
+    location.hash = fragment;
     location.reload();
   }
   byId('watch-file').addEventListener('change', (event) => {
