@@ -332,6 +332,19 @@ TEST(Outputs, AScriptOrRecordingAboveTheLimitIsRefusedByName) {
     }
 }
 
+// A large input is held once, in its own size: a recording of 64 MiB read
+// by a copy that grew as it went would need half as much again beside it.
+TEST(Outputs, AnInputIsHeldInExactlyItsSize) {
+    ScratchFolder folder;
+    const std::string bytes(1'000'000, 'x');  // no power of two, which growing by doubling would also reach
+    writeFile(folder / "long.rec", bytes);
+    std::string error;
+    std::optional<std::string> text = readInputFile((folder / "long.rec").string(), "recording", error);
+    ASSERT_TRUE(text) << error;
+    EXPECT_EQ(*text, bytes);
+    EXPECT_EQ(text->capacity(), bytes.size());
+}
+
 // Every file the program reads is refused at once, by name, when it is not
 // a regular file: a FIFO no one writes to, a link to one, a device. Each
 // run has a short limit: a reader that waits for a writer is killed (137).

@@ -539,8 +539,9 @@ TEST(Recording, ALastLineCutShortIsLeftOutWithAWarning) {
 // nothing spare from growing one at a time.
 TEST(Recording, TheGamesTakeTheRoomTheyNeedAndNoMore) {
     const std::string header = "tumbrill-recording 1 start-level 3\n";
-    std::string longGame = header;
+    std::string longGame = header, longLines = header;
     for (int i = 0; i < 1000; ++i) longGame += "0 1 2\n";
+    for (int i = 0; i < 10; ++i) longLines += "75 3 4\n";
     struct Case {
         std::string text;
         std::vector<size_t> ticks;
@@ -551,6 +552,7 @@ TEST(Recording, TheGamesTakeTheRoomTheyNeedAndNoMore) {
         {header + "75 3 4\n80 4 5", {2}},
         {header + "75 3 4\r\n80 4 5\r\n" + header, {2, 0}},
         {longGame + longGame + header, {1000, 1000, 0}},
+        {longLines + longLines, {10, 10}},
     };
     for (const Case& c : cases) {
         std::vector<RecordedGame> games = parseRecording(c.text, "room.rec");

@@ -60,15 +60,13 @@ public:
             bool unfinished = end == std::string_view::npos;
             text = unfinished ? std::string_view() : text.substr(end + 1);
             if (!unfinished || games.empty()) {
-                size_t before = games.size();
-                readLine(line, games);
-                if (games.size() > before) games.back().stream.reserve(3 * ticksBeforeNextHeader(text));
+                readLine(line, text, games);
                 continue;
             }
             // The last line has no newline: the recording may have been cut
             // short while it was written.
             try {
-                readLine(line, games);
+                readLine(line, text, games);
             } catch (const RecordingError&) {
                 if (warning)
                     *warning = where() + "the last line is cut short; the games are replayed up to the line before it";
@@ -104,10 +102,12 @@ private:
 
     [[noreturn]] void fail(const std::string& what) const { throw RecordingError(where() + what); }
 
-    void readLine(std::string_view line, std::vector<RecordedGame>& games) {
+    // One line; `rest` is the text after it.
+    void readLine(std::string_view line, std::string_view rest, std::vector<RecordedGame>& games) {
         splitWords(line, words_);
         if (!words_.empty() && words_[0] == RECORDING_FORMAT_NAME) {
             games.push_back(readHeader(words_));
+            games.back().stream.reserve(3 * ticksBeforeNextHeader(rest));
         } else if (games.empty()) {
             fail("not a tumbrill recording: it must begin with " + std::string(HEADER_SHAPE));
         } else {
