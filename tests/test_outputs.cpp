@@ -338,11 +338,9 @@ TEST(Outputs, AnInputIsHeldInExactlyItsSize) {
     ScratchFolder folder;
     const std::string bytes(1'000'000, 'x');  // no power of two, which growing by doubling would also reach
     writeFile(folder / "long.rec", bytes);
-    std::string error;
-    std::optional<std::string> text = readInputFile((folder / "long.rec").string(), "recording", error);
-    ASSERT_TRUE(text) << error;
-    EXPECT_EQ(*text, bytes);
-    EXPECT_EQ(text->capacity(), bytes.size());
+    const std::string text = readInputFile((folder / "long.rec").string(), "recording");
+    EXPECT_EQ(text, bytes);
+    EXPECT_EQ(text.capacity(), bytes.size());
 }
 
 // Every file the program reads is refused at once, by name, when it is not

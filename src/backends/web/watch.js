@@ -222,8 +222,8 @@ var tumbrillWatch = (function () {
     // real recording of some 16 MB): such a link would lose the page.
     const fragment = await fragmentOf(bytes), length = location.href.split('#')[0].length + fragment.length;
     if (length > MAX_LINK) {
-      say('unreadable', 'This game cannot be watched: ' + file.name + ' makes a link too long for a browser (' +
-          length + ' characters; at most ' + MAX_LINK + ').');
+      cannotWatch(file.name + ' makes a link too long for a browser (' + length + ' characters; at most ' + MAX_LINK +
+                  ').');
       return;
     }
     location.hash = fragment;
