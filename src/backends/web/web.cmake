@@ -27,7 +27,7 @@ add_custom_command(
 
 # The game's code once, for the page and for the measurement of what
 # Asyncify costs (bench/web/).
-add_library(web_game OBJECT ${GAME_SOURCES} ${FONT_TABLE_CPP})
+add_library(web_game OBJECT ${GAME_SOURCES} src/files/file_system_web.cpp ${FONT_TABLE_CPP})
 target_include_directories(web_game PUBLIC src)
 target_compile_definitions(web_game PUBLIC TUMBRILL_VERSION="${PROJECT_VERSION}")
 target_compile_options(web_game PUBLIC -O2 -fexceptions)
