@@ -81,11 +81,39 @@ public:
         return ReplayJump::None;
     }
     std::vector<int> started;  // the games in the order they started
+    int ticks() const { return ticks_; }
 
 private:
     std::vector<std::pair<int, ReplayJump>> plan_;
     int ticks_ = 0;
 };
+
+// Stop leaves the replay for the title wherever it is asked for, the last
+// game's closing second too, and even where the end of the last game would
+// end the program.
+TEST(Demo, StopLeavesTheReplayAndNeverEndsTheProgram) {
+    std::vector<RecordedGame> games = loadRecording(TUMBRILL_SOURCE_DIR "/tests/runs/game/games.rec");
+    int ticks = 0;
+    {
+        JumpingMachine machine({});
+        Game game(machine);
+        test::prepareGame(game);
+        game.demoGames = games;
+        runDemo(game);
+        ticks = machine.ticks();
+    }
+    for (int at : {1, 3, ticks}) {
+        SCOPED_TRACE("stopped at tick " + std::to_string(at) + " of " + std::to_string(ticks));
+        JumpingMachine machine({{at, ReplayJump::Stop}});
+        Game game(machine);
+        test::prepareGame(game);
+        game.demoGames = games;
+        game.demoExit = true;
+        EXPECT_NO_THROW(runDemo(game));
+        EXPECT_EQ(machine.ticks(), at);
+        EXPECT_EQ(machine.started.size(), at == ticks ? 2u : 1u);
+    }
+}
 
 // Next, previous and restart start the game they name afresh; the replay
 // ends after the last game, as it ends there with no jumps at all.

@@ -75,6 +75,7 @@ TEST(ReplayControls, AJumpIsTakenOnceAndStoppingForgetsIt) {
         {ReplayKey::Next, ReplayJump::Next},
         {ReplayKey::Previous, ReplayJump::Previous},
         {ReplayKey::Restart, ReplayJump::Restart},
+        {ReplayKey::Stop, ReplayJump::Stop},
     };
     for (auto [key, jump] : keys) {
         c.press(key);

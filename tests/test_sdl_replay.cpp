@@ -5,9 +5,10 @@
 // previous game, on a game's first and last tick and in its closing
 // second. Whatever the keys, every game starts afresh and goes tick for
 // tick as the plain replay (and --verify) has it; a step while paused is
-// one tick and no more, and the clock stands still between steps; a jump
-// is taken in the game it was asked for, paused or not, and starts the
-// game it names.
+// one tick and no more, and the clock stands still between steps (P pauses
+// and resumes as Space does); a jump is taken in the game it was asked
+// for, paused or not, and starts the game it names. Escape, or any other
+// key of the game's, leaves the replay.
 //
 // TUMBRILL_REPLAY_CASES=N runs N sequences instead of the usual few,
 // TUMBRILL_REPLAY_SEED=S starts at seed S; a failure names its seed.
@@ -202,6 +203,7 @@ ReplayJump jumpOf(SDL_Keycode key) {
 const char* nameOf(SDL_Keycode key) {
     switch (key) {
         case SDLK_SPACE: return "Space";
+        case SDLK_p: return "P";
         case SDLK_RIGHT: return "Right";
         case SDLK_UP: return "Up";
         case SDLK_DOWN: return "Down";
@@ -255,6 +257,9 @@ private:
         }
     }
 
+    // Space and the game's own pause key in turn: either pauses and resumes.
+    SDL_Keycode pauseKey() { return pauseKeys_++ % 2 ? SDLK_p : SDLK_SPACE; }
+
     void beStill(int ticksAllowed) {
         state_ = State::Still;
         stillSince_ = Clock::now();
@@ -286,7 +291,7 @@ private:
         } else if (random_.chance(0.03)) {
             pressNow(random_.chance(0.5) ? SDLK_DOWN : SDLK_UP);
         } else if (random_.chance(edge ? 0.2 : 0.02)) {
-            pressNow(SDLK_SPACE);
+            pressNow(pauseKey());
             state_ = State::PauseAsked;
             stepsLeft_ = random_.below(4);
         }
@@ -324,7 +329,7 @@ private:
         }
         if (Clock::now() - stillSince_ < STILL_WHILE_PAUSED) return;
         if (stepsLeft_-- <= 0) {
-            pressNow(SDLK_SPACE);
+            pressNow(pauseKey());
             state_ = State::Running;
         } else if (jumps < MAX_JUMPS && random_.chance(0.3)) {
             pressNow(random_.chance(0.5) ? SDLK_PAGEDOWN : SDLK_HOME);
@@ -356,6 +361,7 @@ private:
     const std::vector<Replay>& plain_;
     State state_ = State::Running;
     int ticksInStep_ = 0;
+    int pauseKeys_ = 0;
     int stepsLeft_ = 0;
     int ticksAllowed_ = 0;
     size_t startsAtStep_ = 0;
@@ -456,6 +462,53 @@ TEST(SdlReplay, RandomKeysLeaveEveryGameAsThePlainReplayHasIt) {
         EXPECT_GT(steps, 0);
         EXPECT_GT(lastTickJumps, 0);
         EXPECT_GT(pausedJumps, 0);
+    }
+}
+
+// Escape leaves a replay for the title, paused or not, as any key of the
+// game's does while it plays; the games after it are not played.
+TEST(SdlReplay, EscapeOrAnotherKeyLeavesTheReplay) {
+    std::vector<RecordedGame> games = loadRecording(TUMBRILL_SOURCE_DIR "/tests/runs/game/games.rec");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    struct Case {
+        SDL_Keycode key;
+        bool paused;  // the replay is paused first
+    };
+    for (Case c : {Case{SDLK_ESCAPE, false}, Case{SDLK_a, false}, Case{SDLK_ESCAPE, true}}) {
+        SCOPED_TRACE(std::string(SDL_GetKeyName(c.key)) + (c.paused ? ", paused" : ""));
+        auto window = makeSdlPlatform(SdlOptions{});
+        Watcher watcher(*window);
+        Game game(watcher);
+        watcher.game = &game;
+        test::prepareGame(game);
+        game.demoGames = games;
+        game.demoExit = true;
+        std::optional<Clock::time_point> pausedAt;
+        bool pressed = false;
+        auto start = Clock::now();
+        watcher.onTick = [&] {
+            if (watcher.played.back().ticks.size() != 5 || pausedAt || pressed) return;
+            if (c.paused) {
+                press(SDLK_SPACE);
+                pausedAt = Clock::now();
+            } else {
+                press(c.key);
+                pressed = true;
+            }
+        };
+        watcher.onPoll = [&] {
+            if (pausedAt && !pressed && Clock::now() - *pausedAt > 300ms) {
+                press(c.key);
+                pressed = true;
+            }
+            if (Clock::now() - start < 10s) return;
+            ADD_FAILURE() << "the replay went on after the key";
+            throw CloseRequested{};
+        };
+        EXPECT_NO_THROW(runDemo(game)) << "the replay was not left";
+        ASSERT_EQ(watcher.played.size(), 1u);
+        EXPECT_LT(watcher.played.front().ticks.size(), 10u);
     }
 }
 

@@ -143,6 +143,16 @@ TEST(WebKeyboard, AltEnterTogglesFullscreenAndStaysAwayFromTheGame) {
     EXPECT_EQ(keyboard.port(), 28);
 }
 
+TEST(WebKeyboard, AReplaysControlsAreTheWindowsKeysAndPPausesToo) {
+    const std::pair<std::string_view, std::optional<ReplayKey>> cases[] = {
+        {"Space", ReplayKey::Pause},     {"KeyP", ReplayKey::Pause},       {"ArrowRight", ReplayKey::Step},
+        {"ArrowUp", ReplayKey::Faster},  {"ArrowDown", ReplayKey::Slower}, {"PageDown", ReplayKey::Next},
+        {"PageUp", ReplayKey::Previous}, {"Home", ReplayKey::Restart},     {"Escape", ReplayKey::Stop},
+        {"ArrowLeft", std::nullopt},     {"Enter", std::nullopt},          {"KeyQ", std::nullopt},
+    };
+    for (const auto& [code, key] : cases) EXPECT_EQ(replayKeyOfCode(code), key) << code;
+}
+
 TEST(WebKeyboard, TheBufferHoldsFifteenEntriesAndDropsTheRest) {
     WebKeyboard keyboard;
     for (int i = 0; i < KEY_BUFFER_SIZE + 5; ++i) keyboard.keyDown(plain("KeyA", "a"));

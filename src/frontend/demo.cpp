@@ -91,12 +91,12 @@ void runDemo(Game& game) {
         const RecordedGame& recorded = game.demoGames[static_cast<size_t>(i)];
         game.host.replayStarts(i + 1, count);
         Replayed replayed = replayGame(game, StreamView{recorded.stream}, recorded.startLevel, jump);
-        if (replayed == Replayed::Stopped) {
+        // A jump asked for in the game's closing second is the game's own.
+        if (replayed == Replayed::Ended) jump = game.host.takeReplayJump();
+        if (replayed == Replayed::Stopped || jump == ReplayJump::Stop) {
             game.onlyWatching = false;
             return;
         }
-        // A jump asked for in the game's closing second is the game's own.
-        if (replayed == Replayed::Ended) jump = game.host.takeReplayJump();
         if (jump == ReplayJump::Previous) i = std::max(i - 1, 0);
         else if (jump != ReplayJump::Restart) ++i;
     }

@@ -8,8 +8,9 @@ namespace tumbrill {
 
 void loadDemoStream(Game& game);
 // Replays the games of game.demoGames when there are any, otherwise the
-// built-in game; returns at the end or as soon as a key is pressed. With
-// game.demoExit, the end of the last recorded game ends the program.
+// built-in game; returns at the end, as soon as a key of the game's is
+// pressed, or when the player stops the replay (Escape, the page's Stop).
+// With game.demoExit, the end of the last recorded game ends the program.
 void runDemo(Game& game);
 
 }  // namespace tumbrill

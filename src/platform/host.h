@@ -29,8 +29,9 @@ enum class Controls {
     AnyKey,     // the high-score screen waits for any key
 };
 
-// What the player asked of a replay of recorded games (see Host).
-enum class ReplayJump { None, Next, Previous, Restart };
+// What the player asked of a replay of recorded games (see Host): a jump
+// to a game, or Stop, which leaves the replay for the title.
+enum class ReplayJump { None, Next, Previous, Restart, Stop };
 
 class Host {
 public:

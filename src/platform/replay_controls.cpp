@@ -40,6 +40,7 @@ void ReplayControls::press(ReplayKey key) {
         case ReplayKey::Next: jump_ = ReplayJump::Next; break;
         case ReplayKey::Previous: jump_ = ReplayJump::Previous; break;
         case ReplayKey::Restart: jump_ = ReplayJump::Restart; break;
+        case ReplayKey::Stop: jump_ = ReplayJump::Stop; break;
     }
 }
 

@@ -2,8 +2,8 @@
 // The controls of a replay of recorded games (--demo FILE in the window, a
 // watched recording in the page): pause and resume, one tick forward while
 // paused, speeds from 1/4 x to 8 x, the next and the previous game, the game
-// again from its start. They work only while recorded games play; elsewhere
-// every key is the game's.
+// again from its start, and leaving the replay for the title. They work
+// only while recorded games play; elsewhere every key is the game's.
 #pragma once
 
 #include <chrono>
@@ -15,7 +15,7 @@
 
 namespace tumbrill {
 
-enum class ReplayKey { Pause, Step, Faster, Slower, Next, Previous, Restart };
+enum class ReplayKey { Pause, Step, Faster, Slower, Next, Previous, Restart, Stop };
 
 class ReplayControls {
 public:

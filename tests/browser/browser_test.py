@@ -1337,7 +1337,8 @@ def clock_rate(browser, seconds):
 def replay_keys(browser, headless):
     """The window's replay keys in the page: Space pauses (the state stands
     still) and resumes, Right steps one tick, Up twice runs the clock some
-    four times as fast, Page Down starts the second game."""
+    four times as fast, Page Down starts the second game, P pauses and
+    resumes it as Space does, and Escape leaves for the title."""
     watch_games(browser, headless)
     def key(name):
         return (lambda: browser.key(name, "keyDown"), lambda: browser.key(name, "keyUp"))
@@ -1350,16 +1351,33 @@ def replay_keys(browser, headless):
     check(0.6 < normal < 1.4, f"at 1x the game's clock ran at {normal:.2f} of real time")
     check(2.5 < fast / normal < 5.5, f"4x ran the clock {fast / normal:.2f} times as fast as 1x")
     control(browser, *key("PageDown"), lambda r: r["status"].startswith("game 2 of 2, "), "the second game")
+    control(browser, *key("P"), lambda r: r["status"].endswith(", paused"), "P to pause the replay")
+    control(browser, *key("P"), lambda r: not r["status"].endswith(", paused"), "P to resume the replay")
+    left_for_the_title(browser, key("Escape"), "Escape")
     quiet_console(browser, "with the replay keys")
+
+
+def left_for_the_title(browser, stop, what):
+    """`stop` (pressed, let go) leaves the replay for the title menu; the
+    replay's bar goes and the pad of a touch screen comes back."""
+    stop[0]()
+    stop[1]()
+    browser.wait_for(lambda: browser.js(
+        "return !window.tumbrill.replay() && window.tumbrill.controls() === 'menu'"
+        " && document.getElementById('replay').hidden && !document.documentElement.classList.contains('replaying')"),
+        f"{what} to leave the replay for the title menu")
 
 
 def replay_buttons(browser, headless):
     """On a phone the replay's buttons, a finger wide and named, do what the
     keys do: pause (the state stands still), one tick forward, faster, next
-    game; the touch pad's presence stops nothing."""
+    game, and Stop leaves for the title; the touch pad is hidden while the
+    replay plays, so that its keys leave nothing, and comes back after."""
     phone = TouchScreen(browser)
     watch_games(browser, headless)
-    names = ["Previous game", "Game again", "Slower", "Pause", "One tick forward", "Faster", "Next game"]
+    pads_shown = "return Array.from(document.querySelectorAll('.pad'), (p) => p.offsetParent !== null)"
+    check(browser.js(pads_shown) == [False, False], f"the pad is shown while the replay plays: {browser.js(pads_shown)}")
+    names = ["Previous game", "Game again", "Slower", "Pause", "One tick forward", "Faster", "Next game", "Stop"]
     boxes = browser.js("""
         return Array.from(document.querySelectorAll('#replay button'), (b) => {
             const r = b.getBoundingClientRect();
@@ -1377,6 +1395,8 @@ def replay_buttons(browser, headless):
           == "false", "the Pause button stays pressed after the replay went on")
     control(browser, *finger("Faster"), lambda r: r["status"].endswith(", 2x"), "the replay at 2x")
     control(browser, *finger("Next game"), lambda r: r["status"].startswith("game 2 of 2, "), "the second game")
+    left_for_the_title(browser, finger("Stop"), "Stop")
+    check(browser.js(pads_shown) == [True, True], "the pad did not come back after the replay")
     quiet_console(browser, "with the replay buttons")
 
 

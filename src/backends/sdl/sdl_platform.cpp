@@ -39,8 +39,13 @@ constexpr auto VOICE_WAIT = milliseconds(10);
 // the signals that end it.
 constexpr int PAUSED_WAIT_MS = 250;
 
-// The keys of a replay's controls, while recorded games play.
-std::optional<ReplayKey> replayKeyOf(SDL_Keycode key) {
+// The keys of a replay's controls, while recorded games play: the keys
+// that pause a game (P, or those bound to pause) pause the replay too, and
+// Escape leaves it, as any key of the game's does, even one pressed between
+// two pieces, when the game does not look.
+std::optional<ReplayKey> replayKeyOf(SDL_Keycode key, const Bindings& bindings) {
+    for (const GameKey* command : bindings.forKey(key, Controls::Play))
+        if (command->name == "pause") return ReplayKey::Pause;
     switch (key) {
         case SDLK_SPACE: return ReplayKey::Pause;
         case SDLK_RIGHT: return ReplayKey::Step;
@@ -49,6 +54,7 @@ std::optional<ReplayKey> replayKeyOf(SDL_Keycode key) {
         case SDLK_PAGEDOWN: return ReplayKey::Next;
         case SDLK_PAGEUP: return ReplayKey::Previous;
         case SDLK_HOME: return ReplayKey::Restart;
+        case SDLK_ESCAPE: return ReplayKey::Stop;
         default: return std::nullopt;
     }
 }
@@ -251,7 +257,7 @@ void SdlPlatform::handle(const SDL_Event& event) {
                 pause_.playerBack();  // the key that ends the pause is not the game's
                 break;
             }
-            if (auto key = replayKeyOf(event.key.keysym.sym); key && replaying()) {
+            if (auto key = replayKeyOf(event.key.keysym.sym, bindings_); key && replaying()) {
                 if (!event.key.repeat) pressReplay(*key);
                 swallowText_ = true;
                 break;
@@ -263,7 +269,7 @@ void SdlPlatform::handle(const SDL_Event& event) {
             }
             break;
         case SDL_KEYUP:
-            if (replayKeyOf(event.key.keysym.sym) && replaying()) break;
+            if (replayKeyOf(event.key.keysym.sym, bindings_) && replaying()) break;
             keyboard_.keyUp(event.key.keysym);
             break;
         case SDL_MOUSEMOTION: screen_.pointerMoved(Clock::now()); break;

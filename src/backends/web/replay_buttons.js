@@ -2,14 +2,17 @@
 // The buttons of a replay's controls, shown while recorded games play, and
 // the line that tells how the replay stands (the window's title). Each
 // button presses the key that does the same in the window, as a key event of
-// the page, which the game takes as it takes the keyboard's.
+// the page, which the game takes as it takes the keyboard's; Stop presses
+// Escape, which leaves the replay for the title. While the replay plays the
+// touch pad is hidden: its keys would leave the replay too, and the bar
+// takes the touches.
 (function () {
   'use strict';
   const bar = document.getElementById('replay'), statusLine = document.getElementById('replay-status');
   const pause = bar.querySelector('button[data-code="Space"]');
   // KeyboardEvent.key of the keys the buttons press, by KeyboardEvent.code.
   const KEYS = { PageUp: 'PageUp', Home: 'Home', ArrowDown: 'ArrowDown', Space: ' ', ArrowRight: 'ArrowRight',
-                 ArrowUp: 'ArrowUp', PageDown: 'PageDown' };
+                 ArrowUp: 'ArrowUp', PageDown: 'PageDown', Escape: 'Escape' };
   function send(type, code) {
     window.dispatchEvent(new KeyboardEvent(type, { key: KEYS[code], code, bubbles: true, cancelable: true }));
   }
@@ -47,6 +50,7 @@
     const status = event.detail;
     if (bar.hidden !== !status) {
       bar.hidden = !status;
+      document.documentElement.classList.toggle('replaying', !!status);
       window.dispatchEvent(new Event('resize'));  // the picture takes its new place
     }
     statusLine.textContent = status;

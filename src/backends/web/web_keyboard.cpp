@@ -61,9 +61,9 @@ int hidUsageOfCode(std::string_view code) {
 
 std::optional<ReplayKey> replayKeyOfCode(std::string_view code) {
     constexpr std::pair<std::string_view, ReplayKey> KEYS[] = {
-        {"Space", ReplayKey::Pause},      {"ArrowRight", ReplayKey::Step}, {"ArrowUp", ReplayKey::Faster},
-        {"ArrowDown", ReplayKey::Slower}, {"PageDown", ReplayKey::Next},   {"PageUp", ReplayKey::Previous},
-        {"Home", ReplayKey::Restart},
+        {"Space", ReplayKey::Pause},     {"KeyP", ReplayKey::Pause},       {"ArrowRight", ReplayKey::Step},
+        {"ArrowUp", ReplayKey::Faster},  {"ArrowDown", ReplayKey::Slower}, {"PageDown", ReplayKey::Next},
+        {"PageUp", ReplayKey::Previous}, {"Home", ReplayKey::Restart},     {"Escape", ReplayKey::Stop},
     };
     for (auto [name, key] : KEYS)
         if (name == code) return key;

@@ -33,7 +33,8 @@ struct WebKeyOutcome {
 int hidUsageOfCode(std::string_view code);
 
 // The control of a replay that a key (KeyboardEvent.code) is while
-// recorded games play: the window's keys, by their places.
+// recorded games play: the window's keys, by their places (P pauses as
+// Space does; Escape leaves the replay).
 std::optional<ReplayKey> replayKeyOfCode(std::string_view code);
 
 class WebKeyboard {
