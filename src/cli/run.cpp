@@ -175,9 +175,9 @@ bool loadScores(Game& game, bool window) {
 }
 
 // A fatal error before the game starts: on stderr, and in a window session
-// in a message box too.
-int fail(const Options& options, int status, const std::string& message) {
-    std::string advice = options.headless ? "" : fatalAdvice(message);
+// in a message box too, with `advice` (what to do; may be empty).
+int fail(const Options& options, int status, const std::string& message, std::string advice) {
+    if (options.headless) advice.clear();
     try {
         if (!options.headless) {
             windowModule().showFatalError(message, advice);
@@ -283,6 +283,9 @@ int readInputs(const Options& options, Inputs& inputs) {
         if (!options.demoPath.empty()) inputs.demoGames = loadRecording(options.demoPath, &warning);
         if (!warning.empty()) std::fprintf(stderr, "tumbrill: warning: %s\n", warning.c_str());
         refuseSharedFiles(filesOfTheRun(options, inputs.script, inputs.places.scoreFile));
+    } catch (const RecordingError& error) {
+        // Opened from the desktop, the recording's problem shows in a box.
+        return fail(options, 2, error.what(), "");
     } catch (const BadInput& error) {
         std::fprintf(stderr, "tumbrill: %s\n", error.what());
         return 2;
@@ -357,7 +360,7 @@ bool openOutputs(const Options& options, Game& game, HeadlessPlatform* headless,
                                   options.scriptPath.empty());
         }
     } catch (const std::runtime_error& error) {  // a damaged score file, an output that cannot be created
-        status = fail(options, 1, error.what());
+        status = fail(options, 1, error.what(), fatalAdvice(error.what()));
         return false;
     } catch (const OutputFailed&) {  // reported as it failed
         status = 1;
@@ -387,7 +390,7 @@ int run(const Options& options) {
         inputs.warnings.clear();
     } catch (const std::runtime_error& error) {
         for (const std::string& warning : inputs.warnings) std::fprintf(stderr, "tumbrill: %s\n", warning.c_str());
-        return fail(options, 1, error.what());
+        return fail(options, 1, error.what(), fatalAdvice(error.what()));
     }
 
     Game game(*backEnd);

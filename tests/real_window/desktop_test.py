@@ -545,6 +545,37 @@ def a_long_message_fits_its_box(binary, folder):
             desktop.close()
 
 
+def an_unreadable_recording_shows_the_box(binary, folder):
+    """A recording opened from the desktop that cannot be watched (damaged,
+    missing, a folder) stops the game with the box of a fatal error, as a
+    damaged score file does, before any window opens; stderr says what it
+    always said, and the game ends with status 2 once the box is closed."""
+    damaged = os.path.join(folder, "damaged.tumbrill-rec")
+    with open(damaged, "w") as f:
+        f.write("a shopping list\n")
+    missing = os.path.join(folder, "missing.tumbrill-rec")
+    a_folder = os.path.join(folder, "folder.tumbrill-rec")
+    os.makedirs(a_folder)
+    desktop = Desktop(folder, 1024, 768)
+    try:
+        for path in (damaged, missing, a_folder):
+            said = subprocess.run([binary, "--headless", path], capture_output=True, text=True, timeout=30).stderr
+            check(said.startswith(f"tumbrill: {path}"), f"a headless run says {said!r}")
+            desktop.start(binary, path)
+            box = desktop.find_box()
+            check(not subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tumbrill$"],
+                                     env=desktop.env(), capture_output=True, timeout=30).stdout.split(),
+                  f"{path}: a game window opened")
+            desktop.focus(box)
+            desktop.xdotool("key", "--window", box, "Return")
+            status = desktop.game.wait(timeout=30)
+            check(status == 2, f"{path}: the game ended with status {status}: {desktop.log()[:300]}")
+            check(desktop.log() == said, f"{path}: stderr says {desktop.log()!r}, not {said!r}")
+            wait_until(lambda: not desktop.shown_boxes(), "the box to go with the game", 10)
+    finally:
+        desktop.close()
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     # SDL shows its message boxes through zenity.
@@ -557,7 +588,8 @@ def main():
                  a_lost_request_to_show_the_window_is_made_again, a_refused_request_is_not_the_end,
                  window_state_is_remembered,
                  damaged_table_asks_what_to_do, two_damaged_table_boxes_lose_no_table,
-                 close_signals_end_the_game_and_its_box, a_long_message_fits_its_box):
+                 close_signals_end_the_game_and_its_box, a_long_message_fits_its_box,
+                 an_unreadable_recording_shows_the_box):
         if only and test.__name__ not in only:
             continue
         folder = tempfile.mkdtemp(prefix="tumbrill-desktop-")
