@@ -23,6 +23,7 @@
 
 #include "backends/sdl/sdl_platform.h"
 #include "backends/sdl/sdl_sound.h"
+#include "backends/sdl/status_line.h"
 #include "engine/game.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
@@ -151,6 +152,82 @@ TEST_F(SdlPlatformTest, F12SavesTheScreenUnderTheNextFreeName) {
     auto until = Clock::now() + std::chrono::seconds(30);
     while (Clock::now() < until && std::string(SDL_GetWindowTitle(window)) != "Tumbrill") platform->readPort();
     EXPECT_STREQ(SDL_GetWindowTitle(window), "Tumbrill");
+}
+
+// While a recording plays, how it stands shows on a line in a strip under
+// the picture, which makes room for it, with either painter: the window's
+// own pixels, or a renderer (SDL's software one). The picture keeps its own
+// colours, the strip holds nothing of it, and a screenshot is the picture
+// alone. Once the replay ends, the picture takes the whole window again.
+TEST_F(SdlPlatformTest, TheReplaysLineIsUnderThePictureNeverInIt) {
+    for (const char* renderer : {"", "software"}) {
+        SCOPED_TRACE(std::string("SDL_RENDER_DRIVER=") + renderer);
+        if (*renderer) setenv("SDL_RENDER_DRIVER", renderer, 1);
+        else unsetenv("SDL_RENDER_DRIVER");
+        test::ScratchFolder scratch;
+        SdlOptions options;
+        options.width = 640;
+        options.height = 480;
+        options.screenshotFolder = scratch.path().string();
+        auto platform = open(options);
+        platform->video.pixels.fill(15);
+        platform->video.palette[15] = {63, 63, 63};
+        ++platform->video.writes;
+        platform->replayStarts(1, 2);
+        auto settle = [&] {
+            auto until = Clock::now() + std::chrono::milliseconds(300);
+            while (Clock::now() < until) platform->readPort();
+        };
+        settle();
+        SDL_Window* window = theWindow();
+        ASSERT_NE(window, nullptr);
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->format->BytesPerPixel, 4);
+        auto grey = [&](int x, int y) {
+            uint32_t pixel = static_cast<const uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x];
+            uint8_t r, g, b;
+            SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+            EXPECT_TRUE(r == g && g == b) << x << ", " << y;
+            return r;
+        };
+        WindowLayout layout = layOutWindow(surface->w, surface->h, 240, false, true);
+        ASSERT_GT(layout.strip.height, 0);
+        EXPECT_EQ(layout.strip.y + layout.strip.height, surface->h);
+        EXPECT_LE(layout.picture.y + layout.picture.height, layout.strip.y);
+        int ink = 0;
+        for (int y = layout.strip.y; y < surface->h; ++y)
+            for (int x = 0; x < surface->w; ++x) {
+                uint8_t level = grey(x, y);
+                ASSERT_TRUE(level == 0 || level == LINE_INK)
+                    << "the strip shows " << int{level} << " at " << x << ", " << y;
+                ink += level == LINE_INK;
+            }
+        EXPECT_GT(ink, 100) << "no line in the strip";
+        const PictureArea& picture = layout.picture;
+        for (int y : {picture.y, picture.y + picture.height / 2, picture.y + picture.height - 1})
+            for (int x : {picture.x, picture.x + picture.width / 2, picture.x + picture.width - 1})
+                EXPECT_EQ(grey(x, y), 255) << "the picture at " << x << ", " << y;
+
+        pushKey(SDL_KEYDOWN, SDL_SCANCODE_F12);
+        settle();
+        test::PngPicture png = test::readPng(scratch / "tumbrill-0001.png");
+        ASSERT_EQ(png.width, SCREEN_WIDTH);
+        ASSERT_EQ(png.height, SCREEN_HEIGHT);
+        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+            for (int x = 0; x < SCREEN_WIDTH; ++x) ASSERT_EQ(png.at(x, y), 15) << x << ", " << y;
+
+        platform->useControls(Controls::Menu);  // the replay ends with the demo
+        settle();
+        surface = SDL_GetWindowSurface(window);
+        WindowLayout whole = layOutWindow(surface->w, surface->h, 240, false, false);
+        EXPECT_EQ(whole.strip.height, 0);
+        int bottom = whole.picture.y + whole.picture.height - 1;
+        EXPECT_EQ(grey(whole.picture.x + whole.picture.width / 2, bottom), 255) << "the picture's last row";
+        EXPECT_EQ(grey(whole.picture.x + 2, bottom), 255) << "the picture's last row";
+        platform.reset();
+    }
+    unsetenv("SDL_RENDER_DRIVER");
 }
 
 // A warning shows in the title; a screenshot that cannot be written is one.

@@ -229,6 +229,8 @@ void SdlScreen::passTime(std::chrono::steady_clock::time_point now) {
 void SdlScreen::showStatus(const std::string& status) {
     if (status == status_) return;
     status_ = status;
+    painter_->showLine(status);
+    repaint_ = true;
     showTitle();
 }
 

@@ -32,7 +32,8 @@ public:
     // The title tells that the game is paused.
     void showPaused(bool paused);
     void windowEvent(const SDL_WindowEvent& event);
-    // Shows how a replay stands in the title ("" for none).
+    // Shows how a replay stands in the title and on the line under the
+    // picture ("" for none).
     void showStatus(const std::string& status);
     // Shows a few words in the window's title for a few seconds.
     void showNote(const std::string& text, std::chrono::steady_clock::time_point now);

@@ -4,15 +4,19 @@
 #include <cstring>
 #include <vector>
 
+#include "backends/sdl/status_line.h"
+
 namespace tumbrill {
 
 void SurfacePainter::paint(const VideoMemory& video, bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface || surface->format->BytesPerPixel != 4) return;
-    if (!scaler_ || surface->w != width_ || surface->h != height_) {
-        scaler_.emplace(surface->w, surface->h, logicalHeight_, wholeMultiples_);
+    WindowLayout layout = layOutWindow(surface->w, surface->h, logicalHeight_, wholeMultiples_, !line_.empty());
+    if (!scaler_ || surface->w != width_ || surface->h != height_ || layout.strip.height != stripHeight_) {
+        scaler_.emplace(surface->w, surface->h - layout.strip.height, logicalHeight_, wholeMultiples_);
         width_ = surface->w;
         height_ = surface->h;
+        stripHeight_ = layout.strip.height;
         whole = true;
     }
     bool recoloured = colours_.update(video, surface->format);
@@ -34,6 +38,14 @@ void SurfacePainter::paint(const VideoMemory& video, bool whole) {
         scaler_->paint(video.pixels, colours_.colours(), changed, area_pixels, surface->pitch);
 
     if (whole) {
+        if (layout.strip.height > 0) {
+            auto* strip = static_cast<uint8_t*>(surface->pixels) +
+                          static_cast<size_t>(layout.strip.y) * static_cast<size_t>(surface->pitch);
+            paintStatusLine(line_, layout, SDL_MapRGB(surface->format, LINE_INK, LINE_INK, LINE_INK),
+                            SDL_MapRGB(surface->format, 0, 0, 0),
+                            {strip, static_cast<size_t>(layout.strip.height) * static_cast<size_t>(surface->pitch)},
+                            surface->pitch);
+        }
         SDL_UpdateWindowSurface(window_);
         return;
     }

@@ -31,6 +31,7 @@ private:
     std::optional<SharpScaler> scaler_;
     int width_ = 0;
     int height_ = 0;
+    int stripHeight_ = 0;  // the status line's rows at the window's foot
     ColourTable colours_;
     std::array<uint8_t, SCREEN_WIDTH * SCREEN_HEIGHT> shown_{};
     std::vector<SDL_Rect> rects_;  // kept, so that painting allocates nothing

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "backends/sdl/texture_painter.h"
 
+#include <string>
+
+#include "backends/sdl/status_line.h"
 #include "platform/sharp_scaler.h"
 
 namespace tumbrill {
@@ -10,9 +13,6 @@ TexturePainter::TexturePainter(SDL_Renderer* renderer, int logicalHeight, bool w
       logicalHeight_(logicalHeight),
       wholeMultiples_(wholeMultiples),
       format_(SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888)) {
-    // Integer scaling places the picture itself, at whole factors of its
-    // own for columns and rows (fitPicture); otherwise the renderer fits it.
-    if (!wholeMultiples) SDL_RenderSetLogicalSize(renderer_, SCREEN_WIDTH, logicalHeight_);
     reset();
 }
 
@@ -23,10 +23,12 @@ TexturePainter::~TexturePainter() {
 }
 
 void TexturePainter::destroyTextures() {
+    if (lineTexture_) SDL_DestroyTexture(lineTexture_);
     if (enlarged_) SDL_DestroyTexture(enlarged_);
     if (picture_) SDL_DestroyTexture(picture_);
-    enlarged_ = picture_ = nullptr;
+    lineTexture_ = enlarged_ = picture_ = nullptr;
     factor_ = 0;
+    lineShown_.clear();
 }
 
 void TexturePainter::reset() {
@@ -58,10 +60,13 @@ void TexturePainter::paint(const VideoMemory& video, bool) {
 
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    PictureArea area = fitPicture(width, height, logicalHeight_, wholeMultiples_);
+    // The picture goes where fitPicture puts it in the output less the
+    // status line's strip, as the renderer's logical size would put it.
+    WindowLayout layout = layOutWindow(width, height, logicalHeight_, wholeMultiples_, !line_.empty());
+    const PictureArea& area = layout.picture;
     // At whole factors the picture itself, nearest neighbour, is exact: every
     // picture pixel the same block of output pixels.
-    bool exact = wholeMultiples_ && wholeFactors(width, height, logicalHeight_);
+    bool exact = wholeMultiples_ && wholeFactors(width, height - layout.strip.height, logicalHeight_);
     int factor = sharpFactor(area);
     if (!exact && factor != factor_ && SDL_RenderTargetSupported(renderer_)) {
         if (enlarged_) SDL_DestroyTexture(enlarged_);
@@ -79,10 +84,40 @@ void TexturePainter::paint(const VideoMemory& video, bool) {
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    // Without integer scaling the renderer's logical size places the picture.
     SDL_Rect placed{area.x, area.y, area.width, area.height};
-    SDL_RenderCopy(renderer_, exact || !enlarged_ ? picture_ : enlarged_, nullptr, wholeMultiples_ ? &placed : nullptr);
+    SDL_RenderCopy(renderer_, exact || !enlarged_ ? picture_ : enlarged_, nullptr, &placed);
+    if (layout.strip.height > 0 && paintLine(layout)) {
+        SDL_Rect strip{layout.strip.x, layout.strip.y, layout.strip.width, layout.strip.height};
+        SDL_RenderCopy(renderer_, lineTexture_, nullptr, &strip);
+    }
     SDL_RenderPresent(renderer_);
+}
+
+// The status line in a texture of the strip's size, painted again when the
+// line or the strip changed.
+bool TexturePainter::paintLine(const WindowLayout& layout) {
+    const PictureArea& strip = layout.strip;
+    if (lineTexture_ && lineShown_ == line_ && lineWidth_ == strip.width && lineHeight_ == strip.height) return true;
+    if (!lineTexture_ || lineWidth_ != strip.width || lineHeight_ != strip.height) {
+        if (lineTexture_) SDL_DestroyTexture(lineTexture_);
+        lineTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, strip.width,
+                                         strip.height);
+        lineWidth_ = strip.width;
+        lineHeight_ = strip.height;
+        lineShown_.clear();
+        if (!lineTexture_) return false;
+        SDL_SetTextureScaleMode(lineTexture_, SDL_ScaleModeNearest);
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(lineTexture_, nullptr, &pixels, &pitch) != 0) return false;
+    constexpr uint32_t OPAQUE = 0xFF000000u;
+    paintStatusLine(line_, layout, OPAQUE | LINE_INK << 16 | LINE_INK << 8 | LINE_INK, OPAQUE,
+                    {static_cast<uint8_t*>(pixels), static_cast<size_t>(pitch) * static_cast<size_t>(strip.height)},
+                    pitch);
+    SDL_UnlockTexture(lineTexture_);
+    lineShown_ = line_;
+    return true;
 }
 
 }  // namespace tumbrill

@@ -3,13 +3,17 @@
 // enlarged by a whole factor into a target texture (nearest neighbour),
 // which the renderer scales smoothly into the letterboxed window; with
 // integer scaling, the picture at whole factors of its own for columns and
-// rows, nearest neighbour and exact.
+// rows, nearest neighbour and exact. The status line, when there is one, in
+// a texture of its own under it.
 #pragma once
 
 #include <SDL.h>
 
+#include <string>
+
 #include "backends/sdl/colour_table.h"
 #include "backends/sdl/painter.h"
+#include "backends/sdl/status_line.h"
 
 namespace tumbrill {
 
@@ -28,6 +32,7 @@ public:
 private:
     void destroyTextures();
     void upload(const VideoMemory& video);
+    bool paintLine(const WindowLayout& layout);
 
     SDL_Renderer* renderer_;
     int logicalHeight_;
@@ -36,6 +41,10 @@ private:
     SDL_Texture* picture_ = nullptr;
     SDL_Texture* enlarged_ = nullptr;  // the picture `factor_` times its size
     int factor_ = 0;
+    SDL_Texture* lineTexture_ = nullptr;  // the status line, the strip's size
+    std::string lineShown_;               // what it holds
+    int lineWidth_ = 0;
+    int lineHeight_ = 0;
     bool enlargedCurrent_ = false;
     PictureSeen uploaded_;
     ColourTable colours_;
