@@ -6,8 +6,8 @@
 #include <string>
 
 #include "display/big_text.h"
-#include "display/font.h"
 #include "display/screen.h"
+#include "platform/font.h"
 #include "support/screen_checks.h"
 #include "support/test_support.h"
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "display/font.h"
+#include "platform/font.h"
 #include "support/test_support.h"
 
 namespace tumbrill {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "display/font.h"
 #include "display/palette.h"
 #include "display/screen.h"
+#include "platform/font.h"
 #include "support/screen_checks.h"
 #include "support/test_support.h"
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/font.h"
 #include "display/palette.h"
+#include "platform/font.h"
 
 namespace tumbrill {
 namespace {

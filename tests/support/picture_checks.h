@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "display/font.h"
 #include "display/screen.h"
+#include "platform/font.h"
 #include "support/test_support.h"
 
 namespace tumbrill::test {

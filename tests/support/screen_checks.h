@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "display/font.h"
+#include "platform/font.h"
 #include "platform/machine.h"
 
 namespace tumbrill::test {

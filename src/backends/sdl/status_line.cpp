@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "display/font.h"
+#include "platform/font.h"
 
 namespace tumbrill {
 namespace {
