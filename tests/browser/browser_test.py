@@ -1335,11 +1335,13 @@ def clock_rate(browser, seconds):
 
 
 def replay_keys(browser, headless):
-    """The window's replay keys in the page: Space pauses (the state stands
+    """In fullscreen the replay's line stays under the picture. The window's
+    replay keys in the page: Space pauses (the state stands
     still) and resumes, Right steps one tick, Up twice runs the clock some
     four times as fast, Page Down starts the second game, P pauses and
     resumes it as Space does, and Escape leaves for the title."""
     watch_games(browser, headless)
+    status_line_in_fullscreen(browser)
     def key(name):
         return (lambda: browser.key(name, "keyDown"), lambda: browser.key(name, "keyUp"))
     check_pause_and_steps(browser, key("Space"), key("Right"))
@@ -1355,6 +1357,28 @@ def replay_keys(browser, headless):
     control(browser, *key("P"), lambda r: not r["status"].endswith(", paused"), "P to resume the replay")
     left_for_the_title(browser, key("Escape"), "Escape")
     quiet_console(browser, "with the replay keys")
+
+
+def status_line_in_fullscreen(browser):
+    """In fullscreen the replay's status line and buttons stay on the
+    screen, under the picture, which makes room for them."""
+    browser.driver.find_element("id", "fullscreen").click()
+    browser.wait_for(lambda: browser.js("return !!document.fullscreenElement"), "fullscreen", timeout=10)
+    try:
+        def placed():
+            return browser.js("""
+                const line = document.getElementById('replay-status').getBoundingClientRect();
+                const bar = document.getElementById('replay').getBoundingClientRect();
+                const picture = document.getElementById('screen').getBoundingClientRect();
+                return {inside: document.fullscreenElement.contains(document.getElementById('replay')),
+                        line: line.height > 0 && line.bottom <= innerHeight && line.right <= innerWidth,
+                        under: bar.top >= picture.bottom - 1 && picture.height > 0};""")
+        browser.wait_for(lambda: placed() == {"inside": True, "line": True, "under": True},
+                         "the status line under the picture in fullscreen", timeout=10)
+        replay(browser)  # the line says what the replay says
+    finally:
+        browser.js("return document.exitFullscreen()")
+        browser.wait_for(lambda: browser.js("return !document.fullscreenElement"), "the end of fullscreen", timeout=10)
 
 
 def left_for_the_title(browser, stop, what):

@@ -9,6 +9,7 @@ var tumbrillPage = (function () {
   const WIDTH = 320, HEIGHT = 200;
   const byId = (id) => document.getElementById(id);
   const stage = byId('stage'), canvas = byId('screen'), context = canvas.getContext('2d');
+  const game = byId('game');  // what fullscreen shows: the picture, the pad and a replay's bar
   const panel = byId('panel'), ended = byId('ended'), noteLine = byId('note');
 
   // The picture: the game's 320 x 200 pixels, enlarged by the largest whole
@@ -250,7 +251,7 @@ var tumbrillPage = (function () {
     },
     toggleFullscreen() {
       if (document.fullscreenElement) document.exitFullscreen();
-      else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => note('This browser does not allow fullscreen here.'));
+      else if (game.requestFullscreen) game.requestFullscreen().catch(() => note('This browser does not allow fullscreen here.'));
     },
     note,
     // How a replay of recorded games stands ("" while none plays), for its
