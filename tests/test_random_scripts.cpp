@@ -76,6 +76,16 @@ public:
         line(at + held, std::string("up ") + key);
         now = at + held + after;
     }
+    // Two keys held one over the other, as a player rolls from one to the
+    // next: the second pressed `lead` seconds before the first goes up.
+    void overlap(const char* first, const char* second, double held, double lead, double after) {
+        double at = when();
+        line(at, std::string("down ") + first);
+        line(at + held - lead, std::string("down ") + second);
+        line(at + held, std::string("up ") + first);
+        line(at + 2 * held - lead, std::string("up ") + second);
+        now = at + 2 * held - lead + after;
+    }
     void menuKey(const char* key) { hold(key, random_.between(0.07, 0.12), random_.between(0.25, 0.5)); }
     void tap(const char* key, double after) {
         double at = when();
@@ -127,7 +137,8 @@ const char* const NAME_CHARACTERS[] = {"A", "z", "9", "!", "@", "#", "$", "%", "
                                        "_", "+", "{", "}", "|", ":", "<", ">", "?", "\\", "'"};
 
 // A few seconds of play: moves, rotations and drops held for a while or
-// tapped, now and then the pause or the quit prompt answered N.
+// tapped, or held one over the other, now and then the pause or the quit
+// prompt answered N.
 void play(Random& random, ScriptWriter& w) {
     double until = w.now + random.between(0.5, 5);
     while (w.now < until) {
@@ -143,6 +154,12 @@ void play(Random& random, ScriptWriter& w) {
                 if (random.chance(0.5)) w.tap("N", 0.3);
                 break;
             case 3: w.line(w.when(), "port " + std::to_string(random.below(256))); break;
+            case 4: {
+                double held = random.between(0.02, 0.6);
+                w.overlap(random.pick(GAME_KEYS), random.pick(GAME_KEYS), held, random.between(0.001, held),
+                          random.between(0, 0.4));
+                break;
+            }
             default: w.hold(random.pick(GAME_KEYS), random.between(0.005, 0.6), random.between(0, 0.4)); break;
         }
         w.maybeLookAt();

@@ -65,6 +65,42 @@ TEST(Responsive, HeldKeysGiveTheSameTicksLandingsAndRecording) {
     EXPECT_EQ(recordings[0], recordings[1]);
 }
 
+// Keys held one over the other in a game. The port shows the newest byte,
+// so in the default mode a key pressed just before a held one is released
+// is hidden behind that release and never seen; the responsive mode shows
+// its make code until the game has read it, as for a tap, and the piece
+// makes that move. Keys held one at a time move it alike in both modes.
+TEST(Responsive, AKeyPressedBeforeAHeldOneIsReleasedCountsOnce) {
+    struct Case {
+        const char* what;
+        const char* keys;
+        int plain, responsive;  // the piece's column after them
+    };
+    const Case cases[] = {
+        {"Right pressed 4 ms before a held Left is released",
+         "at 2.0 down Left\nat 2.5 down Right\nat 2.504 up Left\nat 2.9 up Right\n", 0, 1},
+        {"Right tapped while Left is held", "at 2.0 down Left\nat 2.5 down Right\nat 2.6 up Right\nat 2.9 up Left\n", 1,
+         1},
+        {"Left, then Right, one at a time", "at 2.0 down Left\nat 2.5 up Left\nat 2.6 down Right\nat 2.9 up Right\n", 3,
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchFolder folder;
+        test::writeFile(folder / "keys.script", std::string("at 1.0 down Enter\nat 1.1 up Enter\n") + c.keys +
+                                                    "at 3.2 state s.json\nat 3.3 close\n");
+        for (bool responsive : {false, true}) {
+            std::vector<std::string> args = {"--headless", "--script", "keys.script"};
+            if (responsive) args.push_back("--responsive");
+            test::RunResult r = test::runProgram(args, folder.path());
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(test::contains(test::readFile(folder / "s.json"),
+                                       "\"pieceX\": " + std::to_string(responsive ? c.responsive : c.plain)))
+                << (responsive ? "responsive" : "default");
+        }
+    }
+}
+
 // On the Start Level item, taps of a millisecond raise the level: the menu
 // looks at the keyboard twice a clock step and misses most of them, unless
 // the back end holds each tap until the game has seen it.
