@@ -163,6 +163,21 @@ private:
     BackEnd& below_;
 };
 
+// The window's back end behind a watcher, and a game on it that replays
+// `games` and ends the program after the last.
+struct WatchedReplay {
+    explicit WatchedReplay(const std::vector<RecordedGame>& games)
+        : window(makeSdlPlatform(SdlOptions{})), watcher(*window), game(watcher) {
+        watcher.game = &game;
+        test::prepareGame(game);
+        game.demoGames = games;
+        game.demoExit = true;
+    }
+    std::unique_ptr<BackEnd> window;
+    Watcher watcher;
+    Game game;
+};
+
 // Each game of the recording replayed alone on the headless machine.
 std::vector<Replay> plainReplays(const std::vector<RecordedGame>& games) {
     std::vector<Replay> replays;
@@ -410,13 +425,9 @@ TEST(SdlReplay, RandomKeysLeaveEveryGameAsThePlainReplayHasIt) {
     int steps = 0, lastTickJumps = 0, pausedJumps = 0, jumps = 0;
     for (uint64_t seed = first; seed < first + count; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        auto window = makeSdlPlatform(SdlOptions{});
-        Watcher watcher(*window);
-        Game game(watcher);
-        watcher.game = &game;
-        test::prepareGame(game);
-        game.demoGames = games;
-        game.demoExit = true;
+        WatchedReplay replay(games);
+        Watcher& watcher = replay.watcher;
+        Game& game = replay.game;
         Player player(seed, watcher, plain);
         auto start = Clock::now();
         std::function<void()> poll = watcher.onPoll;
@@ -477,13 +488,9 @@ TEST(SdlReplay, EscapeOrAnotherKeyLeavesTheReplay) {
     };
     for (Case c : {Case{SDLK_ESCAPE, false}, Case{SDLK_a, false}, Case{SDLK_ESCAPE, true}}) {
         SCOPED_TRACE(std::string(SDL_GetKeyName(c.key)) + (c.paused ? ", paused" : ""));
-        auto window = makeSdlPlatform(SdlOptions{});
-        Watcher watcher(*window);
-        Game game(watcher);
-        watcher.game = &game;
-        test::prepareGame(game);
-        game.demoGames = games;
-        game.demoExit = true;
+        WatchedReplay replay(games);
+        Watcher& watcher = replay.watcher;
+        Game& game = replay.game;
         std::optional<Clock::time_point> pausedAt;
         bool pressed = false;
         auto start = Clock::now();
