@@ -132,24 +132,27 @@ bool showBoxStandIn(int up, std::optional<std::chrono::milliseconds> answer) {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-// A close signal before the box or while it is up: the box's process is
-// ended at once and the box returns; without one, the box is up until the
-// player answers. Each case is a process of its own (the signals are a
-// process's), whose status tells what it saw.
+// A close signal before the box, just before SDL starts the box's process,
+// or while it is up: the box's process is ended at once and the box
+// returns; without one, the box is up until the player answers. Each case
+// is a process of its own (the signals are a process's), whose status
+// tells what it saw.
 TEST(MessageBoxSignals, ACloseSignalEndsTheBoxAndItsProcess) {
     enum Status { ENDED_BY_THE_SIGNAL = 10, NOT_SHOWN = 11, ANSWERED = 12, WRONG = 13 };
+    enum When { NEVER, BEFORE_THE_BOX, BEFORE_ITS_PROCESS, WHILE_UP };
     struct Case {
         const char* what;
-        int signal;   // 0: none
-        bool before;  // sent before the box is shown
+        int signal;
+        When when;
         int status;
     };
     const Case cases[] = {
-        {"SIGTERM while it is up", SIGTERM, false, ENDED_BY_THE_SIGNAL},
-        {"SIGHUP while it is up", SIGHUP, false, ENDED_BY_THE_SIGNAL},
-        {"Ctrl+C while it is up", SIGINT, false, ENDED_BY_THE_SIGNAL},
-        {"SIGTERM before it", SIGTERM, true, NOT_SHOWN},
-        {"no signal", 0, false, ANSWERED},
+        {"SIGTERM while it is up", SIGTERM, WHILE_UP, ENDED_BY_THE_SIGNAL},
+        {"SIGHUP while it is up", SIGHUP, WHILE_UP, ENDED_BY_THE_SIGNAL},
+        {"Ctrl+C while it is up", SIGINT, WHILE_UP, ENDED_BY_THE_SIGNAL},
+        {"SIGTERM before its process starts", SIGTERM, BEFORE_ITS_PROCESS, ENDED_BY_THE_SIGNAL},
+        {"SIGTERM before it", SIGTERM, BEFORE_THE_BOX, NOT_SHOWN},
+        {"no signal", 0, NEVER, ANSWERED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,21 +162,26 @@ TEST(MessageBoxSignals, ACloseSignalEndsTheBoxAndItsProcess) {
         if (game == 0) {
             close(up[0]);
             watchCloseSignals();
-            if (c.before) raise(c.signal);
+            if (c.when == BEFORE_THE_BOX) raise(c.signal);
             bool shown = false, killed = false;
             bool closed = showUnlessClosed([&] {
                 shown = true;
-                killed = showBoxStandIn(up[1], c.signal ? std::nullopt : std::optional(std::chrono::milliseconds(200)));
+                if (c.when == BEFORE_ITS_PROCESS) {  // the watch finds no process to end at first
+                    raise(c.signal);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                }
+                killed = showBoxStandIn(up[1],
+                                        c.when == NEVER ? std::optional(std::chrono::milliseconds(200)) : std::nullopt);
             });
             if (!shown) _exit(closed ? NOT_SHOWN : WRONG);
             if (closed && killed) _exit(ENDED_BY_THE_SIGNAL);
             _exit(!closed && !killed ? ANSWERED : WRONG);
         }
         close(up[1]);
-        if (!c.before) {
+        if (c.when != BEFORE_THE_BOX) {
             pollfd box = {up[0], POLLIN, 0};
             EXPECT_EQ(poll(&box, 1, 5000), 1) << "the box did not come up";
-            if (c.signal) kill(game, c.signal);
+            if (c.when == WHILE_UP) kill(game, c.signal);
         }
         EXPECT_EQ(test::waitForExit(game, c.what), c.status);
         close(up[0]);

@@ -279,6 +279,15 @@ TEST(Settings, EveryKindOfNestingHoldsAtSixtyFourDeep) {
         {"inline tables",
          [&](size_t n) { return "a = " + repeated("{ a = ", n - 1) + "1" + repeated(" }", n - 1) + "\n"; }, 1},
         {"lists", [&](size_t n) { return "a = " + repeated("[", n - 1) + "1" + repeated("]", n - 1) + "\n"; }, 1},
+        {"lists after an item",
+         [&](size_t n) { return "a = " + repeated("[0, ", n - 1) + "1" + repeated("]", n - 1) + "\n"; }, 1},
+        {"dotted keys after a key of an inline table",
+         [&](size_t n) {  // a(.a) = { b = 1, a.a = { b = 1, a.a = ... 1 } }: each table adds two
+             const size_t tables = (n - 1) / 2;
+             return dotted(1 + (n - 1) % 2) + " = " + repeated("{ b = 1, a.a = ", tables) + "1" +
+                    repeated(" }", tables) + "\n";
+         },
+         1},
         {"all mixed",
          [&](size_t n) {  // [t] a(.a) = [{ a = [{ ... = "1" }] }]: a list and its table's key add two
              const size_t pairs = (n - 2) / 2;
