@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window's size at start: the scale asked for when it fits, else the
-// largest that fits; the remembered size within the desktop; never below
-// scale 1.
+// largest that fits; without one, as large as the desktop allows; the
+// remembered size within the desktop; never below scale 1.
 #include <gtest/gtest.h>
 
 #include "backends/sdl/window_fit.h"
@@ -20,11 +20,15 @@ TEST(WindowFit, TheSizeFitsTheUsableDesktop) {
         bool integerScaling = false;
     };
     const Case cases[] = {
-        // No scale: the largest whole one that fits (4:3 rows are 240 high).
-        {{}, {}, {}, false, DesktopArea{1920, 1053}, 1280, 960, false},
-        {{}, {}, {}, false, DesktopArea{800, 600}, 640, 480, false},
-        {{}, {}, {}, true, DesktopArea{800, 600}, 640, 400, false},
+        // No scale: as large as fits at the picture's shape (4:3 rows are
+        // 240 high), not only whole multiples of it.
+        {{}, {}, {}, false, DesktopArea{1920, 1053}, 1404, 1053, false},
+        {{}, {}, {}, false, DesktopArea{1280, 690}, 920, 690, false},
+        {{}, {}, {}, false, DesktopArea{800, 600}, 800, 600, false},
+        {{}, {}, {}, true, DesktopArea{800, 600}, 800, 500, false},
         {{}, {}, {}, false, DesktopArea{3840, 2160}, 2880, 2160, false},
+        {{}, {}, {}, false, DesktopArea{1280, 1500}, 1280, 960, false},
+        {{}, {}, {}, false, DesktopArea{500, 400}, 500, 375, false},
         {{}, {}, {}, false, DesktopArea{300, 150}, 320, 240, false},
         {{}, {}, {}, false, std::nullopt, 960, 720, false},
         // Integer scaling: the exact whole factors that fit (5 x 6, 4 x 5).

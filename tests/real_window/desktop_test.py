@@ -205,13 +205,15 @@ def settings_text(folder):
 
 
 def window_size_fits_the_screen(binary, folder):
-    """The largest whole scale that fits, on a small and on a large screen;
-    a --scale too large for the screen is reduced with a note; the settings
+    """Without a scale, as large as fits at 4:3, on a small and on a large
+    screen (with integer scaling, the exact whole factors that fit); a
+    --scale too large for the screen is reduced with a note; the settings
     file's window options apply, and the command line wins over them."""
     for (width, height), args, settings, expected, note in [
-        ((800, 600), [], "", (640, 480), False),
+        ((800, 600), [], "", (800, 600), False),
         ((800, 600), ["--scale", "3"], "", (640, 480), True),
-        ((2560, 1600), [], "", (1920, 1440), False),
+        ((2560, 1600), [], "", (2133, 1599), False),
+        ((2560, 1600), ["--integer-scaling"], "", (2240, 1600), False),
         ((2560, 1600), ["--scale", "2", "--square-pixels"], "", (640, 400), False),
         # The settings file's scale and square pixels, and the command line over them.
         ((2560, 1600), [], "[window]\nscale = 1\nsquare_pixels = true\n", (320, 200), False),
@@ -241,18 +243,19 @@ def window_size_fits_the_screen(binary, folder):
 
 def framed_window_fits_the_screen(binary, folder):
     """Under a window manager that draws frames, the window with its frame
-    fits the screen: on 1280 x 740, scale 3 (960 x 720) fits only without
-    its title bar, so the window takes scale 2; on 1280 x 1024, scale 3 fits
-    with it and stays."""
-    for (width, height), expected in [((1280, 740), (640, 480)), ((1280, 1024), (960, 720))]:
+    fits the screen: at first as large as the screen at 4:3, then, once the
+    window manager has told the frame, as large as fits with it."""
+    for width, height in [(1280, 740), (1280, 1024)]:
         desktop = Desktop(folder, width, height)
         try:
             desktop.start_window_manager()
             desktop.start(binary)
             window = desktop.find_window("^Tumbrill$")
-            wait_until(lambda: desktop.size(window) == expected, f"the window at {expected}", 10)
             left, right, top, bottom = desktop.frame(window)
             check(top > 0, f"openbox drew no title bar: {(left, right, top, bottom)}")
+            fill = min(width - left - right, (height - top - bottom) * 4 // 3)
+            expected = (fill, fill * 3 // 4)
+            wait_until(lambda: desktop.size(window) == expected, f"the window at {expected}", 10)
             time.sleep(0.5)  # the size stays
             size = desktop.size(window)
             check(size == expected, f"on {width} x {height} the window is {size}, not {expected}")
@@ -323,7 +326,7 @@ def window_state_is_remembered(binary, folder):
     try:
         desktop.start(binary)
         window = desktop.find_window("^Tumbrill$")
-        check(desktop.size(window) == (1280, 960), f"the window opened at {desktop.size(window)}, not 1280 x 960")
+        check(desktop.size(window) == (1440, 1080), f"the window opened at {desktop.size(window)}, not 1440 x 1080")
         desktop.xdotool("windowsize", window, "700", "500")
         wait_until(lambda: desktop.size(window) == (700, 500), "the window at 700 x 500", 10)
         time.sleep(0.3)  # the game takes in the resize at its next poll

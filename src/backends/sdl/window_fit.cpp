@@ -47,8 +47,13 @@ WindowSize fitWindow(const SdlOptions& options, std::optional<DesktopArea> area,
     } else if (whole) {
         size.width = whole->columns * SCREEN_WIDTH;
         size.height = whole->rows * SCREEN_HEIGHT;
+    } else if (area && area->width >= SCREEN_WIDTH && area->height >= logicalHeight) {
+        // As large as the area allows at the picture's shape: the sharp
+        // scaler shows any size evenly, so whole multiples gain nothing.
+        size.width = std::min(area->width, area->height * SCREEN_WIDTH / logicalHeight);
+        size.height = size.width * logicalHeight / SCREEN_WIDTH;
     } else {
-        atScale(area ? largestScaleIn(*area, logicalHeight) : UNKNOWN_AREA_SCALE);
+        atScale(area ? 1 : UNKNOWN_AREA_SCALE);
     }
     return size;
 }

@@ -25,9 +25,9 @@ struct DesktopArea {
 // unknown), for a picture `logicalHeight` rows high at scale 1 (240 at 4:3,
 // 200 with square pixels). A scale that does not fit is reduced to the
 // largest that does, with a note; without a scale the remembered size is
-// taken, shrunk to the area, or else the largest scale that fits (with
-// integer scaling, the picture's exact whole factors that fit); never
-// smaller than scale 1.
+// taken, shrunk to the area, or else the largest window of the picture's
+// shape that fits (with integer scaling, the picture's exact whole factors
+// that fit); never smaller than scale 1.
 WindowSize fitWindow(const SdlOptions& options, std::optional<DesktopArea> area, int logicalHeight);
 
 }  // namespace tumbrill
