@@ -10,7 +10,7 @@
 # Usage: tools/sh/readme-screenshot.sh [BUILD_DIR]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
-binary="${1:-$here/build}/tumbrill"
+binary="$(cd "${1:-$here/build}" && pwd)/tumbrill"  # the runs below start in other folders
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 cat > "$scratch/script.txt" <<'SCRIPT'
