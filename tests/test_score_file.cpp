@@ -835,7 +835,7 @@ void enter(Game& game, const std::string& name, int32_t score) {
 
 // A score file whose path is as long as the system takes (4,095
 // characters) loads, and saves too: the new copy is made by a short name
-// inside its folder.
+// inside its folder; and where there is no file yet, so is its lock.
 TEST(CarefulSave, AScorePathAsLongAsTheSystemTakesIsSaved) {
     ScratchFolder folder;
     const fs::path start = fs::current_path();
@@ -861,6 +861,14 @@ TEST(CarefulSave, AScorePathAsLongAsTheSystemTakesIsSaved) {
     again.game.highScoreFile = path;
     loadHighScores(again.game);
     EXPECT_EQ(again.game.highScores.entries[1].name[0], 'K');
+
+    ASSERT_TRUE(fs::remove(path));
+    Machine first;
+    first.game.highScoreFile = path;
+    loadHighScores(first.game);
+    enter(first.game, "BO", 20);
+    EXPECT_NO_THROW(saveHighScores(first.game));
+    EXPECT_EQ(folderContents(fs::path(path).parent_path()), std::vector<std::string>{name}) << "the lock is gone";
 }
 
 // A score file of a name as long as a folder takes (251 to 255 bytes) that

@@ -107,8 +107,10 @@ private:
     void letGoOfLockFile();
 
     FileDescriptor file_;
+    FileDescriptor lockFolder_;  // the lock file's folder, open
     FileDescriptor lockFile_;
-    std::string lockPath_;
+    std::string lockName_;  // in its folder
+    std::string lockPath_;  // for messages
 };
 
 // Writes `bytes` as the whole of `target` (a path with no links left to

@@ -9,21 +9,25 @@
 
 #include "files/careful_file.h"
 #include "files/careful_parts.h"
+#include "files/new_copy.h"
 
 namespace tumbrill {
 
 using careful::failWith;
+using careful::FOLDER_FLAGS;
+using careful::folderOf;
 using careful::nameBeside;
 using careful::sameFile;
 
 namespace {
 
-// Whether the path still names the file open at `fd`: another program may
-// have renamed a new file over it while this one waited for its lock.
-bool stillAt(const std::string& path, int fd) {
+// Whether the path (in `folder`, or from the current one) still names the
+// file open at `fd`: another program may have renamed a new file over it
+// while this one waited for its lock.
+bool stillAt(const std::string& path, int fd, int folder = AT_FDCWD) {
     struct stat byPath {};
     struct stat byFd {};
-    return stat(path.c_str(), &byPath) == 0 && fstat(fd, &byFd) == 0 && sameFile(byPath, byFd);
+    return fstatat(folder, path.c_str(), &byPath, 0) == 0 && fstat(fd, &byFd) == 0 && sameFile(byPath, byFd);
 }
 
 // Takes the advisory lock on an open file, waiting until `deadline` for
@@ -64,9 +68,9 @@ void FileLock::letGoOfLockFile() {
     if (!lockFile_) return;
     struct stat byPath {};
     struct stat ours {};
-    if (lstat(lockPath_.c_str(), &byPath) == 0 && fstat(lockFile_.get(), &ours) == 0 && sameFile(byPath, ours) &&
-        byPath.st_nlink == 1 && byPath.st_size == 0) {
-        unlink(lockPath_.c_str());
+    if (fstatat(lockFolder_.get(), lockName_.c_str(), &byPath, AT_SYMLINK_NOFOLLOW) == 0 &&
+        fstat(lockFile_.get(), &ours) == 0 && sameFile(byPath, ours) && byPath.st_nlink == 1 && byPath.st_size == 0) {
+        unlinkat(lockFolder_.get(), lockName_.c_str(), 0);
     }
     lockFile_ = FileDescriptor();
 }
@@ -77,8 +81,15 @@ void FileLock::letGoOfLockFile() {
 // and reports what stops it.
 bool FileLock::lockBeside(const std::string& target, std::chrono::steady_clock::time_point deadline) {
     const size_t nameStart = target.find_last_of('/') + 1;
-    lockPath_ = target.substr(0, nameStart) + nameBeside(target.substr(nameStart), ".lock");
-    lockFile_ = FileDescriptor(open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    lockName_ = nameBeside(target.substr(nameStart), ".lock");
+    lockPath_ = target.substr(0, nameStart) + lockName_;
+    // Made in its folder by its name alone, so that a path as long as the
+    // system takes still has a lock beside it.
+    lockFolder_ = FileDescriptor(open(folderOf(target).c_str(), FOLDER_FLAGS | O_DIRECTORY | O_CLOEXEC));
+    if (lockFolder_) {
+        lockFile_ = FileDescriptor(
+            openat(lockFolder_.get(), lockName_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    }
     if (!lockFile_) {
         if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT || errno == ENOSPC) return true;
         failWith(lockPath_, errno);
@@ -86,7 +97,8 @@ bool FileLock::lockBeside(const std::string& target, std::chrono::steady_clock::
     requireRegular(lockPath_, statOf(lockPath_, lockFile_.get()).st_mode);
     lockWithin(lockPath_, lockFile_.get(), deadline);
     struct stat st {};
-    if (stillAt(lockPath_, lockFile_.get()) && stat(target.c_str(), &st) != 0 && errno == ENOENT) return true;
+    if (stillAt(lockName_, lockFile_.get(), lockFolder_.get()) && stat(target.c_str(), &st) != 0 && errno == ENOENT)
+        return true;
     // Removed, or the file made meanwhile: then this lock file may be one
     // made after the other program removed its own, and goes too.
     letGoOfLockFile();
