@@ -66,13 +66,17 @@ FilePlaces chooseFilePlaces(bool headless, const std::string& scoreFileOption) {
     return places;
 }
 
-std::string makeDataFolder(const FilePlaces& places) {
-    if (places.dataFolder.empty()) return {};
+void makeDataFolder(const FilePlaces& places) {
+    if (places.dataFolder.empty()) return;
     std::error_code error;
     std::filesystem::create_directories(places.dataFolder, error);
-    if (!error && std::filesystem::is_directory(places.dataFolder, error)) return {};
-    return "cannot make the folder " + places.dataFolder + " for the scores (" +
-           (error ? error.message() : std::string("not a folder")) +
+    if (!error && std::filesystem::is_directory(places.dataFolder, error)) return;
+    throw FileError(error ? FileError::Kind::System : FileError::Kind::NotAFile, places.dataFolder,
+                    error ? error.message() : std::string("not a folder"), error.value());
+}
+
+std::string dataFolderProblem(const FileError& error) {
+    return "cannot make the folder " + error.path + " for the scores (" + error.reason +
            "); the game goes on, and saving the scores will fail until the folder can be made";
 }
 

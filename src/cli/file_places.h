@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "files/careful_file.h"
+
 namespace tumbrill {
 
 struct FilePlaces {
@@ -25,7 +27,9 @@ struct FilePlaces {
 // `scoreFileOption` is --score-file's value, empty when it was not given.
 FilePlaces chooseFilePlaces(bool headless, const std::string& scoreFileOption);
 
-// Makes places.dataFolder; returns what went wrong, empty when it is there.
-std::string makeDataFolder(const FilePlaces& places);
+// Makes places.dataFolder; throws FileError when it cannot be made.
+void makeDataFolder(const FilePlaces& places);
+// The warning of a data folder that could not be made: the game goes on.
+std::string dataFolderProblem(const FileError& error);
 
 }  // namespace tumbrill

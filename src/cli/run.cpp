@@ -385,7 +385,11 @@ int run(const Options& options) {
         backEnd = makeBackEnd(options, inputs, headless);
         // The data folder is made once the window is open: a run that
         // cannot open one leaves no trace.
-        if (std::string problem = makeDataFolder(inputs.places); !problem.empty()) inputs.warnings.push_back(problem);
+        try {
+            makeDataFolder(inputs.places);
+        } catch (const FileError& error) {
+            inputs.warnings.push_back(dataFolderProblem(error));
+        }
         backEnd->warnAll(inputs.warnings);
         inputs.warnings.clear();
     } catch (const std::runtime_error& error) {
