@@ -1642,8 +1642,48 @@ def page_play_row(browser, headless, row):
     check(not row.statuses(), f"the row gives the page exit statuses: {row.statuses()}")
 
 
+def page_watch_keys(browser, headless, row):
+    """Every key the row names acts as it says while the link's games play,
+    the status line telling how the replay stands, until Escape leaves for
+    the title; the touch pad is hidden meanwhile."""
+    def key(name):
+        return (lambda: browser.key(name, "keyDown"), lambda: browser.key(name, "keyUp"))
+    def says(test, what):
+        return lambda name: control(browser, *key(name), lambda r: test(r["status"]), f"{name} {what}")
+    def pause(name):
+        says(lambda s: s.endswith(", paused"), "to pause")(name)
+        says(lambda s: not s.endswith(", paused"), "to resume")(name)
+    def step(name):
+        control(browser, *key("Space"), lambda r: r["status"].endswith(", paused"), "the pause before a step")
+        time.sleep(0.3)
+        before = replay(browser)["ticks"]
+        control(browser, *key(name), lambda r: r["ticks"] > before, f"{name} to step")
+        time.sleep(0.8)
+        check(replay(browser)["ticks"] == before + 1, f"{name} stepped {replay(browser)['ticks'] - before} ticks")
+        control(browser, *key("Space"), lambda r: not r["status"].endswith(", paused"), "the replay to go on")
+    actions = {"Space": pause, "P": pause, "Right": step,
+               "Up": says(lambda s: s.endswith(", 1/2x"), "to make it 1/2x"),
+               "Down": says(lambda s: s.endswith(", 1/4x"), "to make it 1/4x"),
+               "PageDown": says(lambda s: s.startswith("game 2 of 2, "), "to start game 2"),
+               "PageUp": says(lambda s: s.startswith("game 1 of 2, "), "to start game 1"),
+               "Home": says(lambda s: s.startswith("game 1 of 2, 0:00, "), "to start game 1 again"),
+               "Escape": lambda name: left_for_the_title(browser, key(name), name)}
+    check(row.keys() == list(actions), f"the row's keys {row.keys()}, the case's {list(actions)}")
+    watch_games(browser, headless)
+    check(browser.js("return Array.from(document.querySelectorAll('.pad'), (p) => p.offsetParent === null)")
+          == [True, True], "the touch pad shows while the replay plays")
+    # At 1/4x the first game lasts some 40 s, longer than the keys take.
+    for speed in ("1/2x", "1/4x"):
+        control(browser, *key("Down"), lambda r: r["status"].endswith(", " + speed), f"the replay at {speed}")
+    for name in row.keys():
+        actions[name](name)
+    browser.driver.get("about:blank")  # the next load starts afresh
+
+
 def page_watch_row(browser, headless, row):
-    """A shared link plays to the end and leaves the stored table as it was."""
+    """A shared link plays to the end and leaves the stored table as it was,
+    and each of the row's keys acts as it says."""
+    page_watch_keys(browser, headless, row)
     store_scores(browser, ways_of_running.LONGER)
     made = subprocess.run([headless.binary, "--share-link", GAMES, "--site", browser.url], capture_output=True,
                           text=True, timeout=30)

@@ -53,6 +53,10 @@ class Row:
             named.add("stdout")
         return named
 
+    def keys(self):
+        """The keys in backquotes of "which keys act", in the order named."""
+        return re.findall(r"`([A-Za-z]+)`", self.cells["which keys act"])
+
     def statuses(self):
         """The exit statuses, the usual end's first; none for the page, which stays."""
         return [int(n) for n in re.findall(r"\b\d+\b", self.cells["exit statuses"])]

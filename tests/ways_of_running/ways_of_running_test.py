@@ -9,8 +9,9 @@ row: the exit status of its usual end (the row's first), what it printed,
 the files it left (only outputs the row allows; the score file only where
 it may create it), whether it read the score file (a damaged one ends a run
 that reads it), whether it wrote it (a file longer than the table it holds
-ends as the 147 bytes of the table, or stays as it was), and the statuses of
-its other ends. The page's rows ("page ...") are held by
+ends as the 147 bytes of the table, or stays as it was), the statuses of
+its other ends, and the keys that act: each key in backquotes of its row is
+pressed and does what the row says. The page's rows ("page ...") are held by
 tests/browser/browser_test.py; any other row without a case here fails.
 
   ways_of_running_test.py PATH_TO_TUMBRILL headless   the headless rows, through the binary
@@ -22,6 +23,7 @@ Exit status 0: passed; 1: failed; 77 (window): this machine cannot run Xvfb.
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -275,6 +277,98 @@ def window_replay(session, row):
         check(not os.path.exists(os.path.join(session.folder, SCORE_FILE)), "a score file in the start folder")
 
 
+def replay_title(session):
+    """The window's title: "Tumbrill - game 1 of 2, 0:03, 1x" while a replay plays."""
+    window = session.xdotool("search", "--name", "^Tumbrill").split()[0]
+    return session.xdotool("getwindowname", window).strip()
+
+
+def title_says(session, what, test):
+    deadline = time.monotonic() + 10
+    while not test(replay_title(session)):
+        check(time.monotonic() < deadline, f"{what}: the title says {replay_title(session)!r}")
+        time.sleep(0.05)
+
+
+def replay_ticks(session):
+    return sum(1 for e in session.events() if e["event"] == "tick")
+
+
+def pause_key(session, key):
+    session.press(key)
+    title_says(session, f"{key} to pause", lambda t: t.endswith(", paused"))
+    time.sleep(0.3)
+    still = replay_ticks(session)
+    time.sleep(0.8)
+    check(replay_ticks(session) == still, f"the replay went on after {key} paused it")
+    session.press(key)
+    title_says(session, f"{key} to resume", lambda t: " - game " in t and not t.endswith(", paused"))
+
+
+def step_key(session, key):
+    session.press("space")
+    title_says(session, "the pause before a step", lambda t: t.endswith(", paused"))
+    time.sleep(0.3)
+    before = replay_ticks(session)
+    session.press(key)
+    time.sleep(0.8)
+    check(replay_ticks(session) == before + 1, f"{key} while paused made {replay_ticks(session) - before} ticks")
+    session.press("space")
+    title_says(session, "the replay to go on", lambda t: not t.endswith(", paused"))
+
+
+def speed_key(speed):
+    def pressed(session, key):
+        session.press(key)
+        title_says(session, f"{key} to make it {speed}", lambda t: t.endswith(", " + speed))
+    return pressed
+
+
+def game_key(game, at_start=False):
+    def pressed(session, key):
+        session.press(key)
+        title_says(session, f"{key} to start game {game}",
+                   lambda t: f" - game {game} of 2, " in t and (not at_start or ", 0:00, " in t))
+    return pressed
+
+
+def leave_key(session, key):
+    session.press(key)
+    session.wait_for_screen("menu", after=len(session.events()), timeout=10)
+    title_says(session, f"{key} to leave the replay", lambda t: t == "Tumbrill")
+
+
+# What each key of the window replay's row does, in the order the row names them.
+WINDOW_REPLAY_KEYS = {"space": pause_key, "p": pause_key, "Right": step_key, "Up": speed_key("1/2x"),
+                      "Down": speed_key("1/4x"), "Next": game_key(2), "Prior": game_key(1),
+                      "Home": game_key(1, at_start=True), "Escape": leave_key}
+
+
+def window_replay_keys(session, row):
+    """Every key the row names acts as it says, the replay going on, until
+    Escape leaves it for the title."""
+    keys = row.keys()
+    check(keys == list(WINDOW_REPLAY_KEYS), f"the row's keys {keys}, the case's {list(WINDOW_REPLAY_KEYS)}")
+    shutil.copy(GAMES, os.path.join(session.folder, "keys.tumbrill-rec"))
+    trace_file = os.path.join(session.folder, "trace.jsonl")
+    if os.path.exists(trace_file):
+        os.remove(trace_file)
+    session.start_game("keys.tumbrill-rec", title="^Tumbrill")
+    session.wait_for(lambda events: sum(1 for e in events if e["event"] == "tick") >= 5, "the first game")
+    # At 1/4x the first game lasts some 40 s, longer than the keys take.
+    for speed in ("1/2x", "1/4x"):
+        speed_key(speed)(session, "Down")
+    for key in keys:
+        WINDOW_REPLAY_KEYS[key](session, key)
+    session.game.send_signal(signal.SIGTERM)
+    check(wait_for_end(session) == row.statuses()[0], f"SIGTERM at the title ended with {session.game.returncode}")
+
+
+def window_replay_and_its_keys(session, row):
+    window_replay(session, row)
+    window_replay_keys(session, row)
+
+
 def wait_for_end(session, timeout=120):
     deadline = time.monotonic() + timeout
     while session.game.poll() is None and time.monotonic() < deadline:
@@ -283,7 +377,7 @@ def wait_for_end(session, timeout=120):
     return session.game.returncode
 
 
-WINDOW_CASES = {"window play": window_play, "window replay of a file": window_replay}
+WINDOW_CASES = {"window play": window_play, "window replay of a file": window_replay_and_its_keys}
 
 
 # --- every row ----------------------------------------------------------------
