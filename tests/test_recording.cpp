@@ -922,22 +922,34 @@ std::string asVersion1(const std::string& recording) {
     return out;
 }
 
+// A random session played from a random time of day, and the recording it
+// wrote (empty where it played no game).
+struct PlayedSession {
+    std::string script;
+    int64_t clock;
+    std::string recording;
+};
+PlayedSession playRandomSession(std::mt19937& random) {
+    PlayedSession played{randomSession(random),
+                         static_cast<int64_t>(random() % static_cast<unsigned>(CENTISECONDS_PER_DAY)), ""};
+    ScratchFolder folder;
+    {
+        Machine m(played.script, played.clock);
+        LineFile file("game.rec", "recording", m.platform.outputs);
+        m.game.recording = &file;
+        playProgram(m.game);
+    }
+    played.recording = readFile(folder / "game.rec");
+    return played;
+}
+
 // Whatever the player does, the games the game records verify, in version
 // 2 and, with the seed taken away, in version 1.
 TEST(Verify, NeverFlagsAGenuineRecording) {
     std::mt19937 random(2202);
     int games = 0;
     for (int session = 0; session < 40; ++session) {
-        const std::string script = randomSession(random);
-        const int64_t clock = static_cast<int64_t>(random() % static_cast<unsigned>(CENTISECONDS_PER_DAY));
-        ScratchFolder folder;
-        {
-            Machine m(script, clock);
-            LineFile file("game.rec", "recording", m.platform.outputs);
-            m.game.recording = &file;
-            playProgram(m.game);
-        }
-        const std::string recording = readFile(folder / "game.rec");
+        const auto [script, clock, recording] = playRandomSession(random);
         if (recording.empty()) continue;
         for (const std::string& text : {recording, asVersion1(recording)}) {
             Machine m;
@@ -1001,16 +1013,7 @@ TEST(Verify, JudgingUnseenGivesTheVerdictsOfTheReplayDrawnAndWaitedFor) {
     std::mt19937 random(3303);
     int inconsistent = 0;
     for (int session = 0; session < 10; ++session) {
-        const std::string script = randomSession(random);
-        const int64_t clock = static_cast<int64_t>(random() % static_cast<unsigned>(CENTISECONDS_PER_DAY));
-        ScratchFolder folder;
-        {
-            Machine m(script, clock);
-            LineFile file("game.rec", "recording", m.platform.outputs);
-            m.game.recording = &file;
-            playProgram(m.game);
-        }
-        const std::string recording = readFile(folder / "game.rec");
+        const std::string recording = playRandomSession(random).recording;
         if (recording.empty()) continue;
         std::vector<std::string> texts = {recording, asVersion1(recording)};
         for (int i = 0; i < 4; ++i) texts.push_back(damaged(texts[static_cast<size_t>(i % 2)], random));

@@ -140,6 +140,25 @@ void enter(Game& game, const std::string& name, int32_t score) {
 
 std::vector<std::string> folderContentsNow() { return test::folderContents("."); }
 
+// A save of a new entry made in a child process with the faults that `arm`
+// sets; whether a signal ended it.
+bool killedSave(const std::function<void()>& arm) {
+    pid_t killed = fork();
+    if (killed == 0) {
+        Machine m;
+        loadHighScores(m.game);
+        enter(m.game, "KIM", 500);
+        arm();
+        try {
+            saveHighScores(m.game);
+        } catch (...) {}
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(killed, &status, 0);
+    return WIFSIGNALED(status);
+}
+
 size_t namesInFolder() {
     return static_cast<size_t>(std::distance(fs::directory_iterator("."), fs::directory_iterator()));
 }
@@ -339,22 +358,11 @@ TEST(SaveSystemFaults, ACopyLeftByAKilledSaveIsRemovedByTheNext) {
         writeFile("hiscore.hi", OLD_FILE);
         writeFile("hiscore.hi.backup", OLD_FILE);  // the player's: a name of the same shape
         writeFile("hiscore.hi.copy12", NEW_FILE);
-        pid_t killed = fork();
-        if (killed == 0) {
-            Machine m;
-            loadHighScores(m.game);
-            enter(m.game, "KIM", 500);
+        ASSERT_TRUE(killedSave([&] {
             const Fault kill{"rename", 0, 0, [] { raise(SIGKILL); }};
             fault = c.before.call.empty() ? kill : c.before;
             thenFault = c.before.call.empty() ? Fault{} : kill;
-            try {
-                saveHighScores(m.game);
-            } catch (...) {}
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(killed, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not killed";
+        })) << "the save was not killed";
         std::vector<std::string> left;
         for (const auto& e : fs::directory_iterator(".")) {
             std::string name = e.path().filename().string();
@@ -410,22 +418,11 @@ TEST(SaveSystemFaults, WithoutUnnamedFilesAKilledSaveLeavesNothingTheNextKeeps) 
         writeFile("hiscore.hi.backup", OLD_FILE);  // the player's files, of names like a copy's
         writeFile("hiscore.hi.empty1", "");
         const std::vector<std::string> players = folderContentsNow();
-        pid_t killed = fork();
-        if (killed == 0) {
+        ASSERT_TRUE(killedSave([&] {
             noUnnamedFiles = true;
-            Machine m;
-            loadHighScores(m.game);
-            enter(m.game, "KIM", 500);
             fault = c.first;
             thenFault = c.then;
-            try {
-                saveHighScores(m.game);
-            } catch (...) {}
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(killed, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not killed";
+        })) << "the save was not killed";
         std::vector<std::string> left = folderContentsNow();
         ASSERT_GT(left.size(), players.size()) << "the kill left nothing behind";
         const timespec longAgo[2] = {{UTIME_OMIT, UTIME_OMIT}, {time(nullptr) - 120, 0}};
