@@ -90,6 +90,36 @@ TEST(SdlFocus, WithoutTheFocusTheClockAndTheVoiceStandStill) {
     }
 }
 
+// A replay paused before the focus went stays paused when it comes back,
+// and so does its voice, on the card and silently alike, until the replay
+// goes on.
+TEST(SdlFocus, APausedReplaysVoiceStandsStillAfterTheFocusComesBack) {
+    for (bool mute : {false, true}) {
+        SCOPED_TRACE(mute ? "muted" : "on the card");
+        auto platform = openPlatform(true, mute);
+        push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED);
+        platform->timeOfDay();
+        platform->replayStarts(1, 1);
+        ASSERT_TRUE(platform->queueNote({true, 400, 440}));  // 0.69 s of sound
+        auto pollFor = [&](std::chrono::milliseconds span) {
+            auto until = Clock::now() + span;
+            while (Clock::now() < until) platform->timeOfDay();
+        };
+        push(SDL_KEYDOWN, 0, SDL_SCANCODE_SPACE);
+        push(SDL_KEYUP, 0, SDL_SCANCODE_SPACE);
+        pollFor(100ms);
+        uint32_t paused = platform->voiceProgress().ticksLeft;
+        ASSERT_GT(paused, 0u);
+        awayFor(*platform, 300ms);
+        pollFor(900ms);
+        EXPECT_EQ(platform->voiceProgress().ticksLeft, paused) << "the voice played on in the paused replay";
+        push(SDL_KEYDOWN, 0, SDL_SCANCODE_SPACE);
+        push(SDL_KEYUP, 0, SDL_SCANCODE_SPACE);
+        pollFor(1500ms);
+        EXPECT_EQ(platform->voiceProgress().ticksLeft, 0u) << "the voice did not go on with the replay";
+    }
+}
+
 TEST(SdlFocus, AWindowThatNeverHadTheFocusOrMayNotPauseRunsOn) {
     struct {
         const char* what;

@@ -216,7 +216,9 @@ int64_t SdlPlatform::realMicrosOfDay() { return microsOfDay() - pausedMicros_; }
 // events. Keys held when the pause began may have come up unseen.
 void SdlPlatform::waitWhilePaused() {
     Clock::time_point start = Clock::now();
-    sound_.pause(start);
+    // A paused replay holds the voice already, and goes on holding it
+    // after this pause, until the replay itself goes on.
+    if (!replayPaused()) sound_.pause(start);
     screen_.showPaused(true);
     while (pause_.paused()) {
         now_ = Clock::now();
@@ -232,7 +234,7 @@ void SdlPlatform::waitWhilePaused() {
     }
     now_ = Clock::now();
     pausedMicros_ += std::chrono::duration_cast<microseconds>(now_ - start).count();
-    sound_.resume(now_);
+    if (!replayPaused()) sound_.resume(now_);
     screen_.showPaused(false);
     keyboard_.releaseAll();
     gamepads_.releaseAll();
