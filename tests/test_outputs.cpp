@@ -309,12 +309,13 @@ TEST(Outputs, AClosedStandardStreamIsNotTakenByAnOutput) {
     EXPECT_NO_THROW(parseRecording(recorded, "r.rec"));
 }
 
-// An input above the limit is refused by name, before it is read whole.
+// An input above the limit is refused by name, before it is read whole;
+// one of exactly the limit is read (and refused for what it holds).
 TEST(Outputs, AScriptOrRecordingAboveTheLimitIsRefusedByName) {
     ScratchFolder folder;
-    for (const char* name : {"big.txt", "big.rec"}) {
+    for (const char* name : {"big.txt", "big.rec", "edge.txt"}) {
         writeFile(folder / name, "");
-        fs::resize_file(folder / name, MAX_INPUT_BYTES + 1);
+        fs::resize_file(folder / name, name[0] == 'e' ? MAX_INPUT_BYTES : MAX_INPUT_BYTES + 1);
     }
     struct Case {
         std::vector<std::string> args;
@@ -324,6 +325,7 @@ TEST(Outputs, AScriptOrRecordingAboveTheLimitIsRefusedByName) {
         {{"--headless", "--script", "big.txt"}, "big.txt: too large for a script (67108865 bytes; at most 67108864)"},
         {{"--headless", "--max-seconds", "1", "--demo", "big.rec"},
          "big.rec: too large for a recording (67108865 bytes; at most 67108864)"},
+        {{"--headless", "--script", "edge.txt"}, "edge.txt:1: expected 'at TIME ACTION'"},
     };
     for (const Case& c : cases) {
         test::RunResult r = runProgram(c.args, folder.path());

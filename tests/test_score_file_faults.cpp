@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdarg>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -425,6 +426,14 @@ TEST(SaveSystemFaults, WithoutUnnamedFilesAKilledSaveLeavesNothingTheNextKeeps) 
         })) << "the save was not killed";
         std::vector<std::string> left = folderContentsNow();
         ASSERT_GT(left.size(), players.size()) << "the kill left nothing behind";
+        for (const std::string& name : left) {
+            struct stat st {};
+            ASSERT_EQ(stat(name.c_str(), &st), 0) << name;
+            // A copy not yet marked holds nothing, and nobody may read or write it.
+            if (std::find(players.begin(), players.end(), name) == players.end() && st.st_size == 0) {
+                EXPECT_EQ(st.st_mode & 07777, 0u) << name;
+            }
+        }
         const timespec longAgo[2] = {{UTIME_OMIT, UTIME_OMIT}, {time(nullptr) - 120, 0}};
         for (const std::string& name : left) ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), longAgo, 0), 0);
 

@@ -243,6 +243,7 @@ TEST(Settings, KeysNestedTooDeepAreRefusedUnread) {
         "[" + dotted(32) + "]\n" + dotted(32) + " = 1\n",
         "x = \"" + dotted(200) + "[[{{\"\ny = '''\n" + dotted(200) + "\n'''\n# " + dotted(200) + "\nz = 1.5\n",
         "x = [1.5, 2.5, " + std::string(100, ' ') + "{ a.b = 1.25 }, \"]\", ']']\n",
+        "[" + dotted(64) + "]\n# a",  // the file ends in a comment, with no line end
     };
     for (const std::string& text : read) {
         SCOPED_TRACE(text.substr(0, 60));
@@ -447,6 +448,9 @@ TEST(Settings, TheRememberedWindowKeepsEverythingElse) {
         {"[window]\nwidth   =  640 # was\nfullscreen=false\nheight = 480",
          "[window]\nwidth   =  1000 # was\nfullscreen=true\nheight = 750"},
         {"[window]\nheight = 480\n", "[window]\nfullscreen = true\nwidth = 1000\nheight = 750\n"},
+        // [window] the last line, with no line end
+        {"[sound]\nmute = true\n[window]",
+         "[sound]\nmute = true\n[window]\nfullscreen = true\nwidth = 1000\nheight = 750\n"},
     };
     for (const Case& c : cases) {
         ScratchFolder folder;
