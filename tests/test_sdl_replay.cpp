@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -166,8 +167,8 @@ private:
 // The window's back end behind a watcher, and a game on it that replays
 // `games` and ends the program after the last.
 struct WatchedReplay {
-    explicit WatchedReplay(const std::vector<RecordedGame>& games)
-        : window(makeSdlPlatform(SdlOptions{})), watcher(*window), game(watcher) {
+    explicit WatchedReplay(const std::vector<RecordedGame>& games, const SdlOptions& options = {})
+        : window(makeSdlPlatform(options)), watcher(*window), game(watcher) {
         watcher.game = &game;
         test::prepareGame(game);
         game.demoGames = games;
@@ -517,6 +518,85 @@ TEST(SdlReplay, EscapeOrAnotherKeyLeavesTheReplay) {
         ASSERT_EQ(watcher.played.size(), 1u);
         EXPECT_LT(watcher.played.front().ticks.size(), 10u);
     }
+}
+
+// Alt+Enter and F12 act on the window and leave the replay playing to its
+// end, whichever key of Alt+Enter goes up first: going fullscreen or taking
+// a screenshot of a replay ended it.
+TEST(SdlReplay, FullscreenAndScreenshotsLeaveTheReplayPlaying) {
+    std::vector<RecordedGame> games = loadRecording(TUMBRILL_SOURCE_DIR "/tests/runs/game/games.rec");
+    std::vector<Replay> plain = plainReplays(games);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    test::ScratchFolder scratch;
+    SdlOptions options;
+    options.screenshotFolder = scratch.path().string();
+    WatchedReplay replay(games, options);
+    Watcher& watcher = replay.watcher;
+    Game& game = replay.game;
+    auto key = [](Uint32 type, SDL_Keycode sym, Uint16 mod) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = sym;
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        event.key.keysym.mod = mod;
+        SDL_PushEvent(&event);
+    };
+    // In the first game, at its 5th and its 60th tick: Alt held a while
+    // before Enter, then let go (Alt first, then Enter first), then F12,
+    // each key held long enough for the game to look at the port.
+    struct Step {
+        std::chrono::milliseconds at;
+        Uint32 type;
+        SDL_Keycode sym;
+        Uint16 mod;
+    };
+    const std::vector<Step> steps[] = {
+        {{0ms, SDL_KEYDOWN, SDLK_LALT, KMOD_LALT},
+         {100ms, SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT},
+         {200ms, SDL_KEYUP, SDLK_LALT, KMOD_NONE},
+         {300ms, SDL_KEYUP, SDLK_RETURN, KMOD_NONE},
+         {400ms, SDL_KEYDOWN, SDLK_F12, KMOD_NONE},
+         {500ms, SDL_KEYUP, SDLK_F12, KMOD_NONE}},
+        {{0ms, SDL_KEYDOWN, SDLK_LALT, KMOD_LALT},
+         {100ms, SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT},
+         {200ms, SDL_KEYUP, SDLK_RETURN, KMOD_LALT},
+         {300ms, SDL_KEYUP, SDLK_LALT, KMOD_NONE},
+         {400ms, SDL_KEYDOWN, SDLK_F12, KMOD_NONE},
+         {500ms, SDL_KEYUP, SDLK_F12, KMOD_NONE}},
+    };
+    std::optional<Clock::time_point> from;
+    size_t next = 0;
+    size_t plan = 0;
+    watcher.onTick = [&] {
+        if (watcher.played.size() != 1) return;
+        size_t tick = watcher.played.back().ticks.size();
+        if (tick == 2)
+            for (int i = 0; i < 2; ++i) press(SDLK_UP);  // 4x
+        if (tick != 5 && tick != 60) return;
+        plan = tick == 5 ? 0 : 1;
+        from = Clock::now();
+        next = 0;
+    };
+    auto start = Clock::now();
+    watcher.onPoll = [&] {
+        const std::vector<Step>& now = steps[plan];
+        while (from && next < now.size() && Clock::now() - *from >= now[next].at) {
+            key(now[next].type, now[next].sym, now[next].mod);
+            ++next;
+        }
+        if (Clock::now() - start < CASE_LIMIT) return;
+        ADD_FAILURE() << "the replay took longer than its limit";
+        throw CloseRequested{};
+    };
+    EXPECT_THROW(runDemo(game), CloseRequested) << "the replay did not play to its end";
+    watcher.leave();
+    ASSERT_EQ(watcher.played.size(), 2u);
+    for (const Played& p : watcher.played)
+        EXPECT_EQ(p.ticks.size(), plain[static_cast<size_t>(p.number - 1)].ticks.size()) << "game " << p.number;
+    EXPECT_TRUE(std::filesystem::exists(scratch / "tumbrill-0001.png"));
+    EXPECT_TRUE(std::filesystem::exists(scratch / "tumbrill-0002.png"));
 }
 
 // The replay paused while the game waits for its music: the voice and the

@@ -26,6 +26,10 @@ public:
     // A key went down or repeats.
     WindowKey keyDown(const SDL_Keysym& key, bool repeat);
     void keyUp(const SDL_Keysym& key);
+    // Whether the key went down here and is not up yet.
+    bool holds(const SDL_Keysym& key) const {
+        return key.scancode > SDL_SCANCODE_UNKNOWN && key.scancode < SDL_NUM_SCANCODES && held_[key.scancode] != 0;
+    }
     // The text that the latest key down typed.
     void textInput(const char* utf8);
 

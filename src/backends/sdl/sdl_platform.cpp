@@ -59,6 +59,27 @@ std::optional<ReplayKey> replayKeyOf(SDL_Keycode key, const Bindings& bindings) 
     }
 }
 
+// The window's own keys while a replay plays: Alt+Enter and F12 act on the
+// window alone, and the modifiers on the way to them are no one's, so that
+// going fullscreen or taking a screenshot leaves the replay playing (as a
+// key of the game's, they would end it).
+std::optional<WindowKey> windowKeyInReplay(const SDL_Keysym& key) {
+    switch (key.sym) {
+        case SDLK_F12: return WindowKey::Screenshot;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (key.mod & KMOD_ALT) return WindowKey::ToggleFullscreen;
+            return std::nullopt;
+        case SDLK_LALT:
+        case SDLK_RALT:
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return WindowKey::None;
+        default: return std::nullopt;
+    }
+}
+
 // Milliseconds to wait for `span`, rounded up so that the wait reaches its end.
 int waitMillis(Clock::duration span) {
     auto ms = std::chrono::ceil<milliseconds>(span).count();
@@ -138,6 +159,7 @@ private:
     int64_t realMicrosOfDay() override;
 
     void waitWhilePaused();
+    void actOnWindow(WindowKey key);
     bool takeInEvents();
     void handle(const SDL_Event& event);
     void saveScreenshot();
@@ -264,14 +286,17 @@ void SdlPlatform::handle(const SDL_Event& event) {
                 swallowText_ = true;
                 break;
             }
-            switch (keyboard_.keyDown(event.key.keysym, event.key.repeat != 0)) {
-                case WindowKey::ToggleFullscreen: screen_.toggleFullscreen(); break;
-                case WindowKey::Screenshot: saveScreenshot(); break;
-                case WindowKey::None: break;
+            if (auto key = replaying() ? windowKeyInReplay(event.key.keysym) : std::nullopt) {
+                if (!event.key.repeat) actOnWindow(*key);
+                break;
             }
+            actOnWindow(keyboard_.keyDown(event.key.keysym, event.key.repeat != 0));
             break;
         case SDL_KEYUP:
-            if (replayKeyOf(event.key.keysym.sym, bindings_) && replaying()) break;
+            // While a replay plays, only a key given to the game goes up on
+            // the port: the replay's and the window's keys never went down
+            // there, nor did one pressed before the window had the keyboard.
+            if (replaying() && !keyboard_.holds(event.key.keysym)) break;
             keyboard_.keyUp(event.key.keysym);
             break;
         case SDL_MOUSEMOTION: screen_.pointerMoved(Clock::now()); break;
@@ -298,6 +323,14 @@ void SdlPlatform::handle(const SDL_Event& event) {
             if (!event.adevice.iscapture) sound_.deviceRemoved(event.adevice.which);
             break;
         default: break;
+    }
+}
+
+void SdlPlatform::actOnWindow(WindowKey key) {
+    switch (key) {
+        case WindowKey::ToggleFullscreen: screen_.toggleFullscreen(); break;
+        case WindowKey::Screenshot: saveScreenshot(); break;
+        case WindowKey::None: break;
     }
 }
 
