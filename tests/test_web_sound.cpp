@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The page's voice while a replay is paused: it stands still, the speaker
-// is quiet, and after the pause it goes on from where it stood.
+// is quiet, and after the pause it goes on from where it stood. A note that
+// wakes the page's resting sound waits for it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +57,36 @@ TEST(WebSound, ThePageGetsSilenceWhileTheVoiceIsPaused) {
     sound.resume(Clock::now());
     sound.fill(4800);
     EXPECT_GT(sound.ticksPlayed(), ticks) << "the voice did not go on";
+}
+
+// The page's sound rested (its node asked for nothing for long); a note
+// wakes it, and the voice waits for the node to ask again, so that the note
+// is heard from its start. A node that does not come back in time leaves the
+// voice playing silently, at the game's pace.
+TEST(WebSound, ANoteThatWakesTheRestingSoundWaitsForIt) {
+    const Clock::time_point start = Clock::now() + std::chrono::seconds(1);
+    for (bool comesBack : {true, false}) {
+        WebSound sound;
+        sound.fill(0);
+        sound.catchUp(start);  // long after the node last asked
+        ASSERT_TRUE(sound.queue(Note{true, 30, 440}));
+        sound.awaitAudio(start);
+        sound.catchUp(start + milliseconds(100));
+        EXPECT_EQ(sound.ticksPlayed(), 0u) << "the note played on before the sound woke";
+        if (comesBack) {
+            // As from a node that never rested.
+            WebSound awake;
+            ASSERT_TRUE(awake.queue(Note{true, 30, 440}));
+            const int16_t* expected = awake.fill(4800);
+            const int16_t* samples = sound.fill(4800);
+            EXPECT_TRUE(std::equal(samples, samples + 4800, expected)) << "the note's start is not heard";
+            EXPECT_EQ(sound.progress().ticksLeft, awake.progress().ticksLeft);
+        } else {
+            sound.catchUp(start + milliseconds(400));
+            sound.catchUp(start + std::chrono::seconds(3));
+            EXPECT_EQ(sound.progress().ticksLeft, 0u) << "the note never played silently";
+        }
+    }
 }
 
 }  // namespace

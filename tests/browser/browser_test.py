@@ -916,6 +916,25 @@ def console_clean(browser, headless):
     clean("on a phone")
 
 
+def sound_rests(browser, headless):
+    """In silence the page's sound rests: a second after the last note it asks
+    for none of the voice's samples; the next note wakes it and is heard."""
+    menu_walk(browser, headless)
+    browser.press("P")
+    browser.wait_for(lambda: browser.js("return window.tumbrill.soundResting()"), "the sound to rest in a paused game",
+                     timeout=10, every=0.2)
+    sent = browser.js("return window.tumbrill.samplesSent()")
+    time.sleep(1.5)
+    asked = browser.js("return window.tumbrill.samplesSent()") - sent
+    check(asked == 0, f"the resting sound asked for {asked} samples in 1.5 s of a paused game")
+    heard = browser.js("return window.tumbrill.samplesHeard()")
+    browser.press("P")
+    browser.hold("Down", 2.5)  # the piece dropped: it lands, with its sound
+    browser.wait_for(lambda: browser.js("return window.tumbrill.samplesHeard()") > heard,
+                     "the sound of the piece landing after the rest", timeout=5)
+    check(not browser.js("return window.tumbrill.soundResting()"), "the sound rests while a note plays")
+
+
 def demo_left_alone(browser, headless):
     """The built-in demo, left alone, ends with the state the headless demo ends with."""
     browser.load()
@@ -1734,6 +1753,7 @@ def main():
                    ("two tabs keep both scores", two_tabs),
                    ("installable", installable),
                    ("console clean", console_clean),
+                   ("the sound rests in silence", sound_rests),
                    ("offline", lambda b, h: offline(b, h, web, folder)),
                    ("damaged stored file", lambda b, h: damaged_store(b, folder)),
                    ("storage full", lambda b, h: storage_full(b, h, folder)),

@@ -12,25 +12,20 @@ var tumbrillPage = (function () {
   const game = byId('game');  // what fullscreen shows: the picture, the pad and a replay's bar
   const panel = byId('panel'), ended = byId('ended'), noteLine = byId('note');
 
-  // The picture: the game's 320 x 200 pixels, enlarged by the largest whole
-  // factor that fits (nearest neighbour) into the one canvas on the page,
-  // drawn once for each new picture. CSS sizes that canvas to the 4:3
-  // rectangle that fits the stage, letterboxed, and the browser's
-  // compositor smooths it to that size.
-  const source = document.createElement('canvas');
-  source.width = WIDTH;
-  source.height = HEIGHT;
-  const sourceContext = source.getContext('2d', { willReadFrequently: true });
+  // The picture: the game's 320 x 200 pixels in the one canvas on the page,
+  // of that size, drawn once for each new picture. CSS sizes the canvas to
+  // the 4:3 rectangle that fits the stage, letterboxed, and the browser
+  // enlarges it sharply (image-rendering: pixelated, page.css).
+  context.imageSmoothingEnabled = false;
+  const picture = new ImageData(WIDTH, HEIGHT);  // the last picture shown, also in text mode
   let showing = false;  // false: text mode, a black screen
   const pictures = [];  // when each of the first pictures was shown, and a checksum of it
 
   function draw() {
-    context.imageSmoothingEnabled = false;
-    if (showing) context.drawImage(source, 0, 0, canvas.width, canvas.height);
-    else context.clearRect(0, 0, canvas.width, canvas.height);
+    if (showing) context.putImageData(picture, 0, 0);
+    else context.clearRect(0, 0, WIDTH, HEIGHT);
   }
   function fit() {
-    const ratio = window.devicePixelRatio || 1;
     let width = stage.clientWidth, height = width * 3 / 4;
     if (height > stage.clientHeight) {
       height = stage.clientHeight;
@@ -38,15 +33,8 @@ var tumbrillPage = (function () {
     }
     canvas.style.width = width + 'px';
     canvas.style.height = height + 'px';
-    const factor = Math.max(1, Math.min(Math.floor(width * ratio / WIDTH), Math.floor(height * ratio / HEIGHT)));
-    if (canvas.width !== WIDTH * factor) {
-      canvas.width = WIDTH * factor;
-      canvas.height = HEIGHT * factor;
-      draw();
-    }
   }
   new ResizeObserver(fit).observe(stage);
-  window.addEventListener('resize', fit);  // a new pixel density
   fit();
 
   // The game's turn ends at a timeout or at the next event, whichever is first.
@@ -60,8 +48,11 @@ var tumbrillPage = (function () {
 
   // Sound: an audio worklet (voice_worklet.js) asks for the voice's
   // samples a chunk at a time; browsers start sound only after the player
-  // has pressed a key or touched the page.
-  let audio = null, muted = false, samplesSent = 0;
+  // has pressed a key or touched the page. After a second of silence the
+  // sound rests (its context suspended: the audio thread asks for nothing)
+  // until the game's next note wakes it.
+  const QUIET_BEFORE_REST = 1000;
+  let audio = null, muted = false, samplesSent = 0, samplesHeard = 0, quietSince = null, resting = false;
   async function startAudio() {
     if (audio) return;
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
@@ -78,13 +69,19 @@ var tumbrillPage = (function () {
         const count = event.data;
         const out = new Float32Array(count);
         const at = running ? Module['_tumbrill_fill_audio'](count) : 0;
-        if (at && !muted) {
+        let heard = 0;
+        if (at) {
           const samples = HEAP16.subarray(at >> 1, (at >> 1) + count);
-          const gain = tumbrillSettings.gain() / 32768;
-          for (let i = 0; i < count; ++i) out[i] = samples[i] * gain;
+          const gain = muted ? 0 : tumbrillSettings.gain() / 32768;
+          for (let i = 0; i < count; ++i) {
+            if (samples[i]) ++heard;
+            out[i] = samples[i] * gain;
+          }
         }
         node.port.postMessage(out, [out.buffer]);
         samplesSent += count;
+        samplesHeard += heard;
+        restWhenQuiet(heard > 0);
         wake();
       };
       node.connect(audio.destination);
@@ -92,6 +89,13 @@ var tumbrillPage = (function () {
       audio = 'none';
       note('No sound: ' + error.message);
     }
+  }
+  function restWhenQuiet(heard) {
+    const now = performance.now();
+    if (heard || quietSince === null) quietSince = now;
+    if (heard || resting || now - quietSince < QUIET_BEFORE_REST) return;
+    resting = true;
+    audio.suspend();
   }
   // The events that let a page start its sound.
   for (const type of ['keydown', 'mousedown', 'pointerup', 'touchend']) {
@@ -113,6 +117,28 @@ var tumbrillPage = (function () {
     running = true;
     tumbrillWatch.judge(() => UTF8ToString(Module['_tumbrill_verify_watched']()));
   };
+  // The game's code as index.html began to compile it; where that failed
+  // (a server that does not call it WebAssembly), fetched again whole.
+  if (window.tumbrillCode) {
+    Module['instantiateWasm'] = (imports, receive) => {
+      window.tumbrillCode
+        .catch(() => fetch('tumbrill.wasm', { credentials: 'same-origin' })
+          .then((response) => response.arrayBuffer())
+          .then((bytes) => WebAssembly.compile(bytes)))
+        .then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
+        .catch((error) => note('The game cannot start: ' + error.message));
+      return {};
+    };
+  }
+  // Once the game shows its first picture the page is made to work offline
+  // (service_worker.js), which fetches all its files again: not before, so
+  // that the first picture does not wait for it. Where the browser allows
+  // no service worker (a page not served over https or from this machine)
+  // it simply needs the network each time.
+  let workerRegistered = false;
+  function registerWorker() {
+    if ('serviceWorker' in navigator) navigator.serviceWorker.register('service_worker.js').catch(() => {});
+  }
   // A recording to watch (watch.js) is a file before the program starts.
   Module['preRun'] = [() => tumbrillWatch.beforeStart(FS, addRunDependency, removeRunDependency)];
   const errors = [];
@@ -217,14 +243,27 @@ var tumbrillPage = (function () {
   let gameOverState = null;  // the state JSON of the last game played here, at its game over
   const page = {
     showPicture(at) {
-      sourceContext.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, at, WIDTH * HEIGHT * 4), WIDTH, HEIGHT), 0, 0);
+      picture.data.set(HEAPU8.subarray(at, at + WIDTH * HEIGHT * 4));
       showing = true;
+      if (!workerRegistered) {
+        workerRegistered = true;
+        setTimeout(registerWorker, 0);
+      }
       if (pictures.length < 1000) {
         let sum = 0;
         for (const rgba of HEAPU32.subarray(at >> 2, (at >> 2) + WIDTH * HEIGHT)) sum = (Math.imul(sum, 31) + rgba) >>> 0;
         pictures.push({ at: performance.now(), sum });
       }
       draw();
+    },
+    // The game queued a note: a resting sound wakes for it. Whether it
+    // rested, so that the voice waits for it to ask again.
+    wakeSound() {
+      if (!resting) return false;
+      resting = false;
+      quietSince = null;
+      audio.resume();
+      return true;
     },
     showTextMode() {
       showing = false;
@@ -365,7 +404,7 @@ var tumbrillPage = (function () {
     },
     // The picture as shown: 320 x 200 RGBA bytes, in base64.
     pixels() {
-      const data = sourceContext.getImageData(0, 0, WIDTH, HEIGHT).data;
+      const data = picture.data;
       let text = '';
       for (let i = 0; i < data.length; i += 8192) text += String.fromCharCode.apply(null, data.subarray(i, i + 8192));
       return btoa(text);
@@ -378,9 +417,17 @@ var tumbrillPage = (function () {
     scoresKept() {
       return scoresKept;
     },
-    // How many of the voice's samples the sound has taken so far.
+    // How many of the voice's samples the sound has taken so far, and how
+    // many of them were not silence.
     samplesSent() {
       return samplesSent;
+    },
+    samplesHeard() {
+      return samplesHeard;
+    },
+    // The sound rests after a second of silence, until the next note.
+    soundResting() {
+      return resting;
     },
     // The state the last game played in the page ended with, taken at its
     // game over before the game-over screen covered the well; null before.

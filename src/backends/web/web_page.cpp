@@ -7,6 +7,7 @@
 // clang-format off
 EM_JS(void, jsShowPicture, (const uint32_t* rgba), { tumbrillPage.showPicture(rgba); });
 EM_JS(void, jsShowTextMode, (), { tumbrillPage.showTextMode(); });
+EM_JS(int, jsWakeSound, (), { return tumbrillPage.wakeSound() ? 1 : 0; });
 EM_JS(void, jsToggleFullscreen, (), { tumbrillPage.toggleFullscreen(); });
 EM_ASYNC_JS(void, jsRest, (double millis), { await tumbrillPage.rest(millis); });
 EM_ASYNC_JS(void, jsYield, (), { await tumbrillPage.yieldTurn(); });
@@ -26,6 +27,7 @@ namespace tumbrill {
 
 void pageShowPicture(const uint32_t* rgba) { jsShowPicture(rgba); }
 void pageShowTextMode() { jsShowTextMode(); }
+bool pageWakeSound() { return jsWakeSound() != 0; }
 void pageToggleFullscreen() { jsToggleFullscreen(); }
 void pageRest(double millis) { jsRest(millis); }
 void pageYield() { jsYield(); }

@@ -13,6 +13,9 @@ namespace tumbrill {
 void pageShowPicture(const uint32_t* rgba);
 // The 80 x 25 text mode of the shutdown: a cleared, black screen.
 void pageShowTextMode();
+// The sound rests after a second of silence; a note wakes it. Whether it
+// was resting.
+bool pageWakeSound();
 // Into fullscreen, or out of it (Fullscreen API); only while a key or a
 // click is being handled.
 void pageToggleFullscreen();

@@ -78,7 +78,10 @@ public:
         shown_.look(video);
     }
 
-    bool queueNote(const Note& note) override { return sound_.queue(note); }
+    bool queueNote(const Note& note) override {
+        wakeSound();
+        return sound_.queue(note);
+    }
 
     void waitForVoice() override;
 
@@ -131,7 +134,15 @@ private:
     bool needsPresent() const override { return shown_.changedIn(video); }
     Clock::duration frameInterval() const override { return FRAME; }
     void present() override;
-    void holdVoice(bool held, Clock::time_point now) override { held ? sound_.pause(now) : sound_.resume(now); }
+    void holdVoice(bool held, Clock::time_point now) override {
+        if (held) return sound_.pause(now);
+        sound_.resume(now);
+        if (sound_.untilNextTick()) wakeSound();
+    }
+    // The page's sound, resting in silence, wakes for a note to play.
+    void wakeSound() {
+        if (pageWakeSound()) sound_.awaitAudio(Clock::now());
+    }
     void showReplay(const std::string& status) override { pageShowReplay(status); }
     void takeTurn(double millis);
 

@@ -22,6 +22,11 @@ void WebSound::catchUp(Clock::time_point now) {
     if (int64_t due = silentPlayback_.dueBy(now)) voice_.advance(due);
 }
 
+void WebSound::awaitAudio(Clock::time_point now) {
+    lastFill_ = now;
+    silent_ = false;
+}
+
 const int16_t* WebSound::fill(int count) {
     lastFill_ = Clock::now();
     silent_ = false;

@@ -29,6 +29,9 @@ public:
     std::optional<std::chrono::microseconds> untilNextTick() const {
         return playingTime(voice_.samplesUntilNextTick());
     }
+    // The page's audio node wakes from its rest: the voice waits for it
+    // to ask, as for a node that has just asked.
+    void awaitAudio(Clock::time_point now);
     // The next `count` samples for the page's audio node.
     const int16_t* fill(int count);
     // While a replay is paused the voice stands still and the speaker is quiet.
