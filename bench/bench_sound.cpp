@@ -8,8 +8,8 @@
 // noteOnset: on SDL's sound driver (SDL_AUDIODRIVER, "dummy" when unset),
 // the time from queueing a note to the card having played its first tick,
 // less that tick: p50_ms and p95_ms of ONSETS notes, each after a quiet
-// pause long enough that the card's thread has been stopped (asleep) or not
-// (awake).
+// pause long enough that the card has been let go (asleep: its stream
+// closed, opened again for the note) or not (awake).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>

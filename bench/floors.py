@@ -47,8 +47,8 @@ def keys(state):
         press("p")
 
 
-def watch(probe, command, state, home):
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data")
+def watch(probe, command, state, home, base=None):
+    env = dict(base or os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data")
     sender = threading.Thread(target=keys, args=(state,))
     run = subprocess.Popen([probe, "watch", "--settle", str(SETTLE_S), "--measure", str(MEASURE_S), "--"] + command,
                            stdout=subprocess.PIPE, text=True, env=env, cwd=home)

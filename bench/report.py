@@ -211,8 +211,22 @@ def floor_rows(folder):
     awake = onset["noteOnset/asleep:0/iterations:1"]
     asleep = onset["noteOnset/asleep:1/iterations:1"]
     rows.append([f"first note of a cue, p95 ({awake.get('label', '')})", f"{asleep['p95_ms']:.1f} ms after a quiet "
-                 f"second (its thread stopped)", f"{awake['p95_ms']:.1f} ms with the card open",
+                 f"second (the card let go)", f"{awake['p95_ms']:.1f} ms with the card open",
                  f"{asleep['p95_ms'] / awake['p95_ms']:.2f}"] + (["", ""] if before else []))
+    pulse = probe(folder, "pulse")
+    rows.append(["the same on PulseAudio (a server of the benchmark's own, a null sink)",
+                 f"{pulse['onset_asleep_p95_ms']:.1f} ms (p50 {pulse['onset_asleep_p50_ms']:.1f})",
+                 f"{pulse['onset_awake_p95_ms']:.1f} ms (p50 {pulse['onset_awake_p50_ms']:.1f})",
+                 f"{pulse['onset_asleep_p95_ms'] / pulse['onset_awake_p95_ms']:.2f}"] + (["", ""] if before else []))
+    game = pulse["cpu_game_paused"] + pulse["server_game_paused"]
+    floor = pulse["cpu_floor_paused"] + pulse["server_floor_paused"]
+    old = pulse.get("cpu_before_paused", 0) + pulse.get("server_before_paused", 0)
+    add("paused game in a window on PulseAudio: the game + the sound server",
+        f"{pulse['cpu_game_paused']:.2%} + {pulse['server_game_paused']:.2%} "
+        f"({pulse['streams_game_paused']:.0f} streams open)",
+        f"{pulse['cpu_floor_paused']:.2%} + {pulse['server_floor_paused']:.2%} without audio", game / floor,
+        f"{pulse['cpu_before_paused']:.2%} + {pulse['server_before_paused']:.2%} "
+        f"({pulse['streams_before_paused']:.0f} streams)" if old else None, old / floor if old else None)
     return rows, before
 
 
