@@ -47,10 +47,10 @@ def keys(state):
         press("p")
 
 
-def watch(probe, command, state, home, base=None):
+def watch(probe, command, state, home, base=None, settle=SETTLE_S):
     env = dict(base or os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data")
     sender = threading.Thread(target=keys, args=(state,))
-    run = subprocess.Popen([probe, "watch", "--settle", str(SETTLE_S), "--measure", str(MEASURE_S), "--"] + command,
+    run = subprocess.Popen([probe, "watch", "--settle", str(settle), "--measure", str(MEASURE_S), "--"] + command,
                            stdout=subprocess.PIPE, text=True, env=env, cwd=home)
     sender.start()
     out, _ = run.communicate()

@@ -25,6 +25,11 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import floors  # noqa: E402
 
+# Closing a PulseAudio stream costs the game a few milliseconds once; the
+# paused game closes it a second after the pause, which a loaded machine's
+# late keys can bring into floors.py's span. The measurement starts later.
+SETTLE_S = 7
+
 
 def cpu_seconds(pid):
     """Processor time of all of a process's threads so far, in seconds."""
@@ -63,7 +68,7 @@ def at_rest(probe, command, state, home, env, server):
     span = {}
 
     def sample():
-        time.sleep(floors.SETTLE_S)
+        time.sleep(SETTLE_S)
         span["before"] = cpu_seconds(server.pid)
         time.sleep(floors.MEASURE_S / 2)
         span["streams"] = streams(env)
@@ -72,7 +77,7 @@ def at_rest(probe, command, state, home, env, server):
 
     sampler = threading.Thread(target=sample)
     sampler.start()
-    game = floors.watch(probe, command, state, home, env)
+    game = floors.watch(probe, command, state, home, env, SETTLE_S)
     sampler.join()
     return game, (span["after"] - span["before"]) / floors.MEASURE_S, span["streams"]
 
