@@ -553,6 +553,7 @@ TEST(Recording, TheGamesTakeTheRoomTheyNeedAndNoMore) {
         {header + "75 3 4\r\n80 4 5\r\n" + header, {2, 0}},
         {longGame + longGame + header, {1000, 1000, 0}},
         {longLines + longLines, {10, 10}},
+        {longLines + "75 3 4", {11}},
     };
     for (const Case& c : cases) {
         std::vector<RecordedGame> games = parseRecording(c.text, "room.rec");
