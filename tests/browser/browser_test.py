@@ -1379,10 +1379,24 @@ def replay_keys(browser, headless):
 
 
 def status_line_in_fullscreen(browser):
-    """In fullscreen the replay's status line and buttons stay on the
-    screen, under the picture, which makes room for them."""
-    browser.driver.find_element("id", "fullscreen").click()
+    """Alt+Enter goes fullscreen and leaves the replay playing; in
+    fullscreen the replay's status line and buttons stay on the screen,
+    under the picture, which makes room for them."""
+    def alt(event, modifiers):
+        browser.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": event, "key": "Alt", "code": "AltLeft", "windowsVirtualKeyCode": 18, "modifiers": modifiers})
+    def enter(event):
+        browser.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": event, "key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13, "modifiers": 1})
+    alt("rawKeyDown", 1)
+    time.sleep(0.2)  # long enough for the game to look at the keyboard
+    enter("rawKeyDown")
+    enter("keyUp")
+    time.sleep(0.2)
+    alt("keyUp", 0)
     browser.wait_for(lambda: browser.js("return !!document.fullscreenElement"), "fullscreen", timeout=10)
+    ticks = replay(browser)["ticks"]
+    browser.wait_for(lambda: replay(browser)["ticks"] > ticks + 5, "the replay to play on in fullscreen", timeout=10)
     try:
         def placed():
             return browser.js("""

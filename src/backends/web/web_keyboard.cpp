@@ -70,6 +70,12 @@ std::optional<ReplayKey> replayKeyOfCode(std::string_view code) {
     return std::nullopt;
 }
 
+bool isModifierCode(std::string_view code) {
+    constexpr std::string_view MODIFIERS[] = {"ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight",
+                                              "AltLeft",   "AltRight",   "MetaLeft",    "MetaRight"};
+    return std::find(std::begin(MODIFIERS), std::end(MODIFIERS), code) != std::end(MODIFIERS);
+}
+
 bool WebKeyboard::type(std::string_view key, uint8_t scanCode) {
     // KeyboardEvent.key is the character typed, or a name ("Enter",
     // "ArrowUp", "Dead") for keys that type none: a name has more than one

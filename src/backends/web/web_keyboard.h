@@ -36,6 +36,11 @@ int hidUsageOfCode(std::string_view code);
 // recorded games play: the window's keys, by their places (P pauses as
 // Space does; Escape leaves the replay).
 std::optional<ReplayKey> replayKeyOfCode(std::string_view code);
+// Shift, Ctrl, Alt and Meta (KeyboardEvent.code): while a replay plays they
+// are the browser's alone, so that on their way to Alt+Enter (fullscreen)
+// or a key of the browser's they leave the replay playing; as keys of the
+// game's they would end it.
+bool isModifierCode(std::string_view code);
 
 class WebKeyboard {
 public:

@@ -113,6 +113,7 @@ private:
             if (!event->repeat) platform.pressReplay(*key);
             return EM_TRUE;
         }
+        if (platform.replaying() && isModifierCode(event->code)) return EM_FALSE;
         WebKeyOutcome outcome = platform.keyboard_.keyDown(keyEventOf(*event));
         if (outcome.toggleFullscreen) pageToggleFullscreen();
         return outcome.browserKeepsKey ? EM_FALSE : EM_TRUE;
@@ -121,6 +122,7 @@ private:
         auto& platform = *static_cast<WebPlatform*>(self);
         platform.eventSeen_ = true;
         if (replayKeyOfCode(event->code) && platform.replaying()) return EM_TRUE;
+        if (platform.replaying() && isModifierCode(event->code)) return EM_FALSE;
         return platform.keyboard_.keyUp(keyEventOf(*event)) ? EM_TRUE : EM_FALSE;
     }
 
