@@ -10,6 +10,7 @@
 #include "backends/headless/script.h"
 #include "backends/video/video_module.h"
 #include "files/printable.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 namespace {
@@ -30,7 +31,7 @@ struct OptionSpec {
 };
 
 [[noreturn]] void refuse(const std::string& option, const std::string& wanted, const std::string& value) {
-    throw UsageError(option + " wants " + wanted + ", not '" + printable(value) + "'");
+    throw UsageError(fill("{1} wants {2}, not '{3}'", {option, wanted, printable(value)}));
 }
 
 // A decimal number written out whole, within its range.
@@ -38,120 +39,125 @@ int64_t wholeNumber(const std::string& option, const std::string& value, int64_t
     int64_t n = 0;
     auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
     if (value.empty() || error != std::errc() || end != value.data() + value.size() || n < low || n > high)
-        refuse(option, "a whole number from " + std::to_string(low) + " to " + std::to_string(high), value);
+        refuse(option, fill("a whole number from {1} to {2}", {std::to_string(low), std::to_string(high)}), value);
     return n;
 }
 
 std::string fileName(const std::string& option, const std::string& value) {
-    if (value.empty()) refuse(option, "a file name", value);
+    if (value.empty()) refuse(option, _("a file name"), value);
     return value;
 }
 
 const std::vector<OptionSpec>& optionTable() {
     static const std::vector<OptionSpec> table = {
-        {"--fullscreen", nullptr, "start in fullscreen (Alt+Enter toggles it)", Scope::Window,
+        {"--fullscreen", nullptr, N_("start in fullscreen (Alt+Enter toggles it)"), Scope::Window,
          [](Options& o, const std::string&, const std::string&) { o.window.fullscreen = true; }},
-        {"--scale", "N", "window size N times 320 x 240 (default: the largest\nthat fits the screen)", Scope::Window,
+        {"--scale", "N", N_("window size N times 320 x 240 (default: the largest\nthat fits the screen)"),
+         Scope::Window,
          [](Options& o, const std::string& option, const std::string& value) {
              o.window.scale = static_cast<int>(wholeNumber(option, value, 1, 16));
          }},
-        {"--square-pixels", nullptr, "show 320 x 200 with square pixels instead of 4:3", Scope::Window,
+        {"--square-pixels", nullptr, N_("show 320 x 200 with square pixels instead of 4:3"), Scope::Window,
          [](Options& o, const std::string&, const std::string&) { o.window.squarePixels = true; }},
         {"--integer-scaling", nullptr,
-         "scale the picture by whole multiples only, with\nblack borders (in fullscreen, or a window resized\nby hand)",
+         N_("scale the picture by whole multiples only, with\nblack borders (in fullscreen, or a window resized\nby "
+            "hand)"),
          Scope::Window, [](Options& o, const std::string&, const std::string&) { o.window.integerScaling = true; }},
-        {"--mute", nullptr, "no sound; the game keeps its pace", Scope::Window,
+        {"--mute", nullptr, N_("no sound; the game keeps its pace"), Scope::Window,
          [](Options& o, const std::string&, const std::string&) { o.window.mute = true; }},
 
-        {"--headless", nullptr, "run without a window", Scope::Headless,
+        {"--headless", nullptr, N_("run without a window"), Scope::Headless,
          [](Options& o, const std::string&, const std::string&) { o.headless = true; }},
-        {"--script", "FILE", "timed key presses, screenshots and state dumps", Scope::Headless,
+        {"--script", "FILE", N_("timed key presses, screenshots and state dumps"), Scope::Headless,
          [](Options& o, const std::string& option, const std::string& value) {
              o.scriptPath = fileName(option, value);
          }},
-        {"--clock", "HH:MM:SS.cc", "the time of day at start (default 12:00:00.00)", Scope::Headless,
+        {"--clock", "HH:MM:SS.cc", N_("the time of day at start (default 12:00:00.00)"), Scope::Headless,
          [](Options& o, const std::string& option, const std::string& value) {
              if (!parseClock(value, o.startCentiseconds)) refuse(option, "HH:MM:SS.cc", value);
          }},
-        {"--max-seconds", "S", "end the run after S virtual seconds, status 3", Scope::Headless,
+        {"--max-seconds", "S", N_("end the run after S virtual seconds, status 3"), Scope::Headless,
          [](Options& o, const std::string& option, const std::string& value) {
-             if (!parseSeconds(value, o.maxMicros)) refuse(option, "seconds", value);
+             if (!parseSeconds(value, o.maxMicros)) refuse(option, _("seconds"), value);
          }},
-        {"--wav", "FILE", "record the speaker as 16-bit mono WAV at 48 kHz", Scope::Headless,
+        {"--wav", "FILE", N_("record the speaker as 16-bit mono WAV at 48 kHz"), Scope::Headless,
          [](Options& o, const std::string& option, const std::string& value) { o.wavPath = fileName(option, value); }},
         {"--video", "FILE",
-         "write the pictures and the sound as a video: FILE\nending in .mp4 (H.264, AAC), .webm (VP9, Opus)\nor "
-         ".gif (the game's colours, no sound); with --demo\nand no --script it holds the games of the\nrecording, and "
-         "the run ends after the last",
+         N_("write the pictures and the sound as a video: FILE\nending in .mp4 (H.264, AAC), .webm (VP9, Opus)\nor "
+            ".gif (the game's colours, no sound); with --demo\nand no --script it holds the games of the\nrecording, "
+            "and "
+            "the run ends after the last"),
          Scope::Headless,
          [](Options& o, const std::string& option, const std::string& value) {
              VideoFormat format;
-             if (!videoFormatOf(value, format)) refuse(option, "a file name ending in .mp4, .webm or .gif", value);
+             if (!videoFormatOf(value, format)) refuse(option, _("a file name ending in .mp4, .webm or .gif"), value);
              o.videoPath = value;
          }},
-        {"--video-scale", "N", "the video N times 320 x 240 (default 3: 960 x 720)", Scope::Headless,
+        {"--video-scale", "N", N_("the video N times 320 x 240 (default 3: 960 x 720)"), Scope::Headless,
          [](Options& o, const std::string& option, const std::string& value) {
              o.videoScale = static_cast<int>(wholeNumber(option, value, 1, 8));
          }},
         {"--every-poll", nullptr,
-         "make every poll of a wait, 20 us apart, instead of\nskipping those that cannot find anything new\n(the same "
-         "run, only slower)",
+         N_("make every poll of a wait, 20 us apart, instead of\nskipping those that cannot find anything new\n(the "
+            "same "
+            "run, only slower)"),
          Scope::Headless, [](Options& o, const std::string&, const std::string&) { o.everyPoll = true; }},
 
-        {"--trace", "FILE", "write one JSON line per game event to FILE", Scope::Either,
+        {"--trace", "FILE", N_("write one JSON line per game event to FILE"), Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) {
              o.tracePath = fileName(option, value);
          }},
-        {"--record", "FILE", "write every game played to FILE as it is played", Scope::Either,
+        {"--record", "FILE", N_("write every game played to FILE as it is played"), Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) {
              o.recordPath = fileName(option, value);
          }},
         {"--responsive", nullptr,
-         "a short tap still counts, and a move shows at once;\nthe ticks and the rules stay the game's own",
+         N_("a short tap still counts, and a move shows at once;\nthe ticks and the rules stay the game's own"),
          Scope::Either, [](Options& o, const std::string&, const std::string&) { o.window.responsive = true; }},
         {"--config", "FILE",
-         "read the settings from FILE instead "
-         "of\n$XDG_CONFIG_HOME/tumbrill/tumbrill.toml\n(~/.config/tumbrill/tumbrill.toml); a headless\nrun reads "
-         "settings only from a FILE named here",
+         N_("read the settings from FILE instead "
+            "of\n$XDG_CONFIG_HOME/tumbrill/tumbrill.toml\n(~/.config/tumbrill/tumbrill.toml); a headless\nrun reads "
+            "settings only from a FILE named here"),
          Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) {
              o.configPath = fileName(option, value);
          }},
-        {"--score-file", "FILE", "keep the ten best scores in FILE (see Files below)", Scope::Either,
+        {"--score-file", "FILE", N_("keep the ten best scores in FILE (see Files below)"), Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) {
              o.scoreFile = fileName(option, value);
          }},
         {"--demo", "FILE",
-         "the title screen's demo replays the games in FILE\n(written by --record) instead of its own", Scope::Either,
+         N_("the title screen's demo replays the games in FILE\n(written by --record) instead of its own"),
+         Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) { o.demoPath = fileName(option, value); }},
         {"--demo-exit", nullptr,
-         "end the program after the last game of --demo FILE\n(instead of going back to the title)", Scope::Either,
+         N_("end the program after the last game of --demo FILE\n(instead of going back to the title)"), Scope::Either,
          [](Options& o, const std::string&, const std::string&) { o.demoExit = true; }},
 
         {"--verify", "FILE",
-         "replay every game of the recording FILE at once,\nwithout a window, and print one JSON line a game:\nits "
-         "score, lines, level, board, and whether the\nrecording is one the game could have written\n(status 1 when "
-         "one is not); no other option goes\nwith it",
+         N_("replay every game of the recording FILE at once,\nwithout a window, and print one JSON line a game:\nits "
+            "score, lines, level, board, and whether the\nrecording is one the game could have written\n(status 1 when "
+            "one is not); no other option goes\nwith it"),
          Scope::Alone,
          [](Options& o, const std::string& option, const std::string& value) {
              o.verifyPath = fileName(option, value);
          }},
         {"--share-link", "FILE",
-         "print a link that replays the recording FILE in a\nbrowser: the page at --site URL with the file\n"
-         "compressed in the link's #watch= part, which no\nserver sees; needs --site, no other option",
+         N_("print a link that replays the recording FILE in a\nbrowser: the page at --site URL with the file\n"
+            "compressed in the link's #watch= part, which no\nserver sees; needs --site, no other option"),
          Scope::Alone,
          [](Options& o, const std::string& option, const std::string& value) {
              o.shareLinkPath = fileName(option, value);
          }},
-        {"--site", "URL", "the address of the web page for --share-link", Scope::Alone,
+        {"--site", "URL", N_("the address of the web page for --share-link"), Scope::Alone,
          [](Options& o, const std::string& option, const std::string& value) {
-             if (value.empty()) refuse(option, "the address of the web page", value);
+             if (value.empty()) refuse(option, _("the address of the web page"), value);
              o.site = value;
          }},
 
-        {"-h,--help", nullptr, "show this help and exit", Scope::About,
+        {"-h,--help", nullptr, N_("show this help and exit"), Scope::About,
          [](Options& o, const std::string&, const std::string&) { o.help = true; }},
-        {"--version", nullptr, "show the version and exit", Scope::About,
+        {"--version", nullptr, N_("show the version and exit"), Scope::About,
          [](Options& o, const std::string&, const std::string&) { o.version = true; }},
     };
     return table;
@@ -168,9 +174,9 @@ std::string longName(const OptionSpec& spec) {
     std::string what = error.what();
     for (const OptionSpec& spec : optionTable()) {
         std::string name = longName(spec);
-        if (what.rfind(name + ":", 0) == 0) throw UsageError("option '" + name + "' needs a value");
+        if (what.rfind(name + ":", 0) == 0) throw UsageError(fill("option '{1}' needs a value", {name}));
         if (what.rfind(name.substr(2) + " was given a disallowed flag override", 0) == 0)
-            throw UsageError("option '" + name + "' takes no value");
+            throw UsageError(fill("option '{1}' takes no value", {name}));
     }
     throw UsageError(what);
 }
@@ -178,70 +184,75 @@ std::string longName(const OptionSpec& spec) {
 }  // namespace
 
 std::string usageText() {
-    return "Usage: tumbrill [OPTION]... [RECORDING]\n"
-           "Try 'tumbrill --help' for more information.\n";
+    return std::string(
+        _("Usage: tumbrill [OPTION]... [RECORDING]\n"
+          "Try 'tumbrill --help' for more information.\n"));
 }
 
 std::string helpText() {
     std::string text =
-        "Usage: tumbrill [OPTION]... [RECORDING]\n"
-        "A falling-block puzzle game for 320 x 200 pixels, 256 colours and a PC speaker.\n"
-        "A RECORDING named alone (a file of --record, *.tumbrill-rec) is watched: its\n"
-        "games play at once with the replay keys below, and the program ends after\n"
-        "the last (--demo RECORDING --demo-exit, without waiting on the title screen).\n";
+        _("Usage: tumbrill [OPTION]... [RECORDING]\n"
+          "A falling-block puzzle game for 320 x 200 pixels, 256 colours and a PC speaker.\n"
+          "A RECORDING named alone (a file of --record, *.tumbrill-rec) is watched: its\n"
+          "games play at once with the replay keys below, and the program ends after\n"
+          "the last (--demo RECORDING --demo-exit, without waiting on the title screen).\n");
     const std::pair<Scope, const char*> groups[] = {
-        {Scope::Window, "Window:"}, {Scope::Headless, "Headless runs (no window, no sound device, a virtual clock):"},
-        {Scope::Either, "Either:"}, {Scope::Alone, "Checking and sharing a recording:"},
+        {Scope::Window, N_("Window:")},
+        {Scope::Headless, N_("Headless runs (no window, no sound device, a virtual clock):")},
+        {Scope::Either, N_("Either:")},
+        {Scope::Alone, N_("Checking and sharing a recording:")},
         {Scope::About, ""},
     };
     constexpr size_t HELP_COLUMN = 27;
     for (auto [scope, heading] : groups) {
         text += "\n";
-        if (*heading) text += std::string(heading) + "\n";
+        if (*heading) text += std::string(_(heading)) + "\n";
         for (const OptionSpec& spec : optionTable()) {
             if (spec.scope != scope) continue;
             std::string left = "      " + longName(spec) + (spec.valueName ? std::string(" ") + spec.valueName : "");
             left.resize(std::max(left.size() + 1, HELP_COLUMN), ' ');
-            std::string help = spec.help;
+            std::string help = _(spec.help);
             for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
                 help.insert(at + 1, HELP_COLUMN, ' ');
             text += left + help + "\n";
         }
     }
+    text += "\n";
     text +=
-        "\n"
-        "Keys:\n"
-        "  In the menu   Up/Down choose, Left/Right change the start level, Enter selects\n"
-        "  In a game     Left/Right move, Up rotates, Down drops, P pauses,\n"
-        "                Q asks to quit (Y or N)\n"
-        "  Anywhere      Alt+Enter toggles fullscreen, F12 saves a screenshot\n"
-        "  Replaying a recording (--demo FILE, once its games play)\n"
-        "                Space or P pauses and resumes, Right steps one tick\n"
-        "                while paused, Up/Down speed 1/4x, 1/2x, 1x, 2x, 4x, 8x,\n"
-        "                Page Down/Page Up the next/previous game, Home the game\n"
-        "                again, Escape leaves for the title; the title and a\n"
-        "                line under the picture show game n of N, time and\n"
-        "                speed; any other key stops the demo\n"
-        "\n"
-        "Files:\n"
-        "  The ten best scores are kept in hiscore.hi in the current folder when there\n"
-        "  is one (and always in headless runs), else in\n"
-        "  $XDG_DATA_HOME/tumbrill/hiscore.hi (~/.local/share/tumbrill/hiscore.hi);\n"
-        "  --score-file FILE names the file outright.\n"
-        "  F12 saves tumbrill-NNNN.png in the Tumbrill folder of your pictures folder\n"
-        "  ($XDG_PICTURES_DIR, ~/Pictures), or beside hiscore.hi in the current folder.\n"
-        "  Settings: $XDG_CONFIG_HOME/tumbrill/tumbrill.toml\n"
-        "  (~/.config/tumbrill/tumbrill.toml) in window sessions, or --config FILE.\n"
-        "\n"
-        "Exit status:\n"
-        "  0  left through Exit, the window's close button, Ctrl+C, SIGTERM or SIGHUP\n"
-        "  1  the score file, the display, a file the run writes or memory failed;\n"
-        "     with --verify, a game of the recording is not one the game could have\n"
-        "     played\n"
-        "  2  a bad command line, script, --demo or --verify file, or two names of one\n"
-        "     file\n"
-        "  3  a headless run passed --max-seconds\n"
-        "  4  a headless script without close: the run ended 60 s after its last action\n";
+        _("Keys:\n"
+          "  In the menu   Up/Down choose, Left/Right change the start level, Enter selects\n"
+          "  In a game     Left/Right move, Up rotates, Down drops, P pauses,\n"
+          "                Q asks to quit (Y or N)\n"
+          "  Anywhere      Alt+Enter toggles fullscreen, F12 saves a screenshot\n"
+          "  Replaying a recording (--demo FILE, once its games play)\n"
+          "                Space or P pauses and resumes, Right steps one tick\n"
+          "                while paused, Up/Down speed 1/4x, 1/2x, 1x, 2x, 4x, 8x,\n"
+          "                Page Down/Page Up the next/previous game, Home the game\n"
+          "                again, Escape leaves for the title; the title and a\n"
+          "                line under the picture show game n of N, time and\n"
+          "                speed; any other key stops the demo\n");
+    text += "\n";
+    text +=
+        _("Files:\n"
+          "  The ten best scores are kept in hiscore.hi in the current folder when there\n"
+          "  is one (and always in headless runs), else in\n"
+          "  $XDG_DATA_HOME/tumbrill/hiscore.hi (~/.local/share/tumbrill/hiscore.hi);\n"
+          "  --score-file FILE names the file outright.\n"
+          "  F12 saves tumbrill-NNNN.png in the Tumbrill folder of your pictures folder\n"
+          "  ($XDG_PICTURES_DIR, ~/Pictures), or beside hiscore.hi in the current folder.\n"
+          "  Settings: $XDG_CONFIG_HOME/tumbrill/tumbrill.toml\n"
+          "  (~/.config/tumbrill/tumbrill.toml) in window sessions, or --config FILE.\n");
+    text += "\n";
+    text +=
+        _("Exit status:\n"
+          "  0  left through Exit, the window's close button, Ctrl+C, SIGTERM or SIGHUP\n"
+          "  1  the score file, the display, a file the run writes or memory failed;\n"
+          "     with --verify, a game of the recording is not one the game could have\n"
+          "     played\n"
+          "  2  a bad command line, script, --demo or --verify file, or two names of one\n"
+          "     file\n"
+          "  3  a headless run passed --max-seconds\n"
+          "  4  a headless script without close: the run ended 60 s after its last action\n");
     return text;
 }
 
@@ -301,8 +312,9 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     if (!rest.empty()) {
         const std::string& first = rest.front();
-        throw UsageError((first.size() > 1 && first[0] == '-' ? "unknown option '" : "unexpected argument '") +
-                         printable(first) + "'");
+        throw UsageError(
+            fill(first.size() > 1 && first[0] == '-' ? N_("unknown option '{1}'") : N_("unexpected argument '{1}'"),
+                 {printable(first)}));
     }
 
     Options o;
@@ -317,7 +329,7 @@ Options parseOptions(const std::vector<std::string>& args) {
         if (spec.scope == Scope::Headless && name != "--headless") headlessOnly.push_back(name);
     }
     if (!watched.empty()) {
-        if (!o.demoPath.empty()) throw UsageError("a recording to watch does not go with --demo");
+        if (!o.demoPath.empty()) throw UsageError(_("a recording to watch does not go with --demo"));
         o.demoPath = watched;
         o.demoExit = o.watch = true;
         given.push_back("--demo");
@@ -325,30 +337,32 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (o.help || o.version) return o;
     if (!o.verifyPath.empty()) {
         for (const std::string& name : given) {
-            if (name != "--verify") throw UsageError(name + " does not go with --verify");
+            if (name != "--verify") throw UsageError(fill("{1} does not go with {2}", {name, "--verify"}));
         }
         return o;
     }
     if (!o.shareLinkPath.empty() || !o.site.empty()) {
-        if (o.shareLinkPath.empty()) throw UsageError("--site needs --share-link");
-        if (o.site.empty()) throw UsageError("--share-link needs --site");
+        if (o.shareLinkPath.empty()) throw UsageError(fill("{1} needs {2}", {"--site", "--share-link"}));
+        if (o.site.empty()) throw UsageError(fill("{1} needs {2}", {"--share-link", "--site"}));
         for (const std::string& name : given) {
-            if (name != "--share-link" && name != "--site") throw UsageError(name + " does not go with --share-link");
+            if (name != "--share-link" && name != "--site")
+                throw UsageError(fill("{1} does not go with {2}", {name, "--share-link"}));
         }
         return o;
     }
-    if (o.demoExit && o.demoPath.empty()) throw UsageError("--demo-exit needs --demo");
+    if (o.demoExit && o.demoPath.empty()) throw UsageError(fill("{1} needs {2}", {"--demo-exit", "--demo"}));
     if (!o.videoPath.empty() && o.scriptPath.empty()) {
-        if (o.demoPath.empty()) throw UsageError("--video needs --demo or --script");
+        if (o.demoPath.empty()) throw UsageError(fill("{1} needs {2} or {3}", {"--video", "--demo", "--script"}));
         o.demoExit = true;
     }
     if (o.headless) {
         if (!windowOnly.empty())
-            throw UsageError(windowOnly.front() + " has no effect with --headless (no window, no sound device)");
+            throw UsageError(
+                fill("{1} has no effect with --headless (no window, no sound device)", {windowOnly.front()}));
         if (o.scriptPath.empty() && o.maxMicros < 0 && !o.demoExit)
-            throw UsageError("--headless needs --script or --max-seconds, or the run would never end");
+            throw UsageError(_("--headless needs --script or --max-seconds, or the run would never end"));
     } else if (!headlessOnly.empty()) {
-        throw UsageError(headlessOnly.front() + " needs --headless");
+        throw UsageError(fill("{1} needs {2}", {headlessOnly.front(), "--headless"}));
     }
     return o;
 }

@@ -35,6 +35,7 @@
 #include "frontend/verify.h"
 #include "platform/close_signals.h"
 #include "platform/host.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 namespace {
@@ -140,14 +141,14 @@ std::vector<RunFile> filesOfTheRun(const Options& options, const std::vector<Scr
 std::string fatalAdvice(const std::string& message) {
     const std::pair<const char*, const char*> advice[] = {
         {"Bad file mode",
-         "The file is damaged. Move it away (or rename it) to start with an empty table; the game then makes a new "
-         "one, and the old file stays for a look."},
-        {"Disk full", "Make room on the disk, or make the folder writable, and leave the game again."},
-        {"File not found", "Make sure the folder exists and can be read."},
-        {"Permission denied", "Make the file readable and writable for you, or name another with --score-file."},
+         N_("The file is damaged. Move it away (or rename it) to start with an empty table; the game then makes a "
+            "new one, and the old file stays for a look.")},
+        {"Disk full", N_("Make room on the disk, or make the folder writable, and leave the game again.")},
+        {"File not found", N_("Make sure the folder exists and can be read.")},
+        {"Permission denied", N_("Make the file readable and writable for you, or name another with --score-file.")},
     };
     for (const auto& [what, todo] : advice)
-        if (message.find(what) != std::string::npos) return todo;
+        if (message.find(what) != std::string::npos) return _(todo);
     return {};
 }
 
@@ -168,9 +169,9 @@ bool loadScores(Game& game, bool window) {
             damaged = error.bytes;
         }
         std::optional<std::string> kept = setAside(game.highScoreFile, damaged);
-        game.host.warn(game.highScoreFile +
-                       (kept ? ": the damaged table is kept as " + *kept + "; the table starts empty"
-                             : ": the table was mended meanwhile; the game goes on with it"));
+        game.host.warn(
+            kept ? fill("{1}: the damaged table is kept as {2}; the table starts empty", {game.highScoreFile, *kept})
+                 : fill("{1}: the table was mended meanwhile; the game goes on with it", {game.highScoreFile}));
     }
 }
 
@@ -210,7 +211,7 @@ int readRecording(const std::string& path, std::string& text, std::vector<Record
         text = readRecordingFile(path);
         std::string warning;
         games = parseRecording(text, path, &warning);
-        if (!warning.empty()) std::fprintf(stderr, "tumbrill: warning: %s\n", warning.c_str());
+        if (!warning.empty()) std::fprintf(stderr, "tumbrill: %s\n", fill("warning: {1}", {warning}).c_str());
     } catch (const BadInput& error) {
         std::fprintf(stderr, "tumbrill: %s\n", error.what());
         return 2;
@@ -281,7 +282,7 @@ int readInputs(const Options& options, Inputs& inputs) {
         reading = options.demoPath;
         std::string warning;
         if (!options.demoPath.empty()) inputs.demoGames = loadRecording(options.demoPath, &warning);
-        if (!warning.empty()) std::fprintf(stderr, "tumbrill: warning: %s\n", warning.c_str());
+        if (!warning.empty()) std::fprintf(stderr, "tumbrill: %s\n", fill("warning: {1}", {warning}).c_str());
         refuseSharedFiles(filesOfTheRun(options, inputs.script, inputs.places.scoreFile));
     } catch (const RecordingError& error) {
         // Opened from the desktop, the recording's problem shows in a box.
@@ -440,11 +441,13 @@ int playProgram(Game& game) {
             shutdown(game, 0);
         } catch (const RunTimeExceeded& exceeded) {
             if (!exceeded.scriptEnded) {
-                std::fprintf(stderr, "tumbrill: the run passed --max-seconds\n");
+                std::fprintf(stderr, "tumbrill: %s\n", _("the run passed --max-seconds"));
                 shutdown(game, 3);
             }
-            std::fprintf(stderr, "tumbrill: the script has no close: the run ended %d s after its last action\n",
-                         SCRIPT_END_SECONDS);
+            std::fprintf(stderr, "tumbrill: %s\n",
+                         fill("the script has no close: the run ended {1} s after its last action",
+                              {std::to_string(SCRIPT_END_SECONDS)})
+                             .c_str());
             shutdown(game, 4);
         }
     } catch (const ProgramExit& exit) {
@@ -474,7 +477,7 @@ int runTumbrill(const std::vector<std::string>& args) {
         if (options.version) return writeOut(std::string("tumbrill ") + TUMBRILL_VERSION + "\n");
         return run(options);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "tumbrill: out of memory\n");
+        std::fprintf(stderr, "tumbrill: %s\n", _("out of memory"));
         return 1;
     }
 }

@@ -77,7 +77,7 @@ std::string boxText(const std::string& text) {
     }
     if (lines.size() > BOX_LINES) {
         lines.resize(BOX_LINES - 1);
-        lines.push_back("... (the whole message is on stderr)");
+        lines.push_back(_("... (the whole message is on stderr)"));
     }
     std::string box;
     for (const std::string& line : lines) box += (box.empty() ? "" : "\n") + line;
@@ -87,21 +87,21 @@ std::string boxText(const std::string& text) {
 void showFatalError(const std::string& message, const std::string& advice) {
     std::string text = fullText(message, advice);
     // Without a display there is no box to show; stderr has it all.
-    showUnlessClosed([&] { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, ERROR_BOX_TITLE, text.c_str(), nullptr); });
+    showUnlessClosed(
+        [&] { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, _(ERROR_BOX_TITLE), text.c_str(), nullptr); });
 }
 
 bool askToStartEmptyTable(const std::string& message) {
-    std::string text = fullText(message,
-                                "The table of scores cannot be read. Start with an empty table (the damaged "
-                                "file is kept beside it, renamed), or quit and leave everything as it is?");
+    std::string text = fullText(message, _("The table of scores cannot be read. Start with an empty table (the damaged "
+                                           "file is kept beside it, renamed), or quit and leave everything as it is?"));
     enum { QUIT, START_EMPTY };
     const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, QUIT, "Quit"},
-        {0, START_EMPTY, "Start with an empty table"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, QUIT, _("Quit")},
+        {0, START_EMPTY, _("Start with an empty table")},
     };
     const SDL_MessageBoxData box = {SDL_MESSAGEBOX_ERROR,
                                     nullptr,
-                                    ERROR_BOX_TITLE,
+                                    _(ERROR_BOX_TITLE),
                                     text.c_str(),
                                     static_cast<int>(std::size(buttons)),
                                     buttons,

@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "platform/translate.h"
+
 namespace tumbrill {
 
 // The title of the box, by which a desktop (or a test) finds it.
-inline constexpr const char* ERROR_BOX_TITLE = "Tumbrill: error";
+inline constexpr const char* ERROR_BOX_TITLE = N_("Tumbrill: error");
 
 // The box's text: wrapped into lines of at most BOX_COLUMNS characters
 // (UTF-8 counted by character; a word longer than a line, a path for one,

@@ -11,6 +11,7 @@
 #include "backends/sdl/texture_painter.h"
 #include "backends/sdl/window_fit.h"
 #include "backends/sdl/window_showing.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 namespace {
@@ -244,7 +245,7 @@ void SdlScreen::showPaused(bool paused) {
 void SdlScreen::showTitle() {
     std::string title = TITLE;
     if (!status_.empty()) title += " - " + status_;
-    if (paused_) title += " (paused)";
+    if (paused_) title += _(" (paused)");
     if (noteUntil_) title += ": " + note_;
     SDL_SetWindowTitle(window_, title.c_str());
 }
