@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "display/game_screen.h"
 #include "display/playfield.h"
@@ -207,6 +209,68 @@ TEST_F(GameScreenTest, DrawnAgainOnlyThePreviewedPieceChanges) {
         }
     EXPECT_EQ(changedOutsidePreview, 0);
     EXPECT_GT(changedInside, 0);
+}
+
+// The seven pieces standing in the well, two to a band of rows.
+void standEveryPiece(Game& game) {
+    for (int16_t piece = 1; piece <= 7; ++piece) {
+        const int left = ((piece - 1) % 2) * 5, top = ((piece - 1) / 2) * 3;
+        for (int r = 1; r <= FRAME_SIZE; ++r)
+            for (int c = 1; c <= FRAME_SIZE; ++c)
+                if (int16_t v = game.shapes(c, r, 1, piece); v != EMPTY_CELL) game.board(left + c, top + r) = v;
+    }
+}
+
+// With marked pieces each piece's blocks carry its own mark, as in the stored
+// picture; without, the same well has the faces plain, as the game has them.
+TEST_F(GameScreenTest, MarkedPiecesLookAsTheStoredPictureAndPlainOnesAsEver) {
+    const VideoMemory& video = machine.platform.video;
+    standEveryPiece(game);
+    drawBoard(game);
+    const test::PngPicture plain = shoot("plain.png");
+    for (int row = 1; row <= BOARD_ROWS; ++row)
+        for (int col = 1; col <= BOARD_COLUMNS; ++col) {
+            const int16_t v = game.board(col, row);
+            if (v == EMPTY_CELL) continue;
+            const int x = BOARD_LEFT + CELL_WIDTH * (col - 1), y = BOARD_TOP + CELL_HEIGHT * (row - 1);
+            for (int py = y + 1; py <= y + 11; ++py)
+                for (int px = x + 1; px <= x + 13; ++px) ASSERT_EQ(plain.at(px, py), v) << px << ", " << py;
+        }
+    game.markedPieces = true;
+    game.drawnBoard.valid = false;
+    drawBoard(game);
+    EXPECT_TRUE(test::screenMatches(video, test::expectedPicture("game-marked-pieces", video)));
+    // Only the insides of the blocks changed.
+    const test::PngPicture marked = shoot("marked.png");
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            if (marked.at(x, y) == plain.at(x, y)) continue;
+            const int col = 1 + (x - BOARD_LEFT) / CELL_WIDTH, row = 1 + (y - BOARD_TOP) / CELL_HEIGHT;
+            ASSERT_TRUE(x >= BOARD_LEFT && y >= BOARD_TOP && game.board(col, row) != EMPTY_CELL) << x << ", " << y;
+            ASSERT_EQ(marked.at(x, y), 0) << x << ", " << y;
+        }
+}
+
+// A player who sees no colour at all tells the pieces by their marks: the
+// marks of any two pieces differ.
+TEST_F(GameScreenTest, EveryPieceHasAMarkOfItsOwn) {
+    game.markedPieces = true;
+    std::vector<std::vector<bool>> marks;
+    for (int16_t piece = 1; piece <= 7; ++piece) {
+        fillBoard(game, EMPTY_CELL);
+        game.board(1, 1) =
+            game.shapes(2, 2, 1, piece) != EMPTY_CELL ? game.shapes(2, 2, 1, piece) : game.shapes(2, 3, 1, piece);
+        ASSERT_NE(game.board(1, 1), EMPTY_CELL) << "piece " << piece;
+        drawBoard(game);
+        std::vector<bool> mark;
+        for (int y = BOARD_TOP + 1; y <= BOARD_TOP + 11; ++y)
+            for (int x = BOARD_LEFT + 1; x <= BOARD_LEFT + 13; ++x)
+                mark.push_back(machine.platform.video.pixels[y * SCREEN_WIDTH + x] == 0);
+        for (size_t other = 0; other < marks.size(); ++other)
+            EXPECT_NE(mark, marks[other]) << "pieces " << other + 1 << " and " << piece << " look alike";
+        EXPECT_NE(std::count(mark.begin(), mark.end(), true), 0) << "piece " << piece << " has no mark";
+        marks.push_back(mark);
+    }
 }
 
 // Drawing shows the game as it stands and leaves it so: the score, the lines,

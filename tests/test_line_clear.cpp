@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "display/playfield.h"
 #include "engine/board.h"
 #include "engine/line_clear.h"
 #include "input/clock.h"
@@ -57,6 +58,48 @@ TEST(LineClear, OneBottomRowFlashesTenTimesThenCollapses) {
     EXPECT_EQ(m.game.state.score, 100);
     EXPECT_EQ(m.game.state.totalLines, 1);
     EXPECT_EQ(m.platform.ticksPlayed(), 270u) << "the line-clear cue sounded during the flash";
+}
+
+// With reduced flashing the rows stay lit, on the screen too, for the same
+// ticks, and the clear ends as the flashing one does, at the same moment.
+TEST(LineClear, ReducedFlashingKeepsTheRowsLitForTheSameTime) {
+    struct Run {
+        std::vector<int16_t> cells;
+        std::vector<int> pixels;  // of the cleared row, in the middle of a cell
+        int64_t end = 0;
+        Board board{};
+        GameState state{};
+    };
+    auto clearWith = [](bool reduceFlashing) {
+        Machine m;
+        fillRows(m.game, {13, 14});
+        m.game.reduceFlashing = reduceFlashing;
+        drawBoard(m.game);
+        timedWait(m.game, 0.01f);
+        const double start = m.platform.virtualMicros() / 1e6;
+        std::vector<double> times;
+        for (int k = 0; k < 11; ++k) times.push_back(start + (k + 0.5) * STEP);
+        Run run;
+        test::sampleAt(m, times, [&](const Game& g, double) {
+            run.cells.push_back(g.board(5, 14));
+            run.pixels.push_back(
+                g.machine.video.pixels[(BOARD_TOP + 13 * 13 + 6) * SCREEN_WIDTH + BOARD_LEFT + 4 * 15 + 7]);
+        });
+        clearFullLines(m.game);
+        run.end = m.platform.virtualMicros();
+        run.board = m.game.board;
+        run.state = m.game.state;
+        return run;
+    };
+    const Run flashing = clearWith(false), steady = clearWith(true);
+    // The screen shows each pass once its wait is over: the full row first.
+    EXPECT_EQ(flashing.pixels, (std::vector<int>{44, 15, 0, 15, 0, 15, 0, 15, 0, 15, EMPTY_CELL}));
+    EXPECT_EQ(steady.cells, (std::vector<int16_t>{15, 15, 15, 15, 15, 15, 15, 15, 15, 15, EMPTY_CELL}));
+    EXPECT_EQ(steady.pixels, (std::vector<int>{44, 15, 15, 15, 15, 15, 15, 15, 15, 15, EMPTY_CELL}));
+    EXPECT_EQ(steady.end, flashing.end);
+    EXPECT_EQ(steady.board.cells, flashing.board.cells);
+    EXPECT_EQ(steady.state.score, flashing.state.score);
+    EXPECT_EQ(steady.state.totalLines, flashing.state.totalLines);
 }
 
 TEST(LineClear, SplitRowsTwelveAndFourteen) {

@@ -114,6 +114,17 @@ const std::vector<OptionSpec>& optionTable() {
         {"--responsive", nullptr,
          N_("a short tap still counts, and a move shows at once;\nthe ticks and the rules stay the game's own"),
          Scope::Either, [](Options& o, const std::string&, const std::string&) { o.window.responsive = true; }},
+        {"--pieces", "WORD",
+         "colour (the default), or marked: each piece's\nblocks carry a mark of its own, for a player who\ncannot "
+         "tell the colours apart",
+         Scope::Either,
+         [](Options& o, const std::string& option, const std::string& value) {
+             if (value != "colour" && value != "marked") refuse(option, "colour or marked", value);
+             o.markedPieces = value == "marked";
+         }},
+        {"--reduce-flashing", nullptr,
+         "full rows stay lit as they clear instead of\nflashing ten times; the game's pace stays the same",
+         Scope::Either, [](Options& o, const std::string&, const std::string&) { o.reduceFlashing = true; }},
         {"--config", "FILE",
          N_("read the settings from FILE instead "
             "of\n$XDG_CONFIG_HOME/tumbrill/tumbrill.toml\n(~/.config/tumbrill/tumbrill.toml); a headless\nrun reads "

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,11 +29,13 @@ struct Options {
     std::string tracePath;
     std::string recordPath;
     std::string demoPath;
-    std::string verifyPath;     // --verify: check this recording and do nothing else
-    std::string shareLinkPath;  // --share-link: print the page's link that replays this recording
-    std::string site;           // --site: the address of the web page for the link
-    std::string configPath;     // --config: the settings file instead of the usual one
-    std::string scoreFile;      // --score-file: the score file, wherever it would be
+    std::string verifyPath;            // --verify: check this recording and do nothing else
+    std::string shareLinkPath;         // --share-link: print the page's link that replays this recording
+    std::string site;                  // --site: the address of the web page for the link
+    std::string configPath;            // --config: the settings file instead of the usual one
+    std::string scoreFile;             // --score-file: the score file, wherever it would be
+    std::optional<bool> markedPieces;  // --pieces: marked, or colour; unset: the settings' choice
+    bool reduceFlashing = false;       // --reduce-flashing
     SdlOptions window;
 };
 

@@ -58,6 +58,14 @@ bool respondsAtOnce(const Options& options, const SettingsFile& file) {
     return options.window.responsive || file.settings.controls.responsive.value_or(false);
 }
 
+// How the game draws its pieces and its line clears: the command line's
+// choice, else the settings file's.
+void chooseLooks(const Options& options, const SettingsFile& file, Game& game) {
+    const DisplaySettings& display = file.settings.display;
+    game.markedPieces = options.markedPieces.value_or(display.markedPieces.value_or(false));
+    game.reduceFlashing = options.reduceFlashing || display.reduceFlashing.value_or(false);
+}
+
 // The window's options: the command line's, and the settings file's where
 // the command line says nothing.
 SdlOptions mergeSettings(const Options& options, const SettingsFile& file) {
@@ -413,6 +421,7 @@ int run(const Options& options) {
     game.trace = outputs.trace.get();
     game.recording = outputs.recording.get();
     game.responsive = respondsAtOnce(options, inputs.settings);
+    chooseLooks(options, inputs.settings, game);
     if (headless) {
         headless->setStateWriter(
             [&game](const std::string& path, std::string& error) { return writeStateJson(game, path, error); });

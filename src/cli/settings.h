@@ -47,8 +47,14 @@ struct ControlsSettings {
     std::optional<bool> responsive;  // as --responsive
 };
 
+struct DisplaySettings {
+    std::optional<bool> markedPieces;    // pieces = "marked", as --pieces marked
+    std::optional<bool> reduceFlashing;  // as --reduce-flashing
+};
+
 struct Settings {
     WindowSettings window;
+    DisplaySettings display;
     SoundSettings sound;
     ControlsSettings controls;
     // The [keys] and [gamepad] tables, one entry a command, and the bindings

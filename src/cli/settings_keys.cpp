@@ -118,6 +118,10 @@ const Key KEYS[] = {
          "native", "4:3", [](Settings& s) -> auto& { return s.window.screenshot4x3; })},
     {"window", "pause_on_focus_loss", flag([](Settings& s) -> auto& { return s.window.pauseOnFocusLoss; })},
     {"controls", "responsive", flag([](Settings& s) -> auto& { return s.controls.responsive; })},
+    {"display", "pieces",
+     eitherWord(
+         "colour", "marked", [](Settings& s) -> auto& { return s.display.markedPieces; })},
+    {"display", "reduce_flashing", flag([](Settings& s) -> auto& { return s.display.reduceFlashing; })},
     {"keys", "*", bindingList(&Settings::keyTable)},
     {"gamepad", "*", bindingList(&Settings::buttonTable)},
 };

@@ -16,6 +16,36 @@ constexpr int BOX_GROUND = 20;
 constexpr int BOX_OUTLINE = 4;
 constexpr int BOX_LEFT = 245;
 
+// The mark of each piece, found by its colour: five rows of five pixels,
+// drawn in black in the middle of each of its blocks.
+struct PieceMark {
+    int16_t colour;
+    const char* rows[5];
+};
+constexpr PieceMark PIECE_MARKS[] = {
+    {40, {"..#..", "..#..", "..#..", "..#..", "..#.."}},   // the long bar: a bar
+    {36, {"#####", "...#.", "..#..", ".#...", "#####"}},   // the Z
+    {48, {".####", "#....", ".###.", "....#", "####."}},   // the S
+    {42, {"....#", "....#", "....#", "#...#", ".###."}},   // the J
+    {107, {"#....", "#....", "#....", "#....", "#####"}},  // the L
+    {44, {"#####", "..#..", "..#..", "..#..", "..#.."}},   // the T
+    {32, {"#####", "#...#", "#...#", "#...#", "#####"}},   // the square: a square
+};
+constexpr int MARK_COLOUR = 0;
+constexpr int MARK_LEFT = 5;  // from the block's left edge
+constexpr int MARK_TOP = 4;
+
+void drawPieceMark(Game& game, int x, int y, int16_t colour) {
+    for (const PieceMark& mark : PIECE_MARKS) {
+        if (mark.colour != colour) continue;
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < 5; ++col)
+                if (mark.rows[row][col] == '#')
+                    drawLine(game, x + MARK_LEFT + col, y + MARK_TOP + row, by(0, 0), MARK_COLOUR);
+        return;
+    }
+}
+
 // One value box of the statistics panel: ground, outline open towards the
 // right-hand screen edge, and the value in digits 1.3 times as wide.
 void drawValueBox(Game& game, int top, int32_t value) {
@@ -47,6 +77,7 @@ void drawBoard(Game& game) {
             } else {
                 drawPenPath(game, x, y, BEVELLED_TILE);
                 fillBox(game, x + 1, y + 1, by(CELL_WIDTH - 3, CELL_HEIGHT - 3), v);
+                if (game.markedPieces) drawPieceMark(game, x, y, v);
             }
             drawn.cells(col, row) = v;
         }

@@ -112,6 +112,12 @@ struct Game {
     // drawn, played or waited for, and what it does to its state is the same.
     bool unseen = false;
     bool responsive = false;  // the well is drawn again as soon as a move or rotation is made
+    // Each piece's blocks carry a small mark of that piece's own, for a
+    // player who cannot tell the colours apart.
+    bool markedPieces = false;
+    // Full rows stay lit while they clear instead of flashing, for the
+    // same time.
+    bool reduceFlashing = false;
 };
 
 // How the program ends: thrown by shutdown and caught at program entry.

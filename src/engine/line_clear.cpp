@@ -46,8 +46,9 @@ void clearFullLines(Game& game) {
     traceLineClear(game, n);
 
     playMusic(game, TUNE_LINE_CLEAR);
+    // Ten flashes, or with reduced flashing the rows lit all the while.
     for (int pass = 1; pass <= 10; ++pass) {
-        paintClearedRows(game, n, pass % 2 == 0 ? FLASH_DARK : FLASH_LIT);
+        paintClearedRows(game, n, pass % 2 == 0 && !game.reduceFlashing ? FLASH_DARK : FLASH_LIT);
         timedWait(game, 0.01f);
         drawBoard(game);
     }
