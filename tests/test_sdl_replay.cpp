@@ -196,15 +196,18 @@ std::vector<Replay> plainReplays(const std::vector<RecordedGame>& games) {
     return replays;
 }
 
+void pushKey(Uint32 type, SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    event.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
 void press(SDL_Keycode key) {
-    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-        SDL_Event event{};
-        event.type = type;
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = key;
-        event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    }
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) pushKey(type, key);
 }
 
 ReplayJump jumpOf(SDL_Keycode key) {
@@ -534,15 +537,6 @@ TEST(SdlReplay, FullscreenAndScreenshotsLeaveTheReplayPlaying) {
     WatchedReplay replay(games, options);
     Watcher& watcher = replay.watcher;
     Game& game = replay.game;
-    auto key = [](Uint32 type, SDL_Keycode sym, Uint16 mod) {
-        SDL_Event event{};
-        event.type = type;
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = sym;
-        event.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-        event.key.keysym.mod = mod;
-        SDL_PushEvent(&event);
-    };
     // In the first game, at its 5th and its 60th tick: Alt held a while
     // before Enter, then let go (Alt first, then Enter first), then F12,
     // each key held long enough for the game to look at the port.
@@ -583,7 +577,7 @@ TEST(SdlReplay, FullscreenAndScreenshotsLeaveTheReplayPlaying) {
     watcher.onPoll = [&] {
         const std::vector<Step>& now = steps[plan];
         while (from && next < now.size() && Clock::now() - *from >= now[next].at) {
-            key(now[next].type, now[next].sym, now[next].mod);
+            pushKey(now[next].type, now[next].sym, now[next].mod);
             ++next;
         }
         if (Clock::now() - start < CASE_LIMIT) return;
