@@ -174,6 +174,15 @@ std::vector<RecordedGame> parseRecording(std::string_view text, const std::strin
     return RecordingReader(sourceName).read(text, warning);
 }
 
+std::string recordedGameText(const RecordedGame& game) {
+    std::string text = game.version == 1 ? std::string(RECORDING_FORMAT_NAME) + " 1 start-level " +
+                                               std::to_string(game.startLevel) + "\n"
+                                         : gameHeaderLine(game.startLevel, game.seed, game.drawn);
+    for (size_t at = 0; at + 2 < game.stream.size(); at += 3)
+        text += tickLine(game.stream[at], game.stream[at + 1], game.stream[at + 2]);
+    return text;
+}
+
 std::string readRecordingFile(const std::string& path) {
     try {
         return readInputFile(path, "recording");

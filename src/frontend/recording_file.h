@@ -40,6 +40,9 @@ struct RecordingError : BadInput {
 std::vector<RecordedGame> parseRecording(std::string_view text, const std::string& sourceName,
                                          std::string* warning = nullptr);
 std::vector<RecordedGame> loadRecording(const std::string& path, std::string* warning = nullptr);
+// One game as a recording of its own: its header and its ticks, in the
+// lines the game writes them in.
+std::string recordedGameText(const RecordedGame& game);
 // The text of the recording file, unread; RecordingError when there is none
 // to read.
 std::string readRecordingFile(const std::string& path);
