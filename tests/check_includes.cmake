@@ -51,17 +51,23 @@ set(MAY_INCLUDE_modules  modules sdl video host platform files)
 # The command line chooses the back end.
 set(MAY_INCLUDE_cli      cli program frontend engine display input data floor host platform files headless sdl video)
 set(MAY_INCLUDE_main     cli)
+# The leaderboard's server judges recordings with the front end's verifier
+# and makes the command line's share links; no back end of the game.
+set(MAY_INCLUDE_server   server cli frontend engine display input data floor host platform files)
 # The browser's program entry: no command line, so it starts the game itself
 # and gives the page a look at the state and the score file.
 set(MAY_INCLUDE_web_main web program frontend engine display input data floor host platform files)
 
 # The libraries of one back end, by the start of their headers' names: only
 # the layers named may include them.
-set(SYSTEM_HEADERS SDL emscripten libav libsw)
+set(SYSTEM_HEADERS SDL emscripten libav libsw httplib sqlite3 pqxx)
 set(SYSTEM_HEADER_SDL        sdl)
 set(SYSTEM_HEADER_emscripten web web_main)
 set(SYSTEM_HEADER_libav      video)
 set(SYSTEM_HEADER_libsw      video)
+set(SYSTEM_HEADER_httplib    server)
+set(SYSTEM_HEADER_sqlite3    server)
+set(SYSTEM_HEADER_pqxx       server)
 
 function(layer_of path result)
   if(path IN_LIST FLOOR_FILES)

@@ -17,10 +17,9 @@ add_library(tumbrill_server STATIC
   src/server/server_options.cpp
   src/server/sqlite_database.cpp
   src/server/submission.cpp
-  $<TARGET_OBJECTS:tumbrill_share_link>
-  src/cli/user_folders.cpp)
+)
 target_include_directories(tumbrill_server PUBLIC src)
-target_link_libraries(tumbrill_server PUBLIC tumbrill_core SQLite::SQLite3 OpenSSL::Crypto nlohmann_json::nlohmann_json
+target_link_libraries(tumbrill_server PUBLIC tumbrill_core tumbrill_cli_shared SQLite::SQLite3 OpenSSL::Crypto nlohmann_json::nlohmann_json
                       PkgConfig::PQXX PkgConfig::HTTPLIB ZLIB::ZLIB CLI11::CLI11 Threads::Threads)
 
 add_executable(tumbrill-server src/server/server_main.cpp)
