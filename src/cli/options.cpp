@@ -68,7 +68,7 @@ const std::vector<OptionSpec>& optionTable() {
 
         {"--headless", nullptr, N_("run without a window"), Scope::Headless,
          [](Options& o, const std::string&, const std::string&) { o.headless = true; }},
-        {"--script", "FILE", N_("timed key presses, screenshots and state dumps"), Scope::Headless,
+        {"--script", N_("FILE"), N_("timed key presses, screenshots and state dumps"), Scope::Headless,
          [](Options& o, const std::string& option, const std::string& value) {
              o.scriptPath = fileName(option, value);
          }},
@@ -80,9 +80,9 @@ const std::vector<OptionSpec>& optionTable() {
          [](Options& o, const std::string& option, const std::string& value) {
              if (!parseSeconds(value, o.maxMicros)) refuse(option, _("seconds"), value);
          }},
-        {"--wav", "FILE", N_("record the speaker as 16-bit mono WAV at 48 kHz"), Scope::Headless,
+        {"--wav", N_("FILE"), N_("record the speaker as 16-bit mono WAV at 48 kHz"), Scope::Headless,
          [](Options& o, const std::string& option, const std::string& value) { o.wavPath = fileName(option, value); }},
-        {"--video", "FILE",
+        {"--video", N_("FILE"),
          N_("write the pictures and the sound as a video: FILE\nending in .mp4 (H.264, AAC), .webm (VP9, Opus)\nor "
             ".gif (the game's colours, no sound); with --demo\nand no --script it holds the games of the\nrecording, "
             "and "
@@ -103,11 +103,11 @@ const std::vector<OptionSpec>& optionTable() {
             "run, only slower)"),
          Scope::Headless, [](Options& o, const std::string&, const std::string&) { o.everyPoll = true; }},
 
-        {"--trace", "FILE", N_("write one JSON line per game event to FILE"), Scope::Either,
+        {"--trace", N_("FILE"), N_("write one JSON line per game event to FILE"), Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) {
              o.tracePath = fileName(option, value);
          }},
-        {"--record", "FILE", N_("write every game played to FILE as it is played"), Scope::Either,
+        {"--record", N_("FILE"), N_("write every game played to FILE as it is played"), Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) {
              o.recordPath = fileName(option, value);
          }},
@@ -115,17 +115,17 @@ const std::vector<OptionSpec>& optionTable() {
          N_("a short tap still counts, and a move shows at once;\nthe ticks and the rules stay the game's own"),
          Scope::Either, [](Options& o, const std::string&, const std::string&) { o.window.responsive = true; }},
         {"--pieces", "WORD",
-         "colour (the default), or marked: each piece's\nblocks carry a mark of its own, for a player who\ncannot "
-         "tell the colours apart",
+         N_("colour (the default), or marked: each piece's\nblocks carry a mark of its own, for a player who\ncannot "
+            "tell the colours apart"),
          Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) {
              if (value != "colour" && value != "marked") refuse(option, "colour or marked", value);
              o.markedPieces = value == "marked";
          }},
         {"--reduce-flashing", nullptr,
-         "full rows stay lit as they clear instead of\nflashing ten times; the game's pace stays the same",
+         N_("full rows stay lit as they clear instead of\nflashing ten times; the game's pace stays the same"),
          Scope::Either, [](Options& o, const std::string&, const std::string&) { o.reduceFlashing = true; }},
-        {"--config", "FILE",
+        {"--config", N_("FILE"),
          N_("read the settings from FILE instead "
             "of\n$XDG_CONFIG_HOME/tumbrill/tumbrill.toml\n(~/.config/tumbrill/tumbrill.toml); a headless\nrun reads "
             "settings only from a FILE named here"),
@@ -133,11 +133,11 @@ const std::vector<OptionSpec>& optionTable() {
          [](Options& o, const std::string& option, const std::string& value) {
              o.configPath = fileName(option, value);
          }},
-        {"--score-file", "FILE", N_("keep the ten best scores in FILE (see Files below)"), Scope::Either,
+        {"--score-file", N_("FILE"), N_("keep the ten best scores in FILE (see Files below)"), Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) {
              o.scoreFile = fileName(option, value);
          }},
-        {"--demo", "FILE",
+        {"--demo", N_("FILE"),
          N_("the title screen's demo replays the games in FILE\n(written by --record) instead of its own"),
          Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) { o.demoPath = fileName(option, value); }},
@@ -145,7 +145,7 @@ const std::vector<OptionSpec>& optionTable() {
          N_("end the program after the last game of --demo FILE\n(instead of going back to the title)"), Scope::Either,
          [](Options& o, const std::string&, const std::string&) { o.demoExit = true; }},
 
-        {"--verify", "FILE",
+        {"--verify", N_("FILE"),
          N_("replay every game of the recording FILE at once,\nwithout a window, and print one JSON line a game:\nits "
             "score, lines, level, board, and whether the\nrecording is one the game could have written\n(status 1 when "
             "one is not); no other option goes\nwith it"),
@@ -153,7 +153,7 @@ const std::vector<OptionSpec>& optionTable() {
          [](Options& o, const std::string& option, const std::string& value) {
              o.verifyPath = fileName(option, value);
          }},
-        {"--share-link", "FILE",
+        {"--share-link", N_("FILE"),
          N_("print a link that replays the recording FILE in a\nbrowser: the page at --site URL with the file\n"
             "compressed in the link's #watch= part, which no\nserver sees; needs --site, no other option"),
          Scope::Alone,
@@ -220,7 +220,7 @@ std::string helpText() {
         if (*heading) text += std::string(_(heading)) + "\n";
         for (const OptionSpec& spec : optionTable()) {
             if (spec.scope != scope) continue;
-            std::string left = "      " + longName(spec) + (spec.valueName ? std::string(" ") + spec.valueName : "");
+            std::string left = "      " + longName(spec) + (spec.valueName ? std::string(" ") + _(spec.valueName) : "");
             left.resize(std::max(left.size() + 1, HELP_COLUMN), ' ');
             std::string help = _(spec.help);
             for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))

@@ -130,7 +130,7 @@ def check_help(source, binary):
             check(OPTION.findall(shown.stdout) == options,
                   f"{where} lists other options: {OPTION.findall(shown.stdout)}")
         bad = run(binary, ["--scale", "x"], LANGUAGE=language)
-        check(bad.returncode == 2 and "--scale" in bad.stderr and "'x'" in bad.stderr, f"{language}: {bad.stderr}")
+        check(bad.returncode == 2 and "--scale" in bad.stderr and "16" in bad.stderr, f"{language}: {bad.stderr}")
         check("wants a whole number" not in bad.stderr, f"--scale x under LANGUAGE={language}: {bad.stderr}")
 
 
