@@ -34,7 +34,9 @@ add_custom_target(icons ALL DEPENDS ${ICON_FILES})
 # The files made from the sources at configure time: the metainfo with this
 # version, the man page compressed, the Debian changelog and copyright.
 set(DESKTOP_FILES ${CMAKE_BINARY_DIR}/desktop)
-configure_file(desktop/${TUMBRILL_APP_ID}.metainfo.xml.in ${DESKTOP_FILES}/${TUMBRILL_APP_ID}.metainfo.xml @ONLY)
+# The metainfo and the desktop entry get their translations in po/po.cmake.
+configure_file(desktop/${TUMBRILL_APP_ID}.metainfo.xml.in ${DESKTOP_FILES}/untranslated/${TUMBRILL_APP_ID}.metainfo.xml
+               @ONLY)
 configure_file(desktop/tumbrill.6 ${DESKTOP_FILES}/tumbrill.6 COPYONLY)
 execute_process(COMMAND date -u -R -d ${TUMBRILL_RELEASE_DATE} OUTPUT_VARIABLE release_day
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
@@ -86,7 +88,7 @@ install(TARGETS tumbrill-sdl LIBRARY DESTINATION ${TUMBRILL_MODULE_DIR})
 install(TARGETS tumbrill-video LIBRARY DESTINATION ${TUMBRILL_MODULE_DIR} COMPONENT video)
 install(FILES ${DESKTOP_FILES}/copyright ${DESKTOP_FILES}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tumbrill-video COMPONENT video)
-install(FILES desktop/${TUMBRILL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${DESKTOP_FILES}/${TUMBRILL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES desktop/tumbrill-recording.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${DESKTOP_FILES}/${TUMBRILL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${DESKTOP_FILES}/tumbrill.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
@@ -139,4 +141,4 @@ add_custom_target(deb
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Building the Debian package"
   VERBATIM)
-add_dependencies(deb tumbrill tumbrill-sdl tumbrill-video icons)
+add_dependencies(deb tumbrill tumbrill-sdl tumbrill-video icons translations)

@@ -23,7 +23,26 @@ foreach(language ${TUMBRILL_LANGUAGES})
   list(APPEND MO_FILES ${mo})
   install(FILES ${mo} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${language}/LC_MESSAGES)
 endforeach()
-add_custom_target(translations ALL DEPENDS ${MO_FILES})
+# The desktop entry and the metainfo with every language's lines in them.
+set(DESKTOP_ENTRY ${DESKTOP_FILES}/${TUMBRILL_APP_ID}.desktop)
+set(METAINFO ${DESKTOP_FILES}/${TUMBRILL_APP_ID}.metainfo.xml)
+set(PO_FILES "")
+foreach(language ${TUMBRILL_LANGUAGES})
+  list(APPEND PO_FILES ${PROJECT_SOURCE_DIR}/po/${language}.po)
+endforeach()
+add_custom_command(
+  OUTPUT ${DESKTOP_ENTRY}
+  COMMAND ${MSGFMT} --desktop --template=${PROJECT_SOURCE_DIR}/desktop/${TUMBRILL_APP_ID}.desktop
+          -d ${PROJECT_SOURCE_DIR}/po -o ${DESKTOP_ENTRY}
+  DEPENDS ${PROJECT_SOURCE_DIR}/desktop/${TUMBRILL_APP_ID}.desktop ${PO_FILES} ${PROJECT_SOURCE_DIR}/po/LINGUAS
+  COMMENT "Translating the desktop entry")
+add_custom_command(
+  OUTPUT ${METAINFO}
+  COMMAND ${MSGFMT} --xml --template=${DESKTOP_FILES}/untranslated/${TUMBRILL_APP_ID}.metainfo.xml
+          -d ${PROJECT_SOURCE_DIR}/po -o ${METAINFO}
+  DEPENDS ${DESKTOP_FILES}/untranslated/${TUMBRILL_APP_ID}.metainfo.xml ${PO_FILES} ${PROJECT_SOURCE_DIR}/po/LINGUAS
+  COMMENT "Translating the metainfo")
+add_custom_target(translations ALL DEPENDS ${MO_FILES} ${DESKTOP_ENTRY} ${METAINFO})
 # The program in the build folder speaks them too (./run builds only it).
 add_dependencies(tumbrill translations)
 

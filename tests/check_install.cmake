@@ -15,13 +15,16 @@ set(expected games/tumbrill ${MODULE_DIR}/tumbrill-sdl.so ${MODULE_DIR}/tumbrill
 foreach(size 16 22 24 32 48 64 128 256 512)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()
+foreach(language de es fr)
+  list(APPEND expected share/locale/${language}/LC_MESSAGES/tumbrill.mo)
+endforeach()
 foreach(path ${expected})
   if(NOT EXISTS "${prefix}/${path}")
     message(FATAL_ERROR "not installed: ${path}")
   endif()
 endforeach()
 file(READ "${prefix}/share/applications/${APP_ID}.desktop" entry)
-foreach(line "Exec=tumbrill" "Icon=${APP_ID}" "Type=Application")
+foreach(line "Exec=tumbrill" "Icon=${APP_ID}" "Type=Application" "Comment[de]=" "Comment[es]=" "Comment[fr]=")
   string(FIND "${entry}" "${line}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the desktop entry lacks ${line}")
@@ -29,6 +32,14 @@ foreach(line "Exec=tumbrill" "Icon=${APP_ID}" "Type=Application")
 endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/check_module_found.cmake)
 check_module_found("${prefix}/games/tumbrill" "the installed program")
+# The installed program finds its messages in share/locale.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LANG --unset=LC_ALL --unset=LC_MESSAGES LANGUAGE=de
+                        "${prefix}/games/tumbrill" --help
+                OUTPUT_VARIABLE help RESULT_VARIABLE result TIMEOUT 10)
+string(FIND "${help}" "Aufruf: tumbrill" at)
+if(NOT result EQUAL 0 OR at EQUAL -1)
+  message(FATAL_ERROR "the installed program's --help under LANGUAGE=de is not German (${result}):\n${help}")
+endif()
 # The recordings' type, as the desktop's MIME database reads it, where the
 # database's tool is installed.
 find_program(UPDATE_MIME_DATABASE update-mime-database)
