@@ -38,13 +38,14 @@ set(DESKTOP_FILES ${CMAKE_BINARY_DIR}/desktop)
 configure_file(desktop/${TUMBRILL_APP_ID}.metainfo.xml.in ${DESKTOP_FILES}/untranslated/${TUMBRILL_APP_ID}.metainfo.xml
                @ONLY)
 configure_file(desktop/tumbrill.6 ${DESKTOP_FILES}/tumbrill.6 COPYONLY)
+configure_file(desktop/tumbrill-server.1 ${DESKTOP_FILES}/tumbrill-server.1 COPYONLY)
 execute_process(COMMAND date -u -R -d ${TUMBRILL_RELEASE_DATE} OUTPUT_VARIABLE release_day
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 file(WRITE ${DESKTOP_FILES}/changelog
      "tumbrill (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
      "  * Version ${PROJECT_VERSION}; CHANGELOG.md in the sources tells what changed.\n\n"
      " -- ${TUMBRILL_MAINTAINER}  ${release_day}\n")
-foreach(file tumbrill.6 changelog)
+foreach(file tumbrill.6 tumbrill-server.1 changelog)
   # -n: no name or time stamp inside, so that a build is like the next.
   execute_process(COMMAND gzip -9nf ${DESKTOP_FILES}/${file} COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
@@ -88,6 +89,11 @@ install(TARGETS tumbrill-sdl LIBRARY DESTINATION ${TUMBRILL_MODULE_DIR})
 install(TARGETS tumbrill-video LIBRARY DESTINATION ${TUMBRILL_MODULE_DIR} COMPONENT video)
 install(FILES ${DESKTOP_FILES}/copyright ${DESKTOP_FILES}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tumbrill-video COMPONENT video)
+install(TARGETS tumbrill-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
+install(FILES ${DESKTOP_FILES}/tumbrill-server.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT server)
+install(FILES desktop/tumbrill-server.service DESTINATION lib/systemd/system COMPONENT server)
+install(FILES ${DESKTOP_FILES}/copyright ${DESKTOP_FILES}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tumbrill-server COMPONENT server)
 install(FILES ${DESKTOP_FILES}/${TUMBRILL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES desktop/tumbrill-recording.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${DESKTOP_FILES}/${TUMBRILL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -110,7 +116,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL game video)
+set(CPACK_COMPONENTS_ALL game video server)
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME tumbrill)
 # SDL shows the message box of a fatal error through zenity; --video needs
 # the video module.
@@ -130,6 +136,15 @@ The video module of the falling-block puzzle game Tumbrill: with it,
 tumbrill --video writes a recorded or scripted game as an MP4 (H.264 and
 AAC), WebM (VP9 and Opus) or GIF file, with the PC speaker's sound, through
 FFmpeg's libraries. The game plays without it.")
+set(CPACK_DEBIAN_SERVER_PACKAGE_NAME tumbrill-server)
+set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_SERVER_DESCRIPTION "verified leaderboard server for Tumbrill
+The leaderboard of the falling-block puzzle game Tumbrill: every game
+submitted is replayed with the game's own rules before it is kept, in
+SQLite or a PostgreSQL that several servers share. The table is served as
+a page, whose every entry replays its game in the web build, and as JSON.
+Verified means the game could have been played so, not that a person
+played it at speed.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
 
@@ -141,4 +156,4 @@ add_custom_target(deb
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Building the Debian package"
   VERBATIM)
-add_dependencies(deb tumbrill tumbrill-sdl tumbrill-video icons translations)
+add_dependencies(deb tumbrill tumbrill-sdl tumbrill-video tumbrill-server icons translations)

@@ -17,7 +17,7 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/build_package.cmake)
 set(scratch "${BUILD_DIR}/package-check")
-build_package("${scratch}" game video)
+build_package("${scratch}" game video server)
 
 # check_contents(DEB ROOT EXPECTED...): DEB unpacked into ROOT holds the
 # EXPECTED files and no others, every binary among them stripped, and no
@@ -36,7 +36,7 @@ function(check_contents deb root)
     message(FATAL_ERROR "${deb} holds\n  ${found}\nnot\n  ${expected}")
   endif()
   foreach(binary ${found})
-    if(binary MATCHES "^usr/games/|\\.so$")
+    if(binary MATCHES "^usr/(games|bin)/|\\.so$")
       execute_process(COMMAND ${READELF} --sections "${root}/${binary}" OUTPUT_VARIABLE sections)
       string(FIND "${sections}" ".debug_info" debug)
       string(FIND "${sections}" ".symtab" symbols)
@@ -92,6 +92,10 @@ set(video_files usr/${MODULE_DIR}/tumbrill-video.so usr/share/doc/tumbrill-video
     usr/share/doc/tumbrill-video/copyright)
 check_contents(${game} "${scratch}/game" ${game_files})
 check_contents(${video} "${scratch}/video" ${video_files})
+set(server_files usr/bin/tumbrill-server usr/share/man/man1/tumbrill-server.1.gz
+    usr/lib/systemd/system/tumbrill-server.service usr/share/doc/tumbrill-server/changelog.gz
+    usr/share/doc/tumbrill-server/copyright)
+check_contents(${server} "${scratch}/server" ${server_files})
 
 set(game_has "Package: tumbrill\n" "libsdl2-2.0-0" "libpng16-16" "libtomlplusplus3" "Section: games"
     "Recommends: zenity, tumbrill-video")
@@ -102,6 +106,9 @@ set(video_has "Package: tumbrill-video" "tumbrill (= ${version})" "libavcodec" "
     "libavutil" "Section: games")
 set(video_lacks libsdl2 libtomlplusplus3 Recommends)
 check_fields(${video} video_fields video_has video_lacks)
+set(server_has "Package: tumbrill-server" "libsqlite3" "libpqxx" "Section: net")
+set(server_lacks libsdl2 libavcodec Recommends)
+check_fields(${server} server_fields server_has server_lacks)
 
 # The packaged program, in /usr/games, finds its module in /usr/lib/games.
 include(${CMAKE_CURRENT_LIST_DIR}/check_module_found.cmake)
