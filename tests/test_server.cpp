@@ -114,7 +114,7 @@ TEST_F(ServerTest, AStoredGameIsGivenBackWithItsRecordingAndALinkThatReplaysIt) 
     EXPECT_EQ(body(link)["link"], shareLink("https://example.org/tumbrill/play/", firstGame()));
     // The game cut out of its recording is one the game could have played.
     EXPECT_EQ(submit({{"name", "ANNA"}, {"recording", firstGame()}}).status, 201);
-    for (const std::string& missing : {"0", "99", "x", "1x", ""}) {
+    for (const char* missing : {"0", "99", "x", "1x", ""}) {
         EXPECT_EQ(api_->game(missing).status, 404) << missing;
         EXPECT_EQ(api_->link(missing).status, 404) << missing;
     }
@@ -199,7 +199,7 @@ TEST_F(ServerTest, WhatIsNotAGenuineGameIsRefusedWithTheReason) {
 }
 
 TEST_F(ServerTest, ANameOfTheGamesCharactersIsTakenAsItCame) {
-    for (const std::string& name : {"A", "ABCDEFGHIJ", "Åsa Ärlig", "<script>", "1 + 1 = 2"}) {
+    for (const std::string name : {"A", "ABCDEFGHIJ", "Åsa Ärlig", "<script>", "1 + 1 = 2"}) {
         // Each copy differs in its bytes (blanks after the first header), so each is stored.
         const std::string copy = withLine(GAMES, 0, GAMES.substr(0, GAMES.find('\n')) + std::string(name.size(), ' '));
         const Reply reply = submit({{"name", name}, {"recording", copy}});
