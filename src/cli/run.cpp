@@ -18,6 +18,7 @@
 #include "backends/sdl/window_module.h"
 #include "backends/video/video_module.h"
 #include "cli/file_places.h"
+#include "cli/option_changes.h"
 #include "cli/options.h"
 #include "cli/same_file.h"
 #include "cli/set_aside.h"
@@ -83,7 +84,20 @@ SdlOptions mergeSettings(const Options& options, const SettingsFile& file) {
     window.pauseOnFocusLoss = s.window.pauseOnFocusLoss.value_or(window.pauseOnFocusLoss);
     window.responsive = respondsAtOnce(options, file);
     window.bindings = s.bindings;
+    for (size_t i = 0; i < OPTION_COMMANDS.size(); ++i) {
+        window.playKeys[i] = defaultKeyName(OPTION_COMMANDS[i]);
+        for (const BindingEntry& entry : s.keyTable)
+            if (entry.command == OPTION_COMMANDS[i] && !entry.names.empty()) window.playKeys[i] = entry.names.front();
+    }
     if (file.editable) {
+        window.saveOptions = [path = file.path](const OptionChoices& before, const OptionChoices& after) {
+            try {
+                rememberSettings(path, optionChanges(before, after));
+                return std::string();
+            } catch (const FileError& problem) {
+                return std::string("not saved: ") + problem.what();
+            }
+        };
         window.remember = [path = file.path](bool fullscreen, int width, int height) {
             try {
                 rememberWindow(path, RememberedWindow{fullscreen, width, height});

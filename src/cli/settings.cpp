@@ -18,9 +18,9 @@
 
 #include "backends/sdl/window_module.h"
 #include "cli/settings_keys.h"
+#include "cli/settings_rewrite.h"
 #include "cli/toml_depth.h"
 #include "cli/user_folders.h"
-#include "cli/window_rewrite.h"
 #include "files/careful_file.h"
 
 namespace tumbrill {
@@ -139,7 +139,7 @@ SettingsFile loadSettings(const std::string& path) {
     return file;
 }
 
-void rememberWindow(const std::string& path, const RememberedWindow& window) {
+void rememberSettings(const std::string& path, const std::vector<SettingChange>& changes) {
     // The file as it stands now: it may have been edited while the game ran.
     // Through a symbolic link, the file it points at is the one written,
     // even where it is not there yet.
@@ -147,15 +147,21 @@ void rememberWindow(const std::string& path, const RememberedWindow& window) {
     const std::string text = readSettingsText(path, real).value_or("");
     try {
         toml::table before = parse(text, path);
-        std::string changed = withRemembered(text, before, window);
-        if (!onlyWindowChanged(before, parse(changed, path), window))
+        std::string changed = withChanges(text, before, changes);
+        if (!onlyChanged(before, parse(changed, path), changes))
             throw FileError(FileError::Kind::Contents, path,
-                            "the window's size could not be written in without changing other settings");
+                            "the settings could not be written in without changing others");
         if (changed != text) replaceFile(path, real, changed);
     } catch (const toml::parse_error& parseError) {
         throw FileError(FileError::Kind::Contents, lineIn(path, parseError.source()),
                         std::string(parseError.description()));
     }
+}
+
+void rememberWindow(const std::string& path, const RememberedWindow& window) {
+    rememberSettings(path, {{"window", "fullscreen", window.fullscreen ? "true" : "false"},
+                            {"window", "width", std::to_string(window.width)},
+                            {"window", "height", std::to_string(window.height)}});
 }
 
 }  // namespace tumbrill

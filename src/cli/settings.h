@@ -98,4 +98,9 @@ struct RememberedWindow {
 // file that does not read as settings, the path with its line).
 void rememberWindow(const std::string& path, const RememberedWindow& window);
 
+// Writes the values into the settings file as rememberWindow writes the
+// window's (cli/settings_rewrite.h).
+struct SettingChange;
+void rememberSettings(const std::string& path, const std::vector<SettingChange>& changes);
+
 }  // namespace tumbrill

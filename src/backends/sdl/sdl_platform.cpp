@@ -105,9 +105,17 @@ public:
           screen_(options),
           sound_(options.mute, options.volume),
           pause_(options.pauseOnFocusLoss),
+          saveOptions_(options.saveOptions),
           screenshotFolder_(options.screenshotFolder),
           screenshot4x3_(options.screenshot4x3) {
         port_.holdTaps(options.responsive);
+        options_.keys = options.playKeys;
+        options_.responsive = options.responsive;
+        options_.volume = options.volume;
+        options_.mute = options.mute;
+        options_.integerScaling = options.integerScaling;
+        options_.fullscreen = options.fullscreen;
+        options_.pauseOnFocusLoss = options.pauseOnFocusLoss;
         micros_ = gameMicrosOfDay();
         if (!sound_.problem().empty()) warn(sound_.problem());
     }
@@ -160,9 +168,10 @@ private:
 
     void waitWhilePaused();
     void actOnWindow(WindowKey key);
+    void showOptions();
     bool takeInEvents();
     void handle(const SDL_Event& event);
-    void saveScreenshot();
+    void saveScreenshot(const VideoMemory& picture);
 
     SdlLibrary library_;
     Bindings bindings_;
@@ -175,6 +184,10 @@ private:
     SdlKeyboard keyboard_{port_, bindings_};
     SdlGamepads gamepads_{port_, bindings_};
     FocusPause pause_;
+    // The options screen's choices as the settings file has them now, and
+    // where saved ones go (nowhere without a settings file to write).
+    OptionChoices options_;
+    std::function<std::string(const OptionChoices&, const OptionChoices&)> saveOptions_;
     bool closeRequested_ = false;
     std::string screenshotFolder_;
     bool screenshot4x3_;
@@ -263,6 +276,80 @@ void SdlPlatform::waitWhilePaused() {
     micros_ = gameMicrosOfDay();
 }
 
+namespace {
+
+OptionKey optionKeyOf(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_UP: return OptionKey::Up;
+        case SDLK_DOWN: return OptionKey::Down;
+        case SDLK_LEFT: return OptionKey::Left;
+        case SDLK_RIGHT: return OptionKey::Right;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return OptionKey::Enter;
+        case SDLK_ESCAPE: return OptionKey::Escape;
+        default: return OptionKey::Other;
+    }
+}
+
+}  // namespace
+
+// The options screen over the game, whose clock stands still meanwhile as
+// in a pause. Saved choices go into the settings file and count from the
+// next start; fullscreen changes at once.
+void SdlPlatform::showOptions() {
+    Clock::time_point start = Clock::now();
+    sound_.pause(start);
+    options_.fullscreen = screen_.fullscreen();
+    OptionsScreen screen(options_);
+    VideoMemory shown = video;
+    bool leave = false;
+    while (!leave) {
+        screen.draw(shown);
+        screen_.present(shown);
+        SDL_Event event;
+        if (!SDL_WaitEventTimeout(&event, PAUSED_WAIT_MS)) {
+            if (closeSignalled()) break;
+            continue;
+        }
+        if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            closeRequested_ = true;
+            break;
+        }
+        if (event.type == SDL_WINDOWEVENT) screen_.windowEvent(event.window);
+        if (event.type != SDL_KEYDOWN || event.key.repeat) continue;
+        SDL_Keycode key = event.key.keysym.sym;
+        if (key == SDLK_F12) {  // a picture of the options screen
+            saveScreenshot(shown);
+            continue;
+        }
+        switch (screen.press(optionKeyOf(key), SDL_GetKeyName(key))) {
+            case OptionsOutcome::Stay: break;
+            case OptionsOutcome::Leave: leave = true; break;
+            case OptionsOutcome::Save: {
+                std::string problem = saveOptions_ ? saveOptions_(options_, screen.choices())
+                                                   : "no settings file to write the options into";
+                if (!problem.empty()) {
+                    screen.tell(problem);
+                    break;
+                }
+                bool fullscreen = screen.choices().fullscreen;
+                if (fullscreen != options_.fullscreen) screen_.toggleFullscreen();
+                options_ = screen.choices();
+                screen_.showNote("Options saved: they count from the next start", Clock::now());
+                leave = true;
+                break;
+            }
+        }
+    }
+    now_ = Clock::now();
+    pausedMicros_ += std::chrono::duration_cast<microseconds>(now_ - start).count();
+    sound_.resume(now_);
+    keyboard_.releaseAll();
+    gamepads_.releaseAll();
+    micros_ = gameMicrosOfDay();
+    screen_.present(video);
+}
+
 void SdlPlatform::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT: closeRequested_ = true; break;
@@ -277,6 +364,10 @@ void SdlPlatform::handle(const SDL_Event& event) {
             screen_.windowEvent(event.window);
             break;
         case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_F1 && !event.key.repeat) {
+                showOptions();
+                break;
+            }
             if (pause_.waitingForPlayer()) {
                 pause_.playerBack();  // the key that ends the pause is not the game's
                 break;
@@ -329,7 +420,7 @@ void SdlPlatform::handle(const SDL_Event& event) {
 void SdlPlatform::actOnWindow(WindowKey key) {
     switch (key) {
         case WindowKey::ToggleFullscreen: screen_.toggleFullscreen(); break;
-        case WindowKey::Screenshot: saveScreenshot(); break;
+        case WindowKey::Screenshot: saveScreenshot(video); break;
         case WindowKey::None: break;
     }
 }
@@ -365,8 +456,8 @@ void SdlPlatform::waitForVoice() {
 // The picture under the first free name tumbrill-NNNN.png in the folder,
 // made when first needed; the title tells the name, or why it failed. The
 // picture is the screen's 320 x 200, or its 4:3 copy as the window shows it.
-void SdlPlatform::saveScreenshot() {
-    std::vector<uint8_t> copy = screenshot4x3_ ? sharpCopy(video) : std::vector<uint8_t>();
+void SdlPlatform::saveScreenshot(const VideoMemory& picture) {
+    std::vector<uint8_t> copy = screenshot4x3_ ? sharpCopy(picture) : std::vector<uint8_t>();
     std::error_code made;
     std::filesystem::create_directories(screenshotFolder_, made);
     std::string error = "no free name tumbrill-NNNN.png left in " + screenshotFolder_;
@@ -375,7 +466,7 @@ void SdlPlatform::saveScreenshot() {
         std::snprintf(name, sizeof name, "tumbrill-%04d.png", n);
         std::string path = screenshotFolder_ + "/" + name;
         NewPng result = screenshot4x3_ ? writeNewRgbPng(path, SHARP_COPY_WIDTH, SHARP_COPY_HEIGHT, copy, error)
-                                       : writeNewScreenPng(path, video, error);
+                                       : writeNewScreenPng(path, picture, error);
         if (result == NewPng::NameTaken) continue;
         if (result == NewPng::Written) {
             std::fprintf(stderr, "tumbrill: saved %s/%s\n", screenshotFolder_.c_str(), name);

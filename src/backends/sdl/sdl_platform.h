@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backends/sdl/bindings/sdl_bindings.h"
+#include "backends/sdl/options_screen.h"
 #include "platform/back_end.h"
 
 namespace tumbrill {
@@ -44,6 +45,11 @@ struct SdlOptions {
     bool responsive = false;
     bool pauseOnFocusLoss = true;
     Bindings bindings;
+    // The options screen (F1): the key of each command of play as SDL names
+    // it, and where its choices go when saved (what was chosen when it
+    // opened, then what is chosen now); "" when saved, or what went wrong.
+    std::array<std::string, OPTION_COMMANDS.size()> playKeys;
+    std::function<std::string(const OptionChoices& before, const OptionChoices& after)> saveOptions;
 };
 
 // No display could be opened.

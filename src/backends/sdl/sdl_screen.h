@@ -29,6 +29,7 @@ public:
     void show();
     void hide();
     void toggleFullscreen();
+    bool fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
     // The title tells that the game is paused.
     void showPaused(bool paused);
     void windowEvent(const SDL_WindowEvent& event);

@@ -142,4 +142,10 @@ std::vector<const GameKey*> Bindings::forButton(int button, Controls controls) c
     return lookUp(buttons_, button + 1, controls);
 }
 
+std::string defaultKeyName(std::string_view command) {
+    for (const DefaultBinding& binding : defaultBindings())
+        if (binding.command == command && !binding.keys.empty()) return std::string(binding.keys.front());
+    return "";
+}
+
 }  // namespace tumbrill

@@ -36,6 +36,8 @@ struct DefaultBinding {
     std::vector<std::string_view> buttons;
 };
 const std::vector<DefaultBinding>& defaultBindings();
+// The first key a command has by default, as SDL names it; "" for none.
+std::string defaultKeyName(std::string_view command);
 
 class Bindings {
 public:

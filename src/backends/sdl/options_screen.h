@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// The window's options screen (F1): the settings file's choices for play,
+// shown in the game's own look, 320 x 200 in its font and colours, over a
+// game whose clock stands still meanwhile. The keys of play are bound by
+// pressing them; a key another command has is refused with both named.
+// "Save" hands the choices on to be written into the settings file.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace tumbrill {
+
+// The commands of play the screen binds, in the settings file's names.
+inline constexpr std::array<const char*, 6> OPTION_COMMANDS = {"left", "right", "rotate", "drop", "pause", "quit"};
+
+struct OptionChoices {
+    std::array<std::string, OPTION_COMMANDS.size()> keys;  // SDL's name of each command's key
+    bool responsive = false;
+    int volume = 100;  // 0..100
+    bool mute = false;
+    bool integerScaling = false;
+    bool fullscreen = false;
+    bool pauseOnFocusLoss = true;
+};
+
+// What a key does on the screen.
+enum class OptionKey { Up, Down, Left, Right, Enter, Escape, Other };
+enum class OptionsOutcome { Stay, Save, Leave };
+
+// What is wrong with the keys of play the choices bind ("" when nothing),
+// in the words of the settings file's check.
+std::string keysConflict(const OptionChoices& choices);
+
+// The choices with each command's key the game's own.
+OptionChoices withDefaultKeys(OptionChoices choices);
+
+class OptionsScreen {
+public:
+    explicit OptionsScreen(const OptionChoices& choices) : choices_(choices) {}
+
+    // A key pressed: `key` what it does here, `name` SDL's name of it.
+    OptionsOutcome press(OptionKey key, const std::string& name);
+    const OptionChoices& choices() const { return choices_; }
+    void tell(const std::string& message) { message_ = message; }
+    // The screen, drawn over `video` (whose palette it keeps).
+    void draw(VideoMemory& video) const;
+
+private:
+    std::string lineOf(size_t item) const;
+
+    OptionChoices choices_;
+    size_t item_ = 0;
+    bool binding_ = false;  // the selected command waits for its key
+    std::string message_;
+};
+
+}  // namespace tumbrill

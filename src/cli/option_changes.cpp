@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#include "cli/option_changes.h"
+
+#include <string>
+
+namespace tumbrill {
+namespace {
+
+// A TOML basic string of `text`.
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string flag(bool on) { return on ? "true" : "false"; }
+
+}  // namespace
+
+std::vector<SettingChange> optionChanges(const OptionChoices& before, const OptionChoices& after) {
+    std::vector<SettingChange> changes;
+    for (size_t i = 0; i < OPTION_COMMANDS.size(); ++i)
+        if (before.keys[i] != after.keys[i])
+            changes.push_back({"keys", OPTION_COMMANDS[i], "[" + quoted(after.keys[i]) + "]"});
+    if (before.responsive != after.responsive) changes.push_back({"controls", "responsive", flag(after.responsive)});
+    if (before.volume != after.volume) changes.push_back({"sound", "volume", std::to_string(after.volume)});
+    if (before.mute != after.mute) changes.push_back({"sound", "mute", flag(after.mute)});
+    if (before.integerScaling != after.integerScaling)
+        changes.push_back({"window", "fullscreen_scaling", after.integerScaling ? "\"integer\"" : "\"fit\""});
+    if (before.fullscreen != after.fullscreen) changes.push_back({"window", "fullscreen", flag(after.fullscreen)});
+    if (before.pauseOnFocusLoss != after.pauseOnFocusLoss)
+        changes.push_back({"window", "pause_on_focus_loss", flag(after.pauseOnFocusLoss)});
+    return changes;
+}
+
+}  // namespace tumbrill

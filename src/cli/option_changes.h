@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+// What the window's options screen changed, as values of the settings file.
+#pragma once
+
+#include <vector>
+
+#include "backends/sdl/options_screen.h"
+#include "cli/settings_rewrite.h"
+
+namespace tumbrill {
+
+// The values that differ between `before` and `after`, each as the settings
+// file names it ([keys] left = ["A"], [sound] volume = 80, ...).
+std::vector<SettingChange> optionChanges(const OptionChoices& before, const OptionChoices& after);
+
+}  // namespace tumbrill

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+// The window's options screen (F1): keys bound by pressing them, a key that
+// another command has refused with both named, the defaults restored; and
+// what it saves written into the settings file with the file's comments
+// kept, so that the next start plays with the key bound.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "backends/sdl/options_screen.h"
+#include "cli/option_changes.h"
+#include "cli/settings.h"
+#include "support/test_support.h"
+
+namespace tumbrill {
+namespace {
+
+OptionChoices defaults() { return withDefaultKeys({}); }
+
+// The screen after `keys`, each an OptionKey or, for OptionKey::Other, the
+// SDL name given.
+struct Step {
+    OptionKey key;
+    std::string name;
+};
+OptionsOutcome walk(OptionsScreen& screen, const std::vector<Step>& steps) {
+    OptionsOutcome last = OptionsOutcome::Stay;
+    for (const Step& step : steps) last = screen.press(step.key, step.name);
+    return last;
+}
+const Step DOWN{OptionKey::Down, "Down"}, UP{OptionKey::Up, "Up"}, ENTER{OptionKey::Enter, "Return"},
+    ESCAPE{OptionKey::Escape, "Escape"}, RIGHT{OptionKey::Right, "Right"};
+Step key(const char* name) { return {OptionKey::Other, name}; }
+
+TEST(OptionsScreen, AKeyPressedBindsItsCommandAndAKeyTakenIsRefusedByName) {
+    OptionsScreen screen(defaults());
+    // Left (the first item): Enter, then the key.
+    EXPECT_EQ(walk(screen, {ENTER, key("A")}), OptionsOutcome::Stay);
+    EXPECT_EQ(screen.choices().keys[0], "A");
+    // Drop (the fourth) to P, Pause's key: refused, both named, Drop keeps Down.
+    walk(screen, {DOWN, DOWN, DOWN, ENTER, key("P")});
+    EXPECT_EQ(screen.choices().keys[3], "Down");
+    VideoMemory shown{};
+    screen.draw(shown);
+    EXPECT_EQ(keysConflict(screen.choices()), "");
+    OptionChoices clash = screen.choices();
+    clash.keys[3] = "P";
+    EXPECT_EQ(keysConflict(clash), "'P' is bound to both drop and pause: not bound");
+    // Escape while a command waits for its key keeps the key.
+    walk(screen, {ENTER, ESCAPE});
+    EXPECT_EQ(screen.choices().keys[3], "Down");
+    // Rotate may take A once Left has given it up.
+    walk(screen, {UP, ENTER, key("A")});
+    EXPECT_EQ(screen.choices().keys[2], "Up") << "A is Left's";
+    walk(screen, {UP, UP, ENTER, key("Left")});
+    EXPECT_EQ(screen.choices().keys[0], "Left");
+    walk(screen, {DOWN, DOWN, ENTER, key("A")});
+    EXPECT_EQ(screen.choices().keys[2], "A");
+}
+
+TEST(OptionsScreen, TheOtherChoicesAndTheDefaultKeys) {
+    OptionsScreen screen(defaults());
+    walk(screen, {ENTER, key("A")});
+    // Down six times: Responsive; then Volume, Mute, Scaling, Fullscreen, Pause when away.
+    walk(screen, {DOWN,
+                  DOWN,
+                  DOWN,
+                  DOWN,
+                  DOWN,
+                  DOWN,
+                  ENTER,
+                  DOWN,
+                  {OptionKey::Left, "Left"},
+                  {OptionKey::Left, "Left"},
+                  DOWN,
+                  ENTER,
+                  DOWN,
+                  RIGHT,
+                  DOWN,
+                  DOWN,
+                  ENTER});
+    const OptionChoices& c = screen.choices();
+    EXPECT_TRUE(c.responsive);
+    EXPECT_EQ(c.volume, 80);
+    EXPECT_TRUE(c.mute);
+    EXPECT_TRUE(c.integerScaling);
+    EXPECT_FALSE(c.fullscreen);
+    EXPECT_FALSE(c.pauseOnFocusLoss);
+    // Default keys, then Save; Escape leaves.
+    EXPECT_EQ(walk(screen, {DOWN, ENTER}), OptionsOutcome::Stay);
+    EXPECT_EQ(screen.choices().keys, defaults().keys);
+    EXPECT_EQ(walk(screen, {DOWN, ENTER}), OptionsOutcome::Save);
+    EXPECT_EQ(walk(screen, {ESCAPE}), OptionsOutcome::Leave);
+}
+
+// Saved: only what changed is written, into the tables it belongs to,
+// every comment and other line of the file kept; read again at the next
+// start, A is Left in a game.
+TEST(OptionsScreen, SavedChoicesKeepTheFilesCommentsAndBindTheKeyNextTime) {
+    test::ScratchFolder folder;
+    const std::string path = (folder / "tumbrill.toml").string();
+    const std::string original =
+        "# My settings, by hand.\n"
+        "[window]\n"
+        "scale = 2   # small, please\n"
+        "\n"
+        "[keys]\n"
+        "# the arrows are far away\n"
+        "drop = [\"S\"]\n";
+    test::writeFile(path, original);
+    OptionChoices before = defaults();
+    before.keys[3] = "S";
+    OptionChoices after = before;
+    after.keys[0] = "A";
+    after.volume = 70;
+    rememberSettings(path, optionChanges(before, after));
+    const std::string text = test::readFile(path);
+    EXPECT_EQ(text,
+              "# My settings, by hand.\n"
+              "[window]\n"
+              "scale = 2   # small, please\n"
+              "\n"
+              "[keys]\n"
+              "left = [\"A\"]\n"
+              "# the arrows are far away\n"
+              "drop = [\"S\"]\n"
+              "\n"
+              "[sound]\n"
+              "volume = 70\n");
+    SettingsFile next = loadSettings(path);
+    EXPECT_TRUE(next.problems.empty()) << next.problems.front();
+    EXPECT_EQ(next.settings.sound.volume, 70);
+    std::vector<std::string> left;
+    for (const GameKey* command : next.settings.bindings.forKey(SDLK_a, Controls::Play))
+        left.emplace_back(command->name);
+    EXPECT_EQ(left, std::vector<std::string>{"left"});
+    // Nothing changed: nothing written.
+    rememberSettings(path, optionChanges(after, after));
+    EXPECT_EQ(test::readFile(path), text);
+}
+
+}  // namespace
+}  // namespace tumbrill
