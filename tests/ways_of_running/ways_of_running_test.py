@@ -28,6 +28,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
@@ -233,6 +234,51 @@ def hold_headless_case(binary, row, case):
             shutil.rmtree(folder, ignore_errors=True)
 
 
+# --- the server's row ---------------------------------------------------------
+
+def hold_server_row(binary, row):
+    """The leaderboard's server, beside the game in the build folder: started
+    in a folder with a score file, given a game, stopped by each close
+    signal; it leaves the score file alone and makes nothing but its table."""
+    server = os.path.join(os.path.dirname(binary), "tumbrill-server")
+    check(os.path.exists(server), f"no {server} beside the game")
+    usual = row.statuses()[0]
+    for stop in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        folder = prepared(Case([], {}, [], None), LONGER)
+        try:
+            process = subprocess.Popen([server, "--listen", "127.0.0.1:0", "--database", "lb.sqlite"], cwd=folder,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                line = process.stdout.readline()
+                check("the leaderboard at http://127.0.0.1:" in line, f"what the server said: {line!r}")
+                url = line.split("the leaderboard at ")[1].split()[0]
+                request = urllib.request.Request(url + "api/games", method="POST",
+                                                 data=json.dumps({"name": "ANNA", "recording": RECORDING}).encode(),
+                                                 headers={"Content-Type": "application/json"})
+                with urllib.request.urlopen(request, timeout=RUN_LIMIT) as reply:
+                    check(reply.status == 201, f"a genuine recording was answered {reply.status}")
+                process.send_signal(stop)
+                status = process.wait(timeout=RUN_LIMIT)
+            finally:
+                process.kill()
+                process.wait()
+            check(status == usual, f"signal {stop.name} ended the server with {status}, not {usual}")
+            made = set(os.listdir(folder)) - {SCORE_FILE}
+            check(made <= {"lb.sqlite", "lb.sqlite-wal", "lb.sqlite-shm"} and "lb.sqlite" in made,
+                  f"the server made {sorted(made)}")
+            check(read_bytes(os.path.join(folder, SCORE_FILE)) == LONGER, "the server changed the score file")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+    bad = subprocess.run([server, "--listen", "nowhere"], capture_output=True, text=True, timeout=RUN_LIMIT)
+    check(bad.returncode == 2 and 2 in row.statuses(), f"a bad command line: {bad.returncode}")
+    unopenable = subprocess.run([server, "--listen", "127.0.0.1:0", "--database", "/"], capture_output=True,
+                                text=True, timeout=RUN_LIMIT)
+    check(unopenable.returncode == 1 and 1 in row.statuses(), f"a database it cannot open: {unopenable.returncode}")
+
+
+SERVER_CASES = {"leaderboard server": hold_server_row}
+
+
 # --- the window rows ----------------------------------------------------------
 
 def window_play(session, row):
@@ -383,7 +429,7 @@ WINDOW_CASES = {"window play": window_play, "window replay of a file": window_re
 # --- every row ----------------------------------------------------------------
 
 def rows_without_a_case(rows):
-    held = set(HEADLESS_CASES) | set(WINDOW_CASES)
+    held = set(HEADLESS_CASES) | set(WINDOW_CASES) | set(SERVER_CASES)
     return sorted(name for name in rows if name not in held and not name.startswith("page "))
 
 
@@ -393,7 +439,8 @@ def main():
     try:
         missing = rows_without_a_case(rows)
         check(not missing, f"rows of the table without a case: {missing}")
-        check(set(HEADLESS_CASES) | set(WINDOW_CASES) <= set(rows), "a case for a row the table does not have")
+        check(set(HEADLESS_CASES) | set(WINDOW_CASES) | set(SERVER_CASES) <= set(rows),
+              "a case for a row the table does not have")
         if which == "headless":
             for name, cases in HEADLESS_CASES.items():
                 for case in cases:
@@ -401,6 +448,12 @@ def main():
                         hold_headless_case(binary, rows[name], case)
                     except Failure as failure:
                         raise Failure(f"{name}, tumbrill {' '.join(case.args)}: {failure}")
+                print(f"{name}: as its row says")
+            for name, hold in SERVER_CASES.items():
+                try:
+                    hold(binary, rows[name])
+                except Failure as failure:
+                    raise Failure(f"{name}: {failure}")
                 print(f"{name}: as its row says")
             return 0
     except Failure as failure:
