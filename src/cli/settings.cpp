@@ -22,6 +22,7 @@
 #include "cli/toml_depth.h"
 #include "cli/user_folders.h"
 #include "files/careful_file.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 namespace {
@@ -35,7 +36,7 @@ void bind(SettingsFile& file) {
         try {
             problems = s.bindings.apply(device, *table);
         } catch (const WindowModuleMissing& missing) {  // SDL's names for keys and buttons are the module's
-            problems.push_back({table->front().line, std::string("not bound: ") + missing.what()});
+            problems.push_back({table->front().line, fill("not bound: {1}", {missing.what()})});
         }
         for (const BindingProblem& problem : problems)
             file.problems.push_back(file.path + ":" + std::to_string(problem.line) + ": " + name + ": " +
@@ -50,11 +51,12 @@ constexpr size_t LARGEST_FILE = 1 << 20;
 FileError inSettingsWords(const std::string& path, const FileError& error) {
     switch (error.kind) {
         case FileError::Kind::NotAFile:
-            return FileError(error.kind, path,
-                             S_ISDIR(error.type) ? "is a folder, not a settings file" : "is not a regular file",
-                             error.error, error.type);
+            return FileError(
+                error.kind, path,
+                _(S_ISDIR(error.type) ? N_("is a folder, not a settings file") : N_("is not a regular file")),
+                error.error, error.type);
         case FileError::Kind::TooLarge:
-            return FileError(error.kind, path, "is larger than 1 MiB, too large for a settings file");
+            return FileError(error.kind, path, _("is larger than 1 MiB, too large for a settings file"));
         default: return FileError(error.kind, path, error.reason, error.error, error.type);
     }
 }
@@ -119,7 +121,7 @@ SettingsFile loadSettings(const std::string& path) {
     try {
         text = readSettingsText(path, path);
     } catch (const FileError& error) {
-        file.problems.push_back(error.what() + std::string("; using the defaults"));
+        file.problems.push_back(fill("{1}; using the defaults", {error.what()}));
         return file;
     }
     if (!text) {
@@ -133,8 +135,8 @@ SettingsFile loadSettings(const std::string& path) {
         sortByLine(file);
         file.editable = true;
     } catch (const toml::parse_error& error) {
-        file.problems.push_back(lineIn(path, error.source()) + ": " + std::string(error.description()) +
-                                "; using the defaults");
+        file.problems.push_back(lineIn(path, error.source()) + ": " +
+                                fill("{1}; using the defaults", {std::string(error.description())}));
     }
     return file;
 }
@@ -150,7 +152,7 @@ void rememberSettings(const std::string& path, const std::vector<SettingChange>&
         std::string changed = withChanges(text, before, changes);
         if (!onlyChanged(before, parse(changed, path), changes))
             throw FileError(FileError::Kind::Contents, path,
-                            "the settings could not be written in without changing others");
+                            _("the settings could not be written in without changing others"));
         if (changed != text) replaceFile(path, real, changed);
     } catch (const toml::parse_error& parseError) {
         throw FileError(FileError::Kind::Contents, lineIn(path, parseError.source()),

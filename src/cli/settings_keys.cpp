@@ -4,6 +4,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/translate.h"
+
 namespace tumbrill {
 namespace {
 
@@ -20,12 +22,12 @@ struct Key {
 std::string describe(const toml::node& node) {
     if (auto number = node.value_exact<int64_t>()) return std::to_string(*number);
     switch (node.type()) {
-        case toml::node_type::string: return "a string";
-        case toml::node_type::floating_point: return "a fraction";
+        case toml::node_type::string: return _("a string");
+        case toml::node_type::floating_point: return _("a fraction");
         case toml::node_type::boolean: return node.value_exact<bool>().value_or(false) ? "true" : "false";
-        case toml::node_type::table: return "a table";
-        case toml::node_type::array: return "a list";
-        default: return "a date or time";
+        case toml::node_type::table: return _("a table");
+        case toml::node_type::array: return _("a list");
+        default: return _("a date or time");
     }
 }
 
@@ -33,7 +35,7 @@ template <class Field>
 Reader flag(Field field) {
     return [field](std::string_view, const toml::node& node, Settings& settings) -> std::string {
         auto value = node.value_exact<bool>();
-        if (!value) return "wants true or false, not " + describe(node);
+        if (!value) return fill("wants true or false, not {1}", {describe(node)});
         field(settings) = *value;
         return {};
     };
@@ -44,8 +46,8 @@ Reader wholeNumber(int64_t lowest, int64_t highest, Field field) {
     return [=](std::string_view, const toml::node& node, Settings& settings) -> std::string {
         auto value = node.value_exact<int64_t>();
         if (!value || *value < lowest || *value > highest)
-            return "wants a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest) + ", not " +
-                   describe(node);
+            return fill("wants a whole number from {1} to {2}, not {3}",
+                        {std::to_string(lowest), std::to_string(highest), describe(node)});
         field(settings) = static_cast<int>(*value);
         return {};
     };
@@ -57,8 +59,8 @@ Reader eitherWord(std::string_view no, std::string_view yes, Field field) {
     return [=](std::string_view, const toml::node& node, Settings& settings) -> std::string {
         auto value = node.value_exact<std::string>();
         if (!value || (*value != no && *value != yes))
-            return "wants \"" + std::string(no) + "\" or \"" + std::string(yes) + "\", not " +
-                   (value ? "\"" + *value + "\"" : describe(node));
+            return fill("wants \"{1}\" or \"{2}\", not {3}",
+                        {std::string(no), std::string(yes), value ? "\"" + *value + "\"" : describe(node)});
         field(settings) = *value == yes;
         return {};
     };
@@ -74,8 +76,8 @@ Reader bindingList(std::vector<BindingEntry> Settings::*table) {
     return [table](std::string_view command, const toml::node& node, Settings& settings) -> std::string {
         const toml::array* list = node.as_array();
         if (list && list->size() > MOST_NAMES)
-            return "lists " + std::to_string(list->size()) + " names, more than the " + std::to_string(MOST_NAMES) +
-                   " a command may have";
+            return fill("lists {1} names, more than the {2} a command may have",
+                        {std::to_string(list->size()), std::to_string(MOST_NAMES)});
         BindingEntry entry{std::string(command), {}, static_cast<int>(node.source().begin.line)};
         bool names = list != nullptr;
         if (list) {
@@ -85,7 +87,8 @@ Reader bindingList(std::vector<BindingEntry> Settings::*table) {
                 else entry.names.push_back(*name);
             }
         }
-        if (!names) return "wants a list of names in quotes, such as [\"Left\", \"A\"], not " + describe(node);
+        if (!names)
+            return fill("wants a list of names in quotes, such as [\"Left\", \"A\"], not {1}", {describe(node)});
         (settings.*table).push_back(std::move(entry));
         return {};
     };
@@ -144,27 +147,30 @@ void readKeys(const toml::table& root, SettingsFile& file) {
     for (auto&& [tableName, tableNode] : root) {
         std::string name(tableName.str());
         if (!knownTable(name)) {
-            file.problems.push_back(lineIn(file.path, tableName.source()) + ": " + name + ": unknown " +
-                                    (tableNode.is_table() ? "table" : "key") + "; ignored");
+            file.problems.push_back(
+                lineIn(file.path, tableName.source()) + ": " + name + ": " +
+                _(tableNode.is_table() ? N_("unknown table; ignored") : N_("unknown key; ignored")));
             continue;
         }
         const toml::table* table = tableNode.as_table();
         if (!table) {
-            file.problems.push_back(lineIn(file.path, tableName.source()) + ": " + name + ": wants a table ([" + name +
-                                    "]), not " + describe(tableNode) + "; using the defaults");
+            file.problems.push_back(
+                lineIn(file.path, tableName.source()) + ": " + name + ": " +
+                fill("wants a table ([{1}]), not {2}; using the defaults", {name, describe(tableNode)}));
             continue;
         }
         for (auto&& [keyName, value] : *table) {
             std::string full = name + "." + std::string(keyName.str());
             const Key* key = findKey(name, keyName.str());
             if (!key) {
-                file.problems.push_back(lineIn(file.path, keyName.source()) + ": " + full + ": unknown key; ignored");
+                file.problems.push_back(lineIn(file.path, keyName.source()) + ": " + full + ": " +
+                                        _("unknown key; ignored"));
                 continue;
             }
             std::string wrong = key->read(keyName.str(), value, file.settings);
             if (!wrong.empty())
-                file.problems.push_back(lineIn(file.path, value.source()) + ": " + full + ": " + wrong +
-                                        "; using the default");
+                file.problems.push_back(lineIn(file.path, value.source()) + ": " + full + ": " +
+                                        fill("{1}; using the default", {wrong}));
         }
     }
 }

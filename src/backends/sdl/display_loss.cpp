@@ -10,6 +10,8 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/translate.h"
+
 namespace tumbrill {
 namespace {
 
@@ -28,7 +30,8 @@ extern "C" int onDisplayLost(Display*) {
     } catch (const std::exception& failed) {  // the program ends all the same
         std::fprintf(stderr, "tumbrill: %s\n", failed.what());
     }
-    std::fputs("tumbrill: the display went away (the X server closed the connection); the game ends\n", stderr);
+    std::fprintf(stderr, "tumbrill: %s\n",
+                 _("the display went away (the X server closed the connection); the game ends"));
     std::fflush(nullptr);
     _exit(1);
 }

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "platform/translate.h"
+
 namespace tumbrill {
 namespace {
 
@@ -32,7 +34,7 @@ void SDLCALL fillBuffer(void* voice, Uint8* stream, int bytes) {
         {reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t)});
 }
 
-std::string noSound() { return std::string("no sound (") + SDL_GetError() + "); the game goes on silently"; }
+std::string noSound() { return fill("no sound ({1}); the game goes on silently", {SDL_GetError()}); }
 
 }  // namespace
 

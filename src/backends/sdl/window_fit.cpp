@@ -5,6 +5,7 @@
 
 #include "platform/machine.h"
 #include "platform/sharp_scaler.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 namespace {
@@ -30,10 +31,10 @@ WindowSize fitWindow(const SdlOptions& options, std::optional<DesktopArea> area,
         int scale = std::max(1, *options.scale);
         int fits = area ? largestScaleIn(*area, logicalHeight) : scale;
         if (scale > fits) {
-            size.note = "scale " + std::to_string(scale) + " (" + std::to_string(scale * SCREEN_WIDTH) + " x " +
-                        std::to_string(scale * logicalHeight) + ") does not fit the desktop's " +
-                        std::to_string(area->width) + " x " + std::to_string(area->height) + "; using scale " +
-                        std::to_string(fits);
+            size.note = fill(
+                "scale {1} ({2} x {3}) does not fit the desktop's {4} x {5}; using scale {6}",
+                {std::to_string(scale), std::to_string(scale * SCREEN_WIDTH), std::to_string(scale * logicalHeight),
+                 std::to_string(area->width), std::to_string(area->height), std::to_string(fits)});
             scale = fits;
         }
         atScale(scale);

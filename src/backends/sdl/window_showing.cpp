@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/translate.h"
+
 namespace tumbrill {
 namespace {
 
@@ -83,8 +85,10 @@ void showWindow(SDL_Window* window) {
     const std::string display = x->displayString(info.info.x11.display);
     for (int request = 1; showOnce(window, *x, display, info.info.x11.window); ++request) {
         if (request == SHOW_REQUESTS) {
-            std::fprintf(stderr, "tumbrill: the window manager has not shown the window in %lld s; the game goes on\n",
-                         static_cast<long long>(SHOW_WAIT.count() * SHOW_REQUESTS / 1000));
+            std::fprintf(stderr, "tumbrill: %s\n",
+                         fill("the window manager has not shown the window in {1} s; the game goes on",
+                              {std::to_string(SHOW_WAIT.count() * SHOW_REQUESTS / 1000)})
+                             .c_str());
             return;
         }
         SDL_HideWindow(window);  // SDL counts it shown: asked again, it asks X again
