@@ -151,6 +151,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tumbrill_state_json() {
     return json.c_str();
 }
 
+// What the page tells a screen reader of the game that runs: the question
+// over the well (if any), the level, the lines and the score, a line each;
+// "" while no game runs.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tumbrill_announcement() {
+    static std::string text;
+    text.clear();
+    if (const tumbrill::Game* game = tumbrill::liveGame) {
+        text = std::string(game->prompt ? game->prompt : "") + "\n" + std::to_string(game->state.level) + "\n" +
+               std::to_string(game->state.totalLines) + "\n" + std::to_string(game->state.score);
+    }
+    return text.c_str();
+}
+
 // The verdict on the recording the page was opened to watch (see verifyWatched).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* tumbrill_verify_watched() {
     static std::string verdict;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "display/game_screen.h"
@@ -120,6 +121,29 @@ TEST(Tick, QuitPromptNoResumesAndYesEndsTheGame) {
     Machine yes("at 0 tap Q\nat 0.3 type \"q7Y\"\nat 9 close\n");
     placePiece(yes, 7, 1, 3, 4);
     EXPECT_EQ(finishTick(yes.game, 16, Prompts::Allowed), TickEnd::Quit);
+}
+
+// While the pause or the quit prompt waits, the game says which question
+// is over the well (a page tells it to a screen reader), and after the
+// answer that none is.
+TEST(Tick, TheQuestionOverTheWellIsKnownWhileItWaits) {
+    struct Case {
+        const char* keys;
+        int16_t scanCode;
+        const char* prompt;
+    };
+    for (const Case& c : {Case{"at 0 tap P\nat 0.5 type \"p\"\nat 9 close\n", 25, "*PAUSED*"},
+                          Case{"at 0 tap Q\nat 0.5 type \"n\"\nat 9 close\n", 16, "Quit? Y/N"}}) {
+        SCOPED_TRACE(c.prompt);
+        Machine m(c.keys);
+        placePiece(m, 7, 1, 3, 4);
+        std::vector<std::string> asked;
+        test::sampleAt(m, {0.3}, [&](const Game& g, double) { asked.emplace_back(g.prompt ? g.prompt : "none"); });
+        EXPECT_EQ(m.game.prompt, nullptr);
+        finishTick(m.game, c.scanCode, Prompts::Allowed);
+        EXPECT_EQ(asked, std::vector<std::string>{c.prompt});
+        EXPECT_EQ(m.game.prompt, nullptr);
+    }
 }
 
 TEST(Tick, DemoTicksIgnorePauseAndQuit) {

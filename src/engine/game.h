@@ -118,6 +118,9 @@ struct Game {
     // Full rows stay lit while they clear instead of flashing, for the
     // same time.
     bool reduceFlashing = false;
+    // The question over the well while it waits for its answer ("*PAUSED*",
+    // "Quit? Y/N"), for a page that tells a screen reader; none otherwise.
+    const char* prompt = nullptr;
 };
 
 // How the program ends: thrown by shutdown and caught at program entry.

@@ -33,6 +33,7 @@ void showMove(Game& game) {
 // Shows a prompt over the well without the falling piece and waits for one
 // of the typed answers, with the newest key released before and after.
 std::string askOverWell(Game& game, const char* prompt, int16_t x, const char* answers) {
+    game.prompt = prompt;
     erasePiece(game);
     drawBoard(game);
     drawBigText(game, prompt, x, 100, 1, 1, 0, 15);
@@ -42,6 +43,7 @@ std::string askOverWell(Game& game, const char* prompt, int16_t x, const char* a
     do {
         answer = upperCase(waitForKey(game));
     } while (answer.size() != 1 || std::string_view(answers).find(answer[0]) == std::string_view::npos);
+    game.prompt = nullptr;
     waitForKeyRelease(game);
     return answer;
 }

@@ -112,6 +112,7 @@ KEYS = {
     "PageUp": ("PageUp", "PageUp", 33, ""),
     "Home": ("Home", "Home", 36, ""),
     "F1": ("F1", "F1", 112, ""),
+    "Tab": ("Tab", "Tab", 9, ""),
 }
 for letter in "ABCDEFGHIJKLMNOPQRSTUVWXYZ":
     KEYS[letter] = (letter.lower(), "Key" + letter, ord(letter), letter.lower())
@@ -735,6 +736,93 @@ def settings_panel(browser, headless):
     browser.driver.find_element("id", "settings-defaults").click()
     check(stored_settings(browser) == {"volume": 80, "keys": {}}, f"after Default keys: {stored_settings(browser)}")
     browser.driver.find_element("id", "settings-close").click()
+
+
+def accessibility_tree(browser):
+    """Chromium's accessibility tree of the page: its nodes that are not
+    ignored, each as (role, name, description, live)."""
+    nodes = browser.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+    def value(node, key):
+        return str(node.get(key, {}).get("value", ""))
+    def live(node):
+        return next((value(p, "value") for p in node.get("properties", []) if p["name"] == "live"), "")
+    return [(value(n, "role"), value(n, "name"), value(n, "description"), live(n)) for n in nodes
+            if not n.get("ignored")]
+
+
+def screen_reader(browser, headless):
+    """The page for a screen reader and a keyboard alone: in the
+    accessibility tree the picture is an image with a name and a
+    description, and a polite live region tells the screen, then in a game
+    the level, the lines and the score as they change (not at each tick),
+    the pause and the quit prompt; Tab reaches every button of the page
+    with a ring round it, and Enter presses the button Tab reached without
+    reaching the game."""
+    browser.load()
+    browser.wait_for_picture(headless.picture([], 1.0), "the title screen")
+    tree = accessibility_tree(browser)
+    images = [n for n in tree if n[0] == "image" and n[1] == "Tumbrill, the game's picture"]
+    check(images and "the well in the middle" in images[0][2], f"the picture in the tree: {images}")
+    live = [n for n in tree if n[0] == "status" and n[3] == "polite"]
+    check(any("Title screen" in n[1] or "Title screen" in browser.js(
+        "return document.getElementById('announcer').textContent") for n in live),
+          f"no polite live region tells the title screen: {live}")
+    check(any(n[0] == "status" for n in tree), "no status region")
+
+    # Tab walks every button of the bar, each with its focus ring.
+    wanted = browser.js("return Array.from(document.querySelectorAll('#bar button, #bar input'))"
+                        ".filter((e) => !e.closest('[hidden]') && !e.hidden).map((e) => e.id)")
+    seen, rings = [], {}
+    for _ in range(len(wanted) + 6):
+        tap_key(browser, "Tab")
+        focused = browser.js("const e = document.activeElement; const shown = e.matches('label.file input') ? "
+                             "e.parentElement : e; return [e.id, getComputedStyle(shown).outlineStyle, "
+                             "getComputedStyle(shown).outlineWidth]")
+        seen.append(focused[0])
+        rings[focused[0]] = focused[1:]
+    missing = [name for name in wanted if name not in seen]
+    check(not missing, f"Tab never reached {missing}; it went {seen}")
+    unringed = [name for name in wanted if rings[name][0] == "none" or rings[name][1] == "0px"]
+    check(not unringed, f"no focus ring shows on {unringed}: {rings}")
+    # Enter on Mute, reached by Tab, presses Mute and leaves the game alone.
+    for _ in range(len(wanted) + 6):
+        if browser.js("return document.activeElement.id") == "mute":
+            break
+        tap_key(browser, "Tab")
+    tap_key(browser, "Enter")
+    browser.wait_for(lambda: browser.js("return document.getElementById('mute').getAttribute('aria-pressed')")
+                     == "true", "Enter to press Mute")
+    time.sleep(0.5)
+    check(browser.js("return window.tumbrill.controls()") != "play", "Enter on the Mute button started a game")
+
+    # A fresh page, far from the demo's start, and everything it says kept.
+    browser.load()
+    browser.wait_for_picture(headless.picture([], 1.0), "the title screen")
+    browser.js("window.said = []; new MutationObserver(() => window.said.push("
+               "document.getElementById('announcer').textContent))"
+               ".observe(document.getElementById('announcer'), {childList: true, characterData: true, subtree: true})")
+    choose_start_level(browser, headless, 0)
+    browser.wait_for(lambda: any("Game." in t and "Level 0." in t and "Score 0." in t for t in browser.js(
+        "return window.said")), f"the game told: {browser.js('return window.said')}")
+    # A piece falling for a second or two changes no number: nothing is said.
+    browser.wait_for(lambda: browser.state()["pieceY"] <= 1, "a piece at the top of the well", timeout=30)
+    count = len(browser.js("return window.said"))
+    time.sleep(1.5)
+    quiet = browser.js("return window.said")[count:]
+    check(len(quiet) <= 1, f"said while only a piece fell: {quiet}")
+    browser.press("P")
+    browser.wait_for(lambda: "Paused; P goes on." in browser.js("return window.said"), "the pause told")
+    browser.type("p")
+    browser.wait_for(lambda: browser.js("return window.said").count("Game.") >= 1, "the game told again")
+    browser.press("Q")
+    browser.wait_for(lambda: "Quit? Y or N." in browser.js("return window.said"), "the quit prompt told")
+    browser.type("n")
+    said = browser.js("return window.said")
+    check(all(a != b for a, b in zip(said, said[1:])), f"something was said twice in a row: {said}")
+    # A landing pays points: the score is told.
+    browser.hold("Down", 3.0)
+    browser.wait_for(lambda: any(t.startswith("Score ") for t in browser.js("return window.said")),
+                     f"the score told after a landing: {browser.js('return window.said')}")
 
 
 def settings_panel_by_touch(browser, headless):
@@ -1762,6 +1850,7 @@ def main():
                    ("every phone, standing and lying", every_phone),
                    ("settings panel by keyboard", settings_panel),
                    ("settings panel by touch", settings_panel_by_touch),
+                   ("a screen reader and the keyboard alone", screen_reader),
                    ("a game with a gamepad", gamepad_game),
                    ("name kept after a reload", name_kept_after_reload),
                    ("two tabs keep both scores", two_tabs),

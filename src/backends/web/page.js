@@ -106,6 +106,11 @@ var tumbrillPage = (function () {
   for (const type of ['keydown', 'keyup', 'mousedown', 'touchstart']) window.addEventListener(type, wake, true);
 
   let controls = 'menu';
+  // The screen reader hears of the screen and the numbers as they change
+  // (announcer.js), at each new picture and each change of the controls.
+  function announce() {
+    if (running) tumbrillAnnouncer.update(controls, UTF8ToString(Module['_tumbrill_announcement']()));
+  }
   const notes = new Set();
   function note(text) {
     if (text) notes.add(text);
@@ -255,6 +260,7 @@ var tumbrillPage = (function () {
         pictures.push({ at: performance.now(), sum });
       }
       draw();
+      announce();
     },
     // The game queued a note: a resting sound wakes for it. Whether it
     // rested, so that the voice waits for it to ask again.
@@ -308,6 +314,7 @@ var tumbrillPage = (function () {
     // The page's own controls (touch_pad.js) follow what the game's keys mean.
     useControls(name) {
       controls = name;
+      announce();
       window.dispatchEvent(new CustomEvent('tumbrillcontrols', { detail: name }));
     },
     mountScores(folder) {

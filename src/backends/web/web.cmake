@@ -73,6 +73,7 @@ set_target_properties(tumbrill PROPERTIES SUFFIX ".js" LINK_DEPENDS ${WEB_PAGE_S
 set(WEB_STATIC_FILES src/backends/web/index.html src/backends/web/page.css src/backends/web/touch_pad.js
                      src/backends/web/gamepads.js src/backends/web/watch.js src/backends/web/replay_buttons.js
                      src/backends/web/voice_worklet.js src/backends/web/settings_panel.js
+                     src/backends/web/announcer.js src/backends/web/keyboard_focus.js
                      src/backends/web/manifest.webmanifest)
 set(WEB_SITE_FILES tumbrill.js tumbrill.wasm)
 foreach(file ${WEB_STATIC_FILES})
