@@ -170,9 +170,11 @@ def test_crash(database, site):
     """SIGKILL in the middle of submissions, and the server again."""
     server = Server(database, site)
     answered = {}
-    recordings = [variant(TWICE, 100 + n) for n in range(60)]
+    recordings = [variant(TWICE, 100 + n) for n in range(200)]
+    started = []
 
     def send(n):
+        started.append(n)
         try:
             return n, server.submit("K%d" % n, recordings[n])
         except (OSError, urllib.error.URLError):
@@ -180,13 +182,18 @@ def test_crash(database, site):
 
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         futures = [pool.submit(send, n) for n in range(len(recordings))]
-        time.sleep(0.3)
+        # The kill comes once some submissions are answered and others are
+        # under way, whatever the machine's speed.
+        deadline = time.monotonic() + 60 * SCALE
+        while sum(f.done() for f in futures) < 10 and time.monotonic() < deadline:
+            time.sleep(0.005)
         server.process.kill()
         server.process.wait(timeout=10)
         for future in futures:
             n, (status, text) = future.result()
             if status == 201:
                 answered[n] = [g["id"] for g in json.loads(text)["games"]]
+    check(len(answered) < len(recordings), "every submission was answered before the kill: it hit nothing")
     again = Server(database, site)
     try:
         for n, ids in answered.items():
@@ -194,17 +201,16 @@ def test_crash(database, site):
                 status, _ = again.request("/api/games/%d" % game_id)
                 check(status == 200, "game %d, answered 201 before the kill, is lost" % game_id)
         # Every recording kept is kept whole: both its games, or none.
-        status, table = again.request("/api/leaderboard?limit=100")
-        per_name = {}
-        for game in json.loads(table)["games"]:
-            per_name[game["name"]] = per_name.get(game["name"], 0) + 1
-        halves = [name for name, count in per_name.items() if name.startswith("K") and count != 2]
-        check(not halves, "recordings half kept after the kill: %s" % halves)
-        # The submissions cut off by the kill can come again.
+        # (Each recording holds two games; its digest names it.)
+        halves = []
         for n in range(len(recordings)):
-            if n not in answered:
-                status, text = again.submit("K%d" % n, recordings[n])
-                check(status in (200, 201), "submitted again after the kill: %d %s" % (status, text))
+            status, text = again.submit("K%d" % n, recordings[n])
+            check(status in (200, 201), "submitted again after the kill: %d %s" % (status, text))
+            if status == 200 and len(json.loads(text)["games"]) != 2:
+                halves.append(n)
+            if n in answered:
+                check(status == 200, "recording %d, answered 201 before the kill, was stored again" % n)
+        check(not halves, "recordings half kept after the kill: %s" % halves)
         print("kill: %d of %d submissions answered 201 before SIGKILL, all kept whole" % (len(answered), len(recordings)))
     finally:
         again.stop()
