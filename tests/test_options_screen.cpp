@@ -81,7 +81,11 @@ TEST(OptionsScreen, TheOtherChoicesAndTheDefaultKeys) {
                   RIGHT,
                   DOWN,
                   DOWN,
-                  ENTER});
+                  ENTER,
+                  DOWN,
+                  ENTER,
+                  DOWN,
+                  RIGHT});
     const OptionChoices& c = screen.choices();
     EXPECT_TRUE(c.responsive);
     EXPECT_EQ(c.volume, 80);
@@ -89,6 +93,8 @@ TEST(OptionsScreen, TheOtherChoicesAndTheDefaultKeys) {
     EXPECT_TRUE(c.integerScaling);
     EXPECT_FALSE(c.fullscreen);
     EXPECT_FALSE(c.pauseOnFocusLoss);
+    EXPECT_TRUE(c.markedPieces);
+    EXPECT_TRUE(c.reduceFlashing);
     // Default keys, then Save; Escape leaves.
     EXPECT_EQ(walk(screen, {DOWN, ENTER}), OptionsOutcome::Stay);
     EXPECT_EQ(screen.choices().keys, defaults().keys);
@@ -116,6 +122,7 @@ TEST(OptionsScreen, SavedChoicesKeepTheFilesCommentsAndBindTheKeyNextTime) {
     OptionChoices after = before;
     after.keys[0] = "A";
     after.volume = 70;
+    after.markedPieces = true;
     rememberSettings(path, optionChanges(before, after));
     const std::string text = test::readFile(path);
     EXPECT_EQ(text,
@@ -129,10 +136,14 @@ TEST(OptionsScreen, SavedChoicesKeepTheFilesCommentsAndBindTheKeyNextTime) {
               "drop = [\"S\"]\n"
               "\n"
               "[sound]\n"
-              "volume = 70\n");
+              "volume = 70\n"
+              "\n"
+              "[display]\n"
+              "pieces = \"marked\"\n");
     SettingsFile next = loadSettings(path);
     EXPECT_TRUE(next.problems.empty()) << next.problems.front();
     EXPECT_EQ(next.settings.sound.volume, 70);
+    EXPECT_EQ(next.settings.display.markedPieces, true);
     std::vector<std::string> left;
     for (const GameKey* command : next.settings.bindings.forKey(SDLK_a, Controls::Play))
         left.emplace_back(command->name);

@@ -61,10 +61,11 @@ bool respondsAtOnce(const Options& options, const SettingsFile& file) {
 
 // How the game draws its pieces and its line clears: the command line's
 // choice, else the settings file's.
-void chooseLooks(const Options& options, const SettingsFile& file, Game& game) {
-    const DisplaySettings& display = file.settings.display;
-    game.markedPieces = options.markedPieces.value_or(display.markedPieces.value_or(false));
-    game.reduceFlashing = options.reduceFlashing || display.reduceFlashing.value_or(false);
+bool marksPieces(const Options& options, const SettingsFile& file) {
+    return options.markedPieces.value_or(file.settings.display.markedPieces.value_or(false));
+}
+bool reducesFlashing(const Options& options, const SettingsFile& file) {
+    return options.reduceFlashing || file.settings.display.reduceFlashing.value_or(false);
 }
 
 // The window's options: the command line's, and the settings file's where
@@ -83,6 +84,8 @@ SdlOptions mergeSettings(const Options& options, const SettingsFile& file) {
     window.volume = s.sound.volume.value_or(window.volume);
     window.pauseOnFocusLoss = s.window.pauseOnFocusLoss.value_or(window.pauseOnFocusLoss);
     window.responsive = respondsAtOnce(options, file);
+    window.markedPieces = marksPieces(options, file);
+    window.reduceFlashing = reducesFlashing(options, file);
     window.bindings = s.bindings;
     for (size_t i = 0; i < OPTION_COMMANDS.size(); ++i) {
         window.playKeys[i] = defaultKeyName(OPTION_COMMANDS[i]);
@@ -435,7 +438,8 @@ int run(const Options& options) {
     game.trace = outputs.trace.get();
     game.recording = outputs.recording.get();
     game.responsive = respondsAtOnce(options, inputs.settings);
-    chooseLooks(options, inputs.settings, game);
+    game.markedPieces = marksPieces(options, inputs.settings);
+    game.reduceFlashing = reducesFlashing(options, inputs.settings);
     if (headless) {
         headless->setStateWriter(
             [&game](const std::string& path, std::string& error) { return writeStateJson(game, path, error); });

@@ -18,6 +18,8 @@ enum Item : size_t {
     SCALING,
     FULLSCREEN,
     FOCUS_PAUSE,
+    MARKED_PIECES,
+    STEADY_CLEAR,
     DEFAULT_KEYS,
     SAVE,
     ITEMS
@@ -80,6 +82,8 @@ std::string OptionsScreen::lineOf(size_t item) const {
         case SCALING: return pad("Scaling") + (choices_.integerScaling ? "integer" : "fit");
         case FULLSCREEN: return pad("Fullscreen") + onOff(choices_.fullscreen);
         case FOCUS_PAUSE: return pad("Pause when away") + onOff(choices_.pauseOnFocusLoss);
+        case MARKED_PIECES: return pad("Marked pieces") + onOff(choices_.markedPieces);
+        case STEADY_CLEAR: return pad("Steady line clear") + onOff(choices_.reduceFlashing);
         case DEFAULT_KEYS: return "Default keys";
         default: return "Save";
     }
@@ -126,6 +130,8 @@ OptionsOutcome OptionsScreen::press(OptionKey key, const std::string& name) {
         case SCALING: choices_.integerScaling = !choices_.integerScaling; break;
         case FULLSCREEN: choices_.fullscreen = !choices_.fullscreen; break;
         case FOCUS_PAUSE: choices_.pauseOnFocusLoss = !choices_.pauseOnFocusLoss; break;
+        case MARKED_PIECES: choices_.markedPieces = !choices_.markedPieces; break;
+        case STEADY_CLEAR: choices_.reduceFlashing = !choices_.reduceFlashing; break;
         case DEFAULT_KEYS:
             if (key == OptionKey::Enter) {
                 choices_ = withDefaultKeys(choices_);
@@ -143,13 +149,13 @@ void OptionsScreen::draw(VideoMemory& video) const {
     std::fill(video.pixels.begin(), video.pixels.end(), GROUND);
     write(video, 1, 16, "OPTIONS", CHOSEN);
     for (size_t item = 0; item < ITEMS; ++item) {
-        int row = 3 + static_cast<int>(item) + (item >= RESPONSIVE) + (item >= DEFAULT_KEYS);
+        int row = 3 + static_cast<int>(item) + (item >= RESPONSIVE);
         bool chosen = item == item_;
         write(video, row, 3, (chosen ? "> " : "  ") + lineOf(item), chosen ? CHOSEN : TEXT);
     }
     // The message in lines of up to 36 characters, broken at spaces.
     std::string rest = message_;
-    for (int row = 19; row <= 21 && !rest.empty(); ++row) {
+    for (int row = 20; row <= 21 && !rest.empty(); ++row) {
         size_t cut = rest.size() <= 36 ? rest.size() : rest.rfind(' ', 36);
         if (cut == std::string::npos || cut == 0) cut = std::min<size_t>(36, rest.size());
         write(video, row, 2, rest.substr(0, cut), NOTE);

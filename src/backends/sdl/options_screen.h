@@ -24,6 +24,8 @@ struct OptionChoices {
     bool integerScaling = false;
     bool fullscreen = false;
     bool pauseOnFocusLoss = true;
+    bool markedPieces = false;    // [display] pieces = "marked"
+    bool reduceFlashing = false;  // [display] reduce_flashing
 };
 
 // What a key does on the screen.

@@ -116,6 +116,8 @@ public:
         options_.integerScaling = options.integerScaling;
         options_.fullscreen = options.fullscreen;
         options_.pauseOnFocusLoss = options.pauseOnFocusLoss;
+        options_.markedPieces = options.markedPieces;
+        options_.reduceFlashing = options.reduceFlashing;
         micros_ = gameMicrosOfDay();
         if (!sound_.problem().empty()) warn(sound_.problem());
     }
