@@ -14,6 +14,7 @@
 #include "files/input_file.h"
 #include "server/api.h"
 #include "server/page.h"
+#include "server/server_options.h"
 
 namespace tumbrill::server {
 namespace {
@@ -296,6 +297,52 @@ TEST(ServerDatabase, AFolderOrAnUnreachableServerIsADatabaseError) {
     EXPECT_THROW(openDatabase("/"), DatabaseError);
     EXPECT_THROW(openDatabase("/nonexistent-folder/x/leaderboard.sqlite"), DatabaseError);
     EXPECT_THROW(openDatabase("postgresql://127.0.0.1:1/none?connect_timeout=2"), DatabaseError);
+}
+
+TEST(ServerOptions, TheCommandLineIsReadAsItsHelpSays) {
+    const ServerOptions plain = parseServerOptions({});
+    EXPECT_EQ(plain.host, "127.0.0.1");
+    EXPECT_EQ(plain.port, 8437);
+    EXPECT_FALSE(plain.help);
+    EXPECT_FALSE(plain.version);
+    EXPECT_EQ(plain.database, "");
+    struct Case {
+        std::vector<std::string> args;
+        std::string host;
+        int port;
+    };
+    for (const Case& c : std::vector<Case>{{{"--listen", "127.0.0.1:0"}, "127.0.0.1", 0},
+                                           {{"--listen", "[::1]:65535"}, "::1", 65535},
+                                           {{"--listen", ":8000"}, "127.0.0.1", 8000},
+                                           {{"--listen=0.0.0.0:80"}, "0.0.0.0", 80}}) {
+        const ServerOptions options = parseServerOptions(c.args);
+        EXPECT_EQ(options.host, c.host) << c.args.back();
+        EXPECT_EQ(options.port, c.port) << c.args.back();
+    }
+    const ServerOptions named = parseServerOptions(
+        {"--database", "postgresql://x/y", "--site", "web", "--public-url", "https://example.org/lb", "--help"});
+    EXPECT_EQ(named.database, "postgresql://x/y");
+    EXPECT_EQ(named.site, "web");
+    EXPECT_EQ(named.publicUrl, "https://example.org/lb/") << "a public address ends in /";
+    EXPECT_TRUE(named.help);
+    EXPECT_TRUE(parseServerOptions({"--version"}).version);
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{{"--listen", "127.0.0.1"},
+                                                                                     {"--listen", "127.0.0.1:65536"},
+                                                                                     {"--listen", "127.0.0.1:-1"},
+                                                                                     {"--listen", "127.0.0.1:80x"},
+                                                                                     {"--listen", "127.0.0.1:"},
+                                                                                     {"--frobnicate"},
+                                                                                     {"--database"},
+                                                                                     {"stray"}}) {
+        EXPECT_THROW(parseServerOptions(bad), ServerUsageError) << bad.front() << " " << bad.back();
+    }
+    for (const std::string& line : [] {
+             std::vector<std::string> lines;
+             std::istringstream help(serverHelp());
+             for (std::string line; std::getline(help, line);) lines.push_back(line);
+             return lines;
+         }())
+        EXPECT_LE(line.size(), 80u) << line;
 }
 
 }  // namespace
