@@ -181,7 +181,7 @@ class Keys:
 
 
 class Browser(Keys):
-    def __init__(self, url, folder):
+    def __init__(self, url, folder, languages=None):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
         self.url, self.browser = url, self
@@ -193,6 +193,9 @@ class Browser(Keys):
                      "--window-size=1024,768", f"--user-data-dir={self.profile}"]
         if os.geteuid() == 0:
             arguments.append("--no-sandbox")
+        if languages:  # the browser's languages, as navigator.languages gives them
+            arguments.append("--lang=" + languages.split(",")[0])
+            options.add_experimental_option("prefs", {"intl.accept_languages": languages})
         for argument in arguments:
             options.add_argument(argument)
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
@@ -393,6 +396,48 @@ def title_screen(browser, headless, measure):
     hosts = browser.js("return performance.getEntriesByType('resource').map(e => new URL(e.name).host)")
     own = browser.url.split("/")[2]
     check(all(h == own for h in hosts), f"the page asked other hosts: {hosts}")
+
+
+def page_words(browser):
+    """The page's language, some of its words, and the shown buttons whose
+    words do not fit them."""
+    return browser.js("""
+        const shown = Array.from(document.querySelectorAll('button, label.file')).filter(
+            (b) => b.offsetParent !== null);
+        return {lang: document.documentElement.lang,
+                fullscreen: document.getElementById('fullscreen').firstChild.data,
+                download: document.getElementById('download').textContent,
+                settings: document.getElementById('settings').getAttribute('aria-label'),
+                overflowing: shown.filter((b) => b.scrollWidth > b.clientWidth + 1).map((b) => b.textContent)};""")
+
+
+def page_languages(browser, headless):
+    """The page speaks the first of the browser's languages it has the words
+    of (Chromium's --lang and its accepted languages), else English; the
+    game's own picture is the same in every language, and no button's words
+    overflow it."""
+    browser.load()
+    expected = headless.picture([], 1.0)
+    browser.wait_for_picture(expected, "the title screen in English")
+    english = page_words(browser)
+    check(english["lang"] == "en" and english["fullscreen"] == "Fullscreen", f"the page in English: {english}")
+    cases = [("de-DE,de", "de", "Vollbild", "Bestenliste sichern", "Einstellungen"),
+             ("fr-FR,fr", "fr", "Plein écran", "Télécharger les scores", "Réglages"),
+             ("es-ES,es", "es", "Pantalla completa", "Descargar puntuaciones", "Ajustes"),
+             ("xx-YY,de", "de", "Vollbild", "Bestenliste sichern", "Einstellungen"),
+             ("en-GB,de", "en", "Fullscreen", "Download scores", "Settings"),
+             ("xx-YY", "en", "Fullscreen", "Download scores", "Settings")]
+    for languages, lang, fullscreen, download, settings in cases:
+        other = Browser(browser.url, os.path.dirname(browser.profile), languages)
+        try:
+            other.load()
+            other.wait_for_picture(expected, f"the title screen under {languages}")
+            words = page_words(other)
+            wanted = {"lang": lang, "fullscreen": fullscreen, "download": download, "settings": settings,
+                      "overflowing": []}
+            check(words == wanted, f"the page under {languages}: {words}, not {wanted}")
+        finally:
+            other.quit()
 
 
 def choose_start_level(browser, headless, level, keys=None):
@@ -1843,7 +1888,8 @@ def main():
     web, binary = args
     folder = tempfile.mkdtemp(prefix="tumbrill-browser-")
     server, failed = None, False
-    checks = [("title screen", lambda b, h: title_screen(b, h, measure)), ("menu walk", menu_walk)]
+    checks = [("title screen", lambda b, h: title_screen(b, h, measure)), ("menu walk", menu_walk),
+              ("the page in the browser's language", page_languages)]
     if not quick:
         checks += [("a game with real keys", lambda b, h: (menu_walk(b, h), play_a_game(b))),
                    ("a whole game by touch", touch_game),

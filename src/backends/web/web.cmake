@@ -74,6 +74,7 @@ set(WEB_STATIC_FILES src/backends/web/index.html src/backends/web/page.css src/b
                      src/backends/web/gamepads.js src/backends/web/watch.js src/backends/web/replay_buttons.js
                      src/backends/web/voice_worklet.js src/backends/web/settings_panel.js
                      src/backends/web/announcer.js src/backends/web/keyboard_focus.js
+                     src/backends/web/page_words.js
                      src/backends/web/manifest.webmanifest)
 set(WEB_SITE_FILES tumbrill.js tumbrill.wasm)
 foreach(file ${WEB_STATIC_FILES})
@@ -81,6 +82,18 @@ foreach(file ${WEB_STATIC_FILES})
   configure_file(${file} ${WEB_SITE}/${name} COPYONLY)
   list(APPEND WEB_SITE_FILES ${name})
 endforeach()
+# The page's words in the languages of po/, written when the catalogues or
+# the words change (at configure time, as the static files are copied).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(STRINGS ${PROJECT_SOURCE_DIR}/po/LINGUAS page_languages REGEX "^[^#]")
+set(page_catalogues ${PROJECT_SOURCE_DIR}/po/LINGUAS ${PROJECT_SOURCE_DIR}/src/backends/web/page_words.js)
+foreach(language ${page_languages})
+  list(APPEND page_catalogues ${PROJECT_SOURCE_DIR}/po/${language}.po)
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page_catalogues})
+execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/page_messages.py ${PROJECT_SOURCE_DIR}
+                        ${WEB_SITE}/messages.js COMMAND_ERROR_IS_FATAL ANY)
+list(APPEND WEB_SITE_FILES messages.js)
 # The desktop's icons, drawn by the desktop build (TUMBRILL_ICONS, its folder
 # icons/), for the manifest and the favicon.
 set(TUMBRILL_ICONS "" CACHE PATH "The icons/ folder of a desktop build")

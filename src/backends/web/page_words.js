@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+// The page's own words in the player's language: the first of the
+// browser's languages (navigator.languages) that the page has the words of
+// (messages.js, made from the program's catalogues in po/), else English.
+// The words of the game's own screens, drawn in the canvas, stay as they
+// are. Texts are matched whole, with their spaces and line breaks made
+// one space, against the list below; tumbrillText() gives a text the page
+// writes later in the same language.
+(function () {
+  'use strict';
+  // Marks a text for the catalogues (xgettext's N_).
+  function N_(english) { return english; }
+  var WORDS = [
+    N_('Tumbrill, the game\'s picture'),
+    N_('The falling-block game\'s 320 by 200 picture: the well in the middle, where the pieces fall and full ' +
+       'rows clear; the next piece, the score, the lines and the level on the right. What the screen shows, the ' +
+       'level, the lines and the score are read out as they change.'),
+    N_('The table of high scores that this browser keeps for Tumbrill cannot be read: it has been damaged, ' +
+       'or it is not a Tumbrill score file. The game\'s own words:'),
+    N_('Nothing has been changed. You may keep a copy first with \u201cDownload scores\u201d, or start with an ' +
+       'empty table; the damaged one is then kept aside in the browser, not thrown away.'),
+    N_('Start with an empty table'),
+    N_('Settings'),
+    N_('Keys of play (a key you choose acts in a game; elsewhere it is itself):'),
+    N_('Volume'),
+    N_('Default keys'),
+    N_('Close'),
+    N_('Your name:'),
+    N_('Rotate'), N_('Left'), N_('Right'), N_('Drop'), N_('Pause'), N_('Quit'), N_('Yes'), N_('No'),
+    N_('Previous game'), N_('Game again'), N_('Slower'), N_('One tick forward'), N_('Faster'), N_('Next game'),
+    N_('Stop'),
+    N_('Drop a recording to watch it'),
+    N_('Tumbrill has ended.'),
+    N_('Watch again'),
+    N_('Play again'),
+    N_('Fullscreen'),
+    N_('Mute'),
+    N_('Download scores'),
+    N_('Load scores\u2026'),
+    N_('Watch a game\u2026'),
+    N_('Copy link'),
+    N_('Save recording'),
+    N_('This browser cannot run WebAssembly, which the game needs.'),
+  ];
+  var catalogues = window.tumbrillMessages || {};
+
+  function chosenLanguage() {
+    var wanted = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || ''];
+    for (var i = 0; i < wanted.length; i++) {
+      var primary = String(wanted[i]).toLowerCase().split('-')[0];
+      if (primary === 'en') return 'en';
+      if (Object.prototype.hasOwnProperty.call(catalogues, primary)) return primary;
+    }
+    return 'en';
+  }
+
+  var language = chosenLanguage();
+  var messages = language === 'en' ? {} : catalogues[language];
+
+  function text(english) {
+    return WORDS.indexOf(english) >= 0 && messages[english] ? messages[english] : english;
+  }
+
+  function translated(original) {
+    var whole = original.replace(/\s+/g, ' ').trim();
+    if (!whole) return original;
+    var shown = text(whole);
+    if (shown === whole) return original;
+    return original.match(/^\s*/)[0] + shown + original.match(/\s*$/)[0];
+  }
+
+  function translate(root) {
+    var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (var node = walker.nextNode(); node; node = walker.nextNode()) node.data = translated(node.data);
+    var labelled = root.querySelectorAll('[aria-label]');
+    for (var i = 0; i < labelled.length; i++)
+      labelled[i].setAttribute('aria-label', translated(labelled[i].getAttribute('aria-label')));
+  }
+
+  document.documentElement.lang = language;
+  translate(document.body);
+  window.tumbrillText = text;
+})();
