@@ -65,7 +65,8 @@ set(SYSTEM_HEADER_SDL        sdl)
 set(SYSTEM_HEADER_emscripten web web_main)
 set(SYSTEM_HEADER_libav      video)
 set(SYSTEM_HEADER_libsw      video)
-set(SYSTEM_HEADER_httplib    server)
+# The command line's --submit is a client of the server's HTTP library.
+set(SYSTEM_HEADER_httplib    server cli)
 set(SYSTEM_HEADER_sqlite3    server)
 set(SYSTEM_HEADER_pqxx       server)
 

@@ -9,6 +9,7 @@
 
 #include "backends/headless/script.h"
 #include "backends/video/video_module.h"
+#include "cli/submit.h"
 #include "files/printable.h"
 #include "platform/translate.h"
 
@@ -166,6 +167,25 @@ const std::vector<OptionSpec>& optionTable() {
              o.site = value;
          }},
 
+        {"--submit", N_("FILE"),
+         N_("send the recording FILE to the leaderboard at\n--server URL under --name NAME: the server replays\nevery "
+            "game of it and keeps those that ended;\nprints each game's rank (status 1 when the server\nrefuses the "
+            "file or cannot be reached)"),
+         Scope::Alone,
+         [](Options& o, const std::string& option, const std::string& value) {
+             o.submitPath = fileName(option, value);
+         }},
+        {"--server", "URL", N_("the leaderboard's address for --submit, such as\nhttps://example.org/"), Scope::Alone,
+         [](Options& o, const std::string& option, const std::string& value) {
+             if (std::string wanted = badServerAddress(value); !wanted.empty()) refuse(option, wanted, value);
+             o.server = value;
+         }},
+        {"--name", "NAME", N_("the player's name for --submit, as in the table\nof the ten best scores"), Scope::Alone,
+         [](Options& o, const std::string& option, const std::string& value) {
+             if (value.empty()) refuse(option, _("a player's name"), value);
+             o.playerName = value;
+         }},
+
         {"-h,--help", nullptr, N_("show this help and exit"), Scope::About,
          [](Options& o, const std::string&, const std::string&) { o.help = true; }},
         {"--version", nullptr, N_("show the version and exit"), Scope::About,
@@ -259,9 +279,10 @@ std::string helpText() {
           "  0  left through Exit, the window's close button, Ctrl+C, SIGTERM or SIGHUP\n"
           "  1  the score file, the display, a file the run writes or memory failed;\n"
           "     with --verify, a game of the recording is not one the game could have\n"
-          "     played\n"
-          "  2  a bad command line, script, --demo or --verify file, or two names of one\n"
-          "     file\n"
+          "     played; with --submit, the server refused the recording or could not\n"
+          "     be reached\n"
+          "  2  a bad command line, script, --demo, --verify or --submit file, or two\n"
+          "     names of one file\n"
           "  3  a headless run passed --max-seconds\n"
           "  4  a headless script without close: the run ended 60 s after its last action\n");
     return text;
@@ -358,6 +379,17 @@ Options parseOptions(const std::vector<std::string>& args) {
         for (const std::string& name : given) {
             if (name != "--share-link" && name != "--site")
                 throw UsageError(fill("{1} does not go with {2}", {name, "--share-link"}));
+        }
+        return o;
+    }
+    if (!o.submitPath.empty() || !o.server.empty() || !o.playerName.empty()) {
+        if (o.submitPath.empty())
+            throw UsageError(fill("{1} needs {2}", {o.server.empty() ? "--name" : "--server", "--submit"}));
+        if (o.server.empty()) throw UsageError(fill("{1} needs {2}", {"--submit", "--server"}));
+        if (o.playerName.empty()) throw UsageError(fill("{1} needs {2}", {"--submit", "--name"}));
+        for (const std::string& name : given) {
+            if (name != "--submit" && name != "--server" && name != "--name")
+                throw UsageError(fill("{1} does not go with {2}", {name, "--submit"}));
         }
         return o;
     }

@@ -32,6 +32,9 @@ struct Options {
     std::string verifyPath;            // --verify: check this recording and do nothing else
     std::string shareLinkPath;         // --share-link: print the page's link that replays this recording
     std::string site;                  // --site: the address of the web page for the link
+    std::string submitPath;            // --submit: send this recording to the leaderboard
+    std::string server;                // --server: the leaderboard's address
+    std::string playerName;            // --name: the player's name on the leaderboard
     std::string configPath;            // --config: the settings file instead of the usual one
     std::string scoreFile;             // --score-file: the score file, wherever it would be
     std::optional<bool> markedPieces;  // --pieces: marked, or colour; unset: the settings' choice

@@ -24,6 +24,7 @@
 #include "cli/set_aside.h"
 #include "cli/settings.h"
 #include "cli/share_link.h"
+#include "cli/submit.h"
 #include "engine/program.h"
 #include "engine/state_json.h"
 #include "files/careful_file.h"
@@ -285,6 +286,14 @@ int printShareLink(const std::string& path, const std::string& site) {
     return flushedStdout(0);
 }
 
+// --submit: the file checked as --demo would read it, then sent.
+int submit(const Options& options) {
+    std::string text;
+    std::vector<RecordedGame> games;
+    if (int status = readRecording(options.submitPath, text, games)) return status;
+    return flushedStdout(submitRecording(options.server, options.playerName, options.submitPath, text));
+}
+
 // What a run reads before anything is written: the script, the recording to
 // replay, the settings and the warnings of the start.
 struct Inputs {
@@ -398,6 +407,7 @@ bool openOutputs(const Options& options, Game& game, HeadlessPlatform* headless,
 int run(const Options& options) {
     if (!options.verifyPath.empty()) return verify(options.verifyPath);
     if (!options.shareLinkPath.empty()) return printShareLink(options.shareLinkPath, options.site);
+    if (!options.submitPath.empty()) return submit(options);
     catchBrokenPipes();
     // From here on a close signal ends the run as Exit does, a message box
     // shown or not.

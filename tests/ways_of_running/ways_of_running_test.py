@@ -20,6 +20,7 @@ tests/browser/browser_test.py; any other row without a case here fails.
 Exit status 0: passed; 1: failed; 77 (window): this machine cannot run Xvfb.
 """
 
+import atexit
 import json
 import os
 import shutil
@@ -41,6 +42,8 @@ GAMES = os.path.join(HERE, "..", "runs", "game", "games.rec")
 RUN_LIMIT = 60 * float(os.environ.get("TUMBRILL_TIMEOUT_SCALE", "1"))
 SCORE_FILE = "hiscore.hi"
 SITE = "https://tumbrill.example/play/"
+# Stands for the address of the leaderboard server the --submit case starts.
+LEADERBOARD = "{leaderboard}"
 
 
 def recording_text():
@@ -107,6 +110,38 @@ def every_game_judged(folder, result):
     check(len(lines) == 20 and all(v["consistent"] for v in lines), f"the verdicts: {result.stdout[:300]}")
 
 
+def forged(text):
+    """The recording with a key no keyboard sends, which the server refuses."""
+    lines = text.splitlines(keepends=True)
+    lines[5] = "250 " + " ".join(lines[5].split()[1:]) + "\n"
+    return "".join(lines)
+
+
+def every_game_ranked(folder, result):
+    # Of each copy's two games, the first ends and the second is left as it stood.
+    lines = result.stdout.splitlines()
+    check(len(lines) == 10 and all(" on the leaderboard" in line for line in lines),
+          f"the ranks: {result.stdout[:300]}")
+
+
+_leaderboard = []
+
+
+def leaderboard_url(binary):
+    """A tumbrill-server of the test's own on 127.0.0.1, started once."""
+    if not _leaderboard:
+        folder = tempfile.mkdtemp(prefix="tumbrill-ways-server-")
+        server = subprocess.Popen([os.path.join(os.path.dirname(binary), "tumbrill-server"), "--listen",
+                                   "127.0.0.1:0", "--database", os.path.join(folder, "lb.sqlite")],
+                                  stdout=subprocess.PIPE, text=True)
+        atexit.register(shutil.rmtree, folder, ignore_errors=True)
+        atexit.register(server.kill)
+        line = server.stdout.readline()
+        check("the leaderboard at " in line, f"the leaderboard server did not start: {line!r}")
+        _leaderboard.append(line.split("the leaderboard at ")[1].split()[0])
+    return _leaderboard[0]
+
+
 def the_link(folder, result):
     check(result.stdout.startswith(SITE + "#watch=") and result.stdout.count("\n") == 1,
           f"the link: {result.stdout[:200]!r}")
@@ -138,10 +173,15 @@ HEADLESS_CASES = {
                       broken="long.rec")],
     "--share-link": [Case(["--share-link", "long.rec", "--site", SITE], {"long.rec": RECORDING}, [("stdout", None)],
                           the_link, broken="long.rec")],
+    "--submit": [Case(["--submit", "long.rec", "--server", LEADERBOARD, "--name", "ANNA"], {"long.rec": RECORDING},
+                      [("stdout", None)], every_game_ranked, other_ends=[([], 1, {"long.rec": forged(RECORDING)})],
+                      broken="long.rec")],
 }
 
 
 def run(binary, folder, args):
+    if LEADERBOARD in args:
+        args = [leaderboard_url(binary) if a == LEADERBOARD else a for a in args]
     try:
         return subprocess.run([binary, *args], cwd=folder, capture_output=True, text=True, timeout=RUN_LIMIT)
     except subprocess.TimeoutExpired:
