@@ -611,6 +611,9 @@ TEST(CarefulSave, AWritableFileInAFolderThatIsNotIsSavedInPlace) {
     const Case cases[] = {
         {"a folder the player may not write", 0555, 0, 0666, 0, ""},
         {"another user's file in a shared folder", 01777, 1234, 0666, 0, ""},
+        // (Without the sticky bit a rename over it would go through, and the
+        // file would become the player's.)
+        {"another user's file in a folder anyone may write", 0777, 1234, 0666, 0, ""},
         {"another user's file the player may not write", 01777, 1234, 0644, 1,
          "tumbrill: hiscore.hi: Permission denied\n"},
     };
