@@ -436,6 +436,9 @@ def page_languages(browser, headless):
             wanted = {"lang": lang, "fullscreen": fullscreen, "download": download, "settings": settings,
                       "overflowing": []}
             check(words == wanted, f"the page under {languages}: {words}, not {wanted}")
+            note = other.js("return tumbrillText('No score file is stored yet.')")
+            check(lang != "de" or note == "Es ist noch keine Bestenliste gespeichert.",
+                  f"a message the page writes later, under {languages}: {note}")
         finally:
             other.quit()
 

@@ -58,7 +58,7 @@ var tumbrillPage = (function () {
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass || !window.AudioWorkletNode) {
       audio = 'none';
-      note('This browser has no Web Audio: the game plays without sound.');
+      note(tumbrillText('This browser has no Web Audio: the game plays without sound.'));
       return;
     }
     try {
@@ -183,8 +183,8 @@ var tumbrillPage = (function () {
     });
   }
   function notKept() {
-    note('The scores could not be kept in this browser: its storage is full or not allowed. ' +
-         '"Download scores" saves them as a file.');
+    note(tumbrillText('The scores could not be kept in this browser: its storage is full or not allowed. ' +
+                      '"Download scores" saves them as a file.'));
   }
   function readScores() {
     try {
@@ -216,7 +216,7 @@ var tumbrillPage = (function () {
   button('download', () => {
     const bytes = readScores();
     if (!bytes) {
-      note('No score file is stored yet.');
+      note(tumbrillText('No score file is stored yet.'));
       return;
     }
     save(bytes, 'hiscore.hi');
@@ -296,7 +296,7 @@ var tumbrillPage = (function () {
     },
     toggleFullscreen() {
       if (document.fullscreenElement) document.exitFullscreen();
-      else if (game.requestFullscreen) game.requestFullscreen().catch(() => note('This browser does not allow fullscreen here.'));
+      else if (game.requestFullscreen) game.requestFullscreen().catch(() => note(tumbrillText('This browser does not allow fullscreen here.')));
     },
     note,
     // How a replay of recorded games stands ("" while none plays), for its
@@ -358,7 +358,7 @@ var tumbrillPage = (function () {
         })));
       }
       await keeping;
-      if (await sync(true)) note('The scores that other tabs of this page stored cannot be read here; this tab saves its own.');
+      if (await sync(true)) note(tumbrillText('The scores that other tabs of this page stored cannot be read here; this tab saves its own.'));
     },
     endScoreSave() {
       const letGo = releaseScores;
@@ -383,8 +383,8 @@ var tumbrillPage = (function () {
       // After a watched recording: watch it again (the page loads its link
       // again), or play (the address then names no recording).
       const watched = tumbrillWatch.watchedToTheEnd();
-      byId('ended-title').textContent = watched ? 'The recorded game has ended.' : 'Tumbrill has ended.';
-      byId('again').textContent = watched ? 'Play' : 'Play again';
+      byId('ended-title').textContent = tumbrillText(watched ? 'The recorded game has ended.' : 'Tumbrill has ended.');
+      byId('again').textContent = tumbrillText(watched ? 'Play' : 'Play again');
       byId('watch-again').hidden = !watched;
       stage.hidden = true;
       ended.hidden = false;

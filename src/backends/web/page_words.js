@@ -5,7 +5,7 @@
 // The words of the game's own screens, drawn in the canvas, stay as they
 // are. Texts are matched whole, with their spaces and line breaks made
 // one space, against the list below; tumbrillText() gives a text the page
-// writes later in the same language.
+// writes later in the same language, when it is one of the list.
 (function () {
   'use strict';
   // Marks a text for the catalogues (xgettext's N_).
@@ -41,6 +41,22 @@
     N_('Copy link'),
     N_('Save recording'),
     N_('This browser cannot run WebAssembly, which the game needs.'),
+    N_('This browser has no Web Audio: the game plays without sound.'),
+    N_('The scores could not be kept in this browser: its storage is full or not allowed. ' +
+       '"Download scores" saves them as a file.'),
+    N_('No score file is stored yet.'),
+    N_('This browser does not allow fullscreen here.'),
+    N_('The scores that other tabs of this page stored cannot be read here; this tab saves its own.'),
+    N_('The recorded game has ended.'),
+    N_('Play'),
+    N_('Why?'),
+    N_('This game cannot be watched.'),
+    N_('A real game: the game could have played every move of this recording.'),
+    N_('Changed or damaged: this recording has moves the game could not have played. It plays all the same.'),
+    N_('Link copied'),
+    N_('This browser did not let the page copy the link'),
+    N_('Press a key\u2026'),
+    N_('Every command has its own key again.'),
   ];
   var catalogues = window.tumbrillMessages || {};
 

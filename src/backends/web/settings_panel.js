@@ -116,7 +116,7 @@ var tumbrillSettings = (function () {
     for (const command of COMMANDS) {
       const button = document.createElement('button');
       button.dataset.command = command.name;
-      button.textContent = binding === command ? 'Press a key\u2026' : nameOfCode(codeOf(settings.keys, command));
+      button.textContent = binding === command ? tumbrillText('Press a key\u2026') : nameOfCode(codeOf(settings.keys, command));
       button.setAttribute('aria-label', command.label + ': ' + button.textContent);
       button.addEventListener('click', () => {
         binding = command;
@@ -167,7 +167,7 @@ var tumbrillSettings = (function () {
   byId('settings-defaults').addEventListener('click', () => {
     settings.keys = {};
     write();
-    message.textContent = 'Every command has its own key again.';
+    message.textContent = tumbrillText('Every command has its own key again.');
     show();
   });
   volume.addEventListener('input', () => {

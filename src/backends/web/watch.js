@@ -35,7 +35,7 @@ var tumbrillWatch = (function () {
     verdictLine.append(mark, sentence);
     if (!reason) return;
     const details = document.createElement('details'), summary = document.createElement('summary');
-    summary.textContent = 'Why?';
+    summary.textContent = tumbrillText('Why?');
     details.append(summary, ' ' + reason);
     details.addEventListener('toggle', () => summary.blur());  // keys go back to the game
     verdictLine.append(' ', details);
@@ -46,7 +46,7 @@ var tumbrillWatch = (function () {
     if (location.hash.startsWith(PREFIX)) history.replaceState(null, '', location.href.split('#')[0]);
   }
   function cannotWatch(reason) {
-    say('unreadable', 'This game cannot be watched.', reason);
+    say('unreadable', tumbrillText('This game cannot be watched.'), reason);
     leaveAddress();
   }
 
@@ -70,7 +70,7 @@ var tumbrillWatch = (function () {
   // "Copy link" (when there is a link) and "Save recording" offer these.
   function offer(bytes, link) {
     offered = { bytes, link };
-    copyButton.textContent = 'Copy link';
+    copyButton.textContent = tumbrillText('Copy link');
     copyButton.hidden = !link;
     saveButton.hidden = false;
   }
@@ -148,9 +148,9 @@ var tumbrillWatch = (function () {
     const [verdict, problem] = verifyWatched().split('\n');
     const where = problem.split(FILE + ': ').join('').split(FILE + ':').join('line ');
     if (verdict === 'consistent') {
-      say(verdict, 'A real game: the game could have played every move of this recording.');
+      say(verdict, tumbrillText('A real game: the game could have played every move of this recording.'));
     } else if (verdict === 'inconsistent') {
-      say(verdict, 'Changed or damaged: this recording has moves the game could not have played. It plays all the same.',
+      say(verdict, tumbrillText('Changed or damaged: this recording has moves the game could not have played. It plays all the same.'),
           where + '.');
     } else {
       watching = null;
@@ -189,9 +189,9 @@ var tumbrillWatch = (function () {
   }
   button('copy-link', () => {
     navigator.clipboard.writeText(offered.link).then(() => {
-      copyButton.textContent = 'Link copied';
+      copyButton.textContent = tumbrillText('Link copied');
     }, () => {
-      copyButton.textContent = 'This browser did not let the page copy the link';
+      copyButton.textContent = tumbrillText('This browser did not let the page copy the link');
     });
   });
   button('save-recording', () => {
