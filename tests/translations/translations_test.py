@@ -23,18 +23,12 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from script_checks import Failure, check  # noqa: E402
+
 RUN_SECONDS = 5 * float(os.environ.get("TUMBRILL_TIMEOUT_SCALE", "1"))
 PART = re.compile(r"\{[0-9]+\}")
 OPTION = re.compile(r"^ {6}(--[a-z][a-z0-9-]*)(?= |$)", re.M)
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def read_po(path):
