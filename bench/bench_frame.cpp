@@ -30,7 +30,9 @@
 #include "engine/board.h"
 #include "floor_row.h"
 #include "frontend/title_menu.h"
+#include "platform/crt_look.h"
 #include "platform/png_image.h"
+#include "platform/sharp_scaler.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
@@ -205,7 +207,7 @@ void texturePainter(benchmark::State& state) {
     SDL_GetRendererInfo(renderer, &info);
     state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + ", " + info.name);
     {
-        TexturePainter painter(renderer, LOGICAL_HEIGHT, false);
+        TexturePainter painter(renderer, LOGICAL_HEIGHT, false, false);
         paintFrames(state, painter, state.range(1) != 0);
     }
     SDL_DestroyWindow(window);
@@ -227,7 +229,7 @@ void surfacePainter(benchmark::State& state) {
     }
     state.SetLabel(SDL_GetCurrentVideoDriver());
     {
-        SurfacePainter painter(window, LOGICAL_HEIGHT, false);
+        SurfacePainter painter(window, LOGICAL_HEIGHT, false, false);
         paintFrames(state, painter, state.range(1) != 0);
     }
     SDL_DestroyWindow(window);
@@ -237,6 +239,31 @@ BENCHMARK(surfacePainter)
     ->ArgNames({"scale", "recolour"})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// The whole picture scaled in software into a 1920 x 1080 screen's 4:3
+// area, sharp alone (look 0) and with the CRT look over it (look 1): the
+// look's cost as a ratio to the sharp scaler's.
+void crtLookAt1080p(benchmark::State& state) {
+    const bool crt = state.range(0) != 0;
+    SharpScaler scaler(1920, 1080, LOGICAL_HEIGHT);
+    const PictureArea& area = scaler.area();
+    CrtLook look(area.width, area.height);
+    std::array<uint8_t, SCREEN_WIDTH * SCREEN_HEIGHT> pixels{};
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 % 251);
+    std::array<uint32_t, PALETTE_SIZE> colours{};
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<uint32_t>(i * 0x010203u);
+    std::array<bool, SCREEN_HEIGHT> changed;
+    changed.fill(true);
+    const int pitch = area.width * 4;
+    std::vector<uint8_t> out(static_cast<size_t>(pitch) * static_cast<size_t>(area.height));
+    for (auto _ : state) {
+        scaler.paint(pixels, colours, changed, out, pitch);
+        if (crt) look.apply(out.data(), pitch, 4, 0, area.height - 1);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(crtLookAt1080p)->Arg(0)->Arg(1)->ArgName("look")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tumbrill

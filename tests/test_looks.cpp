@@ -97,7 +97,7 @@ TEST(Looks, MarkedPiecesChangeOnlyTheInsidesOfTheBlocks) {
 TEST(Looks, TheSettingsFileChoosesThemAndTheCommandLineWins) {
     test::ScratchFolder folder;
     test::writeFile(folder / "marked.toml", "[display]\npieces = \"marked\"\nreduce_flashing = true\n");
-    test::writeFile(folder / "bad.toml", "[display]\npieces = \"letters\"\nreduce_flashing = 1\n");
+    test::writeFile(folder / "bad.toml", "[display]\npieces = \"letters\"\nreduce_flashing = 1\nlook = \"round\"\n");
     test::writeFile(folder / "s.script", "at 30 screenshot s.png\nat 30.1 close\n");
     auto shot = [&](std::vector<std::string> extra) {
         std::vector<std::string> args = {"--headless", "--script", "s.script"};
@@ -116,6 +116,8 @@ TEST(Looks, TheSettingsFileChoosesThemAndTheCommandLineWins) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("bad.toml:3: display.reduce_flashing: wants true or false, not 1"), std::string::npos) << err;
+    EXPECT_NE(err.find("bad.toml:4: display.look: wants \"sharp\" or \"crt\", not \"round\""), std::string::npos)
+        << err;
 }
 
 TEST(Looks, ABadChoiceOfPiecesIsRefused) {

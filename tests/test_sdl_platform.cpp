@@ -266,6 +266,43 @@ TEST_F(SdlPlatformTest, F12SavesTheFourByThreeCopyWhenAskedTo) {
     EXPECT_EQ(at(1594, 1199), (std::array<int, 3>{0, 0, 0}));
 }
 
+// With the CRT look the 4:3 copy takes it: the rows at the meeting of two
+// game rows darker, the middle ones full, a glow beside a lit pixel; the
+// native screenshot stays the game's own 320 x 200 picture.
+TEST_F(SdlPlatformTest, TheFourByThreeCopyTakesTheCrtLookAndTheNativeOneDoesNot) {
+    test::ScratchFolder scratch;
+    for (bool fourByThree : {true, false}) {
+        SdlOptions options;
+        options.screenshotFolder = scratch.path().string();
+        options.screenshot4x3 = fourByThree;
+        options.crtLook = true;
+        auto platform = open(options);
+        platform->video.pixels[0] = 4;
+        platform->video.palette[4] = {63, 0, 0};
+        ++platform->video.writes;
+        pushKey(SDL_KEYDOWN, SDL_SCANCODE_F12);
+        ASSERT_TRUE(portReaches(*platform, 88));
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        const std::string name = (scratch / (fourByThree ? "tumbrill-0001.png" : "tumbrill-0002.png")).string();
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, name.c_str())) << image.message;
+        if (!fourByThree) {
+            EXPECT_EQ(image.width, 320u);
+            EXPECT_NE(image.format & PNG_FORMAT_FLAG_COLORMAP, 0u) << "the native picture, indexed";
+            png_image_free(&image);
+            continue;
+        }
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << image.message;
+        auto red = [&](int x, int y) { return static_cast<int>(rgb[(static_cast<size_t>(y) * 1600 + x) * 3]); };
+        EXPECT_EQ(red(0, 0), 197) << "the edge of the game's first row";
+        EXPECT_EQ(red(0, 2), 255) << "its middle";
+        EXPECT_EQ(red(5, 2), 9) << "the glow beside it";
+        EXPECT_EQ(red(6, 2), 0);
+    }
+}
+
 TEST_F(SdlPlatformTest, AFailedScreenshotIsAWarningInTheTitle) {
     test::ScratchFolder scratch;
     test::writeFile(scratch / "file", "");

@@ -115,6 +115,14 @@ const std::vector<OptionSpec>& optionTable() {
         {"--responsive", nullptr,
          N_("a short tap still counts, and a move shows at once;\nthe ticks and the rules stay the game's own"),
          Scope::Either, [](Options& o, const std::string&, const std::string&) { o.window.responsive = true; }},
+        {"--look", "WORD",
+         N_("sharp (the default), or crt: the picture as a\nmonitor of the day showed it, scanlines between\nthe "
+            "game's rows and a soft glow (the window, its\n4:3 screenshots)"),
+         Scope::Window,
+         [](Options& o, const std::string& option, const std::string& value) {
+             if (value != "sharp" && value != "crt") refuse(option, "sharp or crt", value);
+             o.crtLook = value == "crt";
+         }},
         {"--pieces", "WORD",
          N_("colour (the default), or marked: each piece's\nblocks carry a mark of its own, for a player who\ncannot "
             "tell the colours apart"),

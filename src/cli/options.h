@@ -37,6 +37,7 @@ struct Options {
     std::string playerName;            // --name: the player's name on the leaderboard
     std::string configPath;            // --config: the settings file instead of the usual one
     std::string scoreFile;             // --score-file: the score file, wherever it would be
+    std::optional<bool> crtLook;       // --look: crt, or sharp; unset: the settings' choice
     std::optional<bool> markedPieces;  // --pieces: marked, or colour; unset: the settings' choice
     bool reduceFlashing = false;       // --reduce-flashing
     SdlOptions window;

@@ -85,6 +85,7 @@ SdlOptions mergeSettings(const Options& options, const SettingsFile& file) {
     window.volume = s.sound.volume.value_or(window.volume);
     window.pauseOnFocusLoss = s.window.pauseOnFocusLoss.value_or(window.pauseOnFocusLoss);
     window.responsive = respondsAtOnce(options, file);
+    window.crtLook = options.crtLook.value_or(s.display.crtLook.value_or(false));
     window.markedPieces = marksPieces(options, file);
     window.reduceFlashing = reducesFlashing(options, file);
     window.bindings = s.bindings;

@@ -48,6 +48,7 @@ struct ControlsSettings {
 };
 
 struct DisplaySettings {
+    std::optional<bool> crtLook;         // look = "crt", as --look crt
     std::optional<bool> markedPieces;    // pieces = "marked", as --pieces marked
     std::optional<bool> reduceFlashing;  // as --reduce-flashing
 };

@@ -121,6 +121,9 @@ const Key KEYS[] = {
          "native", "4:3", [](Settings& s) -> auto& { return s.window.screenshot4x3; })},
     {"window", "pause_on_focus_loss", flag([](Settings& s) -> auto& { return s.window.pauseOnFocusLoss; })},
     {"controls", "responsive", flag([](Settings& s) -> auto& { return s.controls.responsive; })},
+    {"display", "look",
+     eitherWord(
+         "sharp", "crt", [](Settings& s) -> auto& { return s.display.crtLook; })},
     {"display", "pieces",
      eitherWord(
          "colour", "marked", [](Settings& s) -> auto& { return s.display.markedPieces; })},

@@ -19,6 +19,7 @@
 #include "backends/sdl/sdl_screen.h"
 #include "backends/sdl/sdl_sound.h"
 #include "platform/close_signals.h"
+#include "platform/crt_look.h"
 #include "platform/key_port.h"
 #include "platform/local_clock.h"
 #include "platform/png_image.h"
@@ -107,7 +108,8 @@ public:
           pause_(options.pauseOnFocusLoss),
           saveOptions_(options.saveOptions),
           screenshotFolder_(options.screenshotFolder),
-          screenshot4x3_(options.screenshot4x3) {
+          screenshot4x3_(options.screenshot4x3),
+          crtLook_(options.crtLook) {
         port_.holdTaps(options.responsive);
         options_.keys = options.playKeys;
         options_.responsive = options.responsive;
@@ -193,6 +195,7 @@ private:
     bool closeRequested_ = false;
     std::string screenshotFolder_;
     bool screenshot4x3_;
+    bool crtLook_;              // the 4:3 screenshot takes the CRT look too
     int64_t pausedMicros_ = 0;  // how long the game was paused, all told
     bool swallowText_ = false;  // the text of a replay's control key is no one's
     int64_t eventsStep_ = -1;   // the clock step at which events were last taken in
@@ -460,6 +463,9 @@ void SdlPlatform::waitForVoice() {
 // picture is the screen's 320 x 200, or its 4:3 copy as the window shows it.
 void SdlPlatform::saveScreenshot(const VideoMemory& picture) {
     std::vector<uint8_t> copy = screenshot4x3_ ? sharpCopy(picture) : std::vector<uint8_t>();
+    if (screenshot4x3_ && crtLook_)
+        CrtLook(SHARP_COPY_WIDTH, SHARP_COPY_HEIGHT)
+            .apply(copy.data(), SHARP_COPY_WIDTH * 3, 3, 0, SHARP_COPY_HEIGHT - 1);
     std::error_code made;
     std::filesystem::create_directories(screenshotFolder_, made);
     std::string error = "no free name tumbrill-NNNN.png left in " + screenshotFolder_;

@@ -49,6 +49,7 @@ struct SdlOptions {
     // it, and where its choices go when saved (what was chosen when it
     // opened, then what is chosen now); "" when saved, or what went wrong.
     std::array<std::string, OPTION_COMMANDS.size()> playKeys;
+    bool crtLook = false;       // --look crt: scanlines and a glow over the picture
     bool markedPieces = false;  // for the options screen: the game draws them (cli/run.cpp)
     bool reduceFlashing = false;
     std::function<std::string(const OptionChoices& before, const OptionChoices& after)> saveOptions;

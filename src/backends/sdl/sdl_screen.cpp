@@ -64,7 +64,8 @@ bool showsNothing(const char* driver) {
 
 SdlScreen::SdlScreen(const SdlOptions& options)
     : logicalHeight_(options.squarePixels ? SCREEN_HEIGHT : LOGICAL_HEIGHT_4_3),
-      wholeMultiples_(options.integerScaling) {
+      wholeMultiples_(options.integerScaling),
+      crtLook_(options.crtLook) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) unavailable();
     if (showsNothing(SDL_GetCurrentVideoDriver())) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -133,7 +134,7 @@ void SdlScreen::choosePainter() {
         if (!renderer) renderer = SDL_CreateRenderer(window_, -1, 0);
     }
     if (renderer && (SDL_GetHint(SDL_HINT_RENDER_DRIVER) || !drawsInSoftware(renderer))) {
-        auto painter = std::make_unique<TexturePainter>(renderer, logicalHeight_, wholeMultiples_);
+        auto painter = std::make_unique<TexturePainter>(renderer, logicalHeight_, wholeMultiples_, crtLook_);
         if (painter->ready()) painter_ = std::move(painter);
         return;
     }
@@ -141,12 +142,12 @@ void SdlScreen::choosePainter() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface && surface->format->BytesPerPixel == 4) {
-        painter_ = std::make_unique<SurfacePainter>(window_, logicalHeight_, wholeMultiples_);
+        painter_ = std::make_unique<SurfacePainter>(window_, logicalHeight_, wholeMultiples_, crtLook_);
         return;
     }
     renderer = SDL_CreateRenderer(window_, -1, 0);
     if (renderer) {
-        auto painter = std::make_unique<TexturePainter>(renderer, logicalHeight_, wholeMultiples_);
+        auto painter = std::make_unique<TexturePainter>(renderer, logicalHeight_, wholeMultiples_, crtLook_);
         if (painter->ready()) painter_ = std::move(painter);
     }
 }

@@ -61,6 +61,7 @@ private:
 
     int logicalHeight_;
     bool wholeMultiples_;
+    bool crtLook_;  // the picture with the CRT look (crt_look.h)
     SDL_Window* window_ = nullptr;
     std::unique_ptr<Painter> painter_;
     bool visible_ = false;

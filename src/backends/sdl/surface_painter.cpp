@@ -14,6 +14,7 @@ void SurfacePainter::paint(const VideoMemory& video, bool whole) {
     WindowLayout layout = layOutWindow(surface->w, surface->h, logicalHeight_, wholeMultiples_, !line_.empty());
     if (!scaler_ || surface->w != width_ || surface->h != height_ || layout.strip.height != stripHeight_) {
         scaler_.emplace(surface->w, surface->h - layout.strip.height, logicalHeight_, wholeMultiples_);
+        if (crt_) look_.emplace(scaler_->area().width, scaler_->area().height);
         width_ = surface->w;
         height_ = surface->h;
         stripHeight_ = layout.strip.height;
@@ -36,6 +37,9 @@ void SurfacePainter::paint(const VideoMemory& video, bool whole) {
         static_cast<size_t>(surface->h) * static_cast<size_t>(surface->pitch) - offset);
     const std::vector<RowSpan>& spans =
         scaler_->paint(video.pixels, colours_.colours(), changed, area_pixels, surface->pitch);
+    if (look_) {
+        for (const RowSpan& span : spans) look_->apply(area_pixels.data(), surface->pitch, 4, span.first, span.last);
+    }
 
     if (whole) {
         if (layout.strip.height > 0) {

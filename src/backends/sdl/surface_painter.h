@@ -13,14 +13,16 @@
 
 #include "backends/sdl/colour_table.h"
 #include "backends/sdl/painter.h"
+#include "platform/crt_look.h"
 #include "platform/sharp_scaler.h"
 
 namespace tumbrill {
 
 class SurfacePainter final : public Painter {
 public:
-    SurfacePainter(SDL_Window* window, int logicalHeight, bool wholeMultiples)
-        : window_(window), logicalHeight_(logicalHeight), wholeMultiples_(wholeMultiples) {}
+    // `crt`: the CRT look over the picture (crt_look.h).
+    SurfacePainter(SDL_Window* window, int logicalHeight, bool wholeMultiples, bool crt)
+        : window_(window), logicalHeight_(logicalHeight), wholeMultiples_(wholeMultiples), crt_(crt) {}
 
     void paint(const VideoMemory& video, bool whole) override;
 
@@ -28,7 +30,9 @@ private:
     SDL_Window* window_;
     int logicalHeight_;
     bool wholeMultiples_;
+    bool crt_;
     std::optional<SharpScaler> scaler_;
+    std::optional<CrtLook> look_;
     int width_ = 0;
     int height_ = 0;
     int stripHeight_ = 0;  // the status line's rows at the window's foot

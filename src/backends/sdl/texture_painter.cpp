@@ -3,15 +3,20 @@
 
 #include <string>
 
+#include <algorithm>
+#include <vector>
 #include "backends/sdl/status_line.h"
+
+#include "platform/crt_look.h"
 #include "platform/sharp_scaler.h"
 
 namespace tumbrill {
 
-TexturePainter::TexturePainter(SDL_Renderer* renderer, int logicalHeight, bool wholeMultiples)
+TexturePainter::TexturePainter(SDL_Renderer* renderer, int logicalHeight, bool wholeMultiples, bool crt)
     : renderer_(renderer),
       logicalHeight_(logicalHeight),
       wholeMultiples_(wholeMultiples),
+      crt_(crt),
       format_(SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888)) {
     reset();
 }
@@ -26,7 +31,8 @@ void TexturePainter::destroyTextures() {
     if (lineTexture_) SDL_DestroyTexture(lineTexture_);
     if (enlarged_) SDL_DestroyTexture(enlarged_);
     if (picture_) SDL_DestroyTexture(picture_);
-    lineTexture_ = enlarged_ = picture_ = nullptr;
+    if (scanlines_) SDL_DestroyTexture(scanlines_);
+    lineTexture_ = enlarged_ = picture_ = scanlines_ = nullptr;
     factor_ = 0;
     lineShown_.clear();
 }
@@ -86,11 +92,45 @@ void TexturePainter::paint(const VideoMemory& video, bool) {
     SDL_RenderClear(renderer_);
     SDL_Rect placed{area.x, area.y, area.width, area.height};
     SDL_RenderCopy(renderer_, exact || !enlarged_ ? picture_ : enlarged_, nullptr, &placed);
+    if (crt_) paintCrtLook(placed);
     if (layout.strip.height > 0 && paintLine(layout)) {
         SDL_Rect strip{layout.strip.x, layout.strip.y, layout.strip.width, layout.strip.height};
         SDL_RenderCopy(renderer_, lineTexture_, nullptr, &strip);
     }
     SDL_RenderPresent(renderer_);
+}
+
+// The CRT look by the renderer: the scanlines multiply each output row by
+// the light it keeps (the software look's rows, in a texture one pixel wide
+// and as high as the picture), and the picture itself, smoothly enlarged,
+// is added over it at the glow's share.
+void TexturePainter::paintCrtLook(const SDL_Rect& placed) {
+    int height = 0;
+    if (scanlines_) SDL_QueryTexture(scanlines_, nullptr, nullptr, nullptr, &height);
+    if (height != placed.h) {
+        if (scanlines_) SDL_DestroyTexture(scanlines_);
+        scanlines_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, placed.h);
+        if (!scanlines_) return;
+        const CrtLook look(1, placed.h);
+        std::vector<uint32_t> rows(static_cast<size_t>(placed.h));
+        for (int y = 0; y < placed.h; ++y) {
+            const uint32_t level = static_cast<uint32_t>(std::min(255, look.rowLight(y) * 255 / CRT_FULL_LIGHT));
+            rows[static_cast<size_t>(y)] = 0xff000000u | level << 16 | level << 8 | level;
+        }
+        SDL_UpdateTexture(scanlines_, nullptr, rows.data(), 4);
+        SDL_SetTextureBlendMode(scanlines_, SDL_BLENDMODE_MOD);
+        SDL_SetTextureScaleMode(scanlines_, SDL_ScaleModeNearest);
+    }
+    SDL_RenderCopy(renderer_, scanlines_, nullptr, &placed);
+    SDL_BlendMode usual = SDL_BLENDMODE_NONE;
+    SDL_GetTextureBlendMode(picture_, &usual);
+    SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_ADD);
+    SDL_SetTextureAlphaMod(picture_, static_cast<uint8_t>(CRT_GLOW * 255 / CRT_FULL_LIGHT));
+    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeLinear);
+    SDL_RenderCopy(renderer_, picture_, nullptr, &placed);
+    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+    SDL_SetTextureAlphaMod(picture_, 255);
+    SDL_SetTextureBlendMode(picture_, usual);
 }
 
 // The status line in a texture of the strip's size, painted again when the

@@ -19,8 +19,9 @@ namespace tumbrill {
 
 class TexturePainter final : public Painter {
 public:
-    // Takes the renderer over.
-    TexturePainter(SDL_Renderer* renderer, int logicalHeight, bool wholeMultiples);
+    // Takes the renderer over. `crt`: the CRT look, drawn by the renderer
+    // as the software look draws it (crt_look.h).
+    TexturePainter(SDL_Renderer* renderer, int logicalHeight, bool wholeMultiples, bool crt);
     ~TexturePainter() override;
     TexturePainter(const TexturePainter&) = delete;
     TexturePainter& operator=(const TexturePainter&) = delete;
@@ -33,11 +34,14 @@ private:
     void destroyTextures();
     void upload(const VideoMemory& video);
     bool paintLine(const WindowLayout& layout);
+    void paintCrtLook(const SDL_Rect& placed);
 
     SDL_Renderer* renderer_;
     int logicalHeight_;
     bool wholeMultiples_;
+    bool crt_;
     SDL_PixelFormat* format_;
+    SDL_Texture* scanlines_ = nullptr;  // the light each output row keeps, for the CRT look
     SDL_Texture* picture_ = nullptr;
     SDL_Texture* enlarged_ = nullptr;  // the picture `factor_` times its size
     int factor_ = 0;
