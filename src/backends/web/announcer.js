@@ -28,10 +28,10 @@ var tumbrillAnnouncer = (function () {
     const screen = watching ? 'watch' : controls;
     const now = { screen, prompt: controls === 'play' ? prompt : '', level, lines, score };
     const news = [];
-    if (now.screen !== said.screen) news.push(SCREENS[now.screen] || '');
+    if (now.screen !== said.screen) news.push(tumbrillText(SCREENS[now.screen] || ''));
     // A question over the well, and the game again once it is answered.
     if (now.prompt !== said.prompt) {
-      news.push(now.prompt ? PROMPTS[now.prompt] || now.prompt : now.screen === said.screen ? 'Game.' : '');
+      news.push(tumbrillText(now.prompt ? PROMPTS[now.prompt] || now.prompt : now.screen === said.screen ? 'Game.' : ''));
     }
     if (now.screen === 'play') {
       const fresh = now.screen !== said.screen;

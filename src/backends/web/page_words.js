@@ -57,6 +57,15 @@
     N_('This browser did not let the page copy the link'),
     N_('Press a key\u2026'),
     N_('Every command has its own key again.'),
+    N_('Title screen: the menu. Up and Down choose, Left and Right change the start level, Enter selects.'),
+    N_('Game.'),
+    N_('The demo plays; any key stops it.'),
+    N_('A recorded game plays: Space pauses, Page Down is the next game, Escape stops.'),
+    N_('Game over: a high score. Type your name and press Enter.'),
+    N_('Game over. Play again? Y or N.'),
+    N_('The table of high scores; any key goes on.'),
+    N_('Paused; P goes on.'),
+    N_('Quit? Y or N.'),
   ];
   var catalogues = window.tumbrillMessages || {};
 
