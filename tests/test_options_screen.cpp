@@ -85,6 +85,8 @@ TEST(OptionsScreen, TheOtherChoicesAndTheDefaultKeys) {
                   DOWN,
                   ENTER,
                   DOWN,
+                  ENTER,
+                  DOWN,
                   RIGHT});
     const OptionChoices& c = screen.choices();
     EXPECT_TRUE(c.responsive);
@@ -93,6 +95,7 @@ TEST(OptionsScreen, TheOtherChoicesAndTheDefaultKeys) {
     EXPECT_TRUE(c.integerScaling);
     EXPECT_FALSE(c.fullscreen);
     EXPECT_FALSE(c.pauseOnFocusLoss);
+    EXPECT_TRUE(c.crtLook);
     EXPECT_TRUE(c.markedPieces);
     EXPECT_TRUE(c.reduceFlashing);
     // Default keys, then Save; Escape leaves.
@@ -123,6 +126,7 @@ TEST(OptionsScreen, SavedChoicesKeepTheFilesCommentsAndBindTheKeyNextTime) {
     after.keys[0] = "A";
     after.volume = 70;
     after.markedPieces = true;
+    after.crtLook = true;
     rememberSettings(path, optionChanges(before, after));
     const std::string text = test::readFile(path);
     EXPECT_EQ(text,
@@ -139,11 +143,13 @@ TEST(OptionsScreen, SavedChoicesKeepTheFilesCommentsAndBindTheKeyNextTime) {
               "volume = 70\n"
               "\n"
               "[display]\n"
+              "look = \"crt\"\n"
               "pieces = \"marked\"\n");
     SettingsFile next = loadSettings(path);
     EXPECT_TRUE(next.problems.empty()) << next.problems.front();
     EXPECT_EQ(next.settings.sound.volume, 70);
     EXPECT_EQ(next.settings.display.markedPieces, true);
+    EXPECT_EQ(next.settings.display.crtLook, true);
     std::vector<std::string> left;
     for (const GameKey* command : next.settings.bindings.forKey(SDLK_a, Controls::Play))
         left.emplace_back(command->name);

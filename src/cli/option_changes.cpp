@@ -33,6 +33,8 @@ std::vector<SettingChange> optionChanges(const OptionChoices& before, const Opti
     if (before.fullscreen != after.fullscreen) changes.push_back({"window", "fullscreen", flag(after.fullscreen)});
     if (before.pauseOnFocusLoss != after.pauseOnFocusLoss)
         changes.push_back({"window", "pause_on_focus_loss", flag(after.pauseOnFocusLoss)});
+    if (before.crtLook != after.crtLook)
+        changes.push_back({"display", "look", after.crtLook ? "\"crt\"" : "\"sharp\""});
     if (before.markedPieces != after.markedPieces)
         changes.push_back({"display", "pieces", after.markedPieces ? "\"marked\"" : "\"colour\""});
     if (before.reduceFlashing != after.reduceFlashing)

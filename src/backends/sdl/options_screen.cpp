@@ -18,6 +18,7 @@ enum Item : size_t {
     SCALING,
     FULLSCREEN,
     FOCUS_PAUSE,
+    LOOK,
     MARKED_PIECES,
     STEADY_CLEAR,
     DEFAULT_KEYS,
@@ -82,6 +83,7 @@ std::string OptionsScreen::lineOf(size_t item) const {
         case SCALING: return pad("Scaling") + (choices_.integerScaling ? "integer" : "fit");
         case FULLSCREEN: return pad("Fullscreen") + onOff(choices_.fullscreen);
         case FOCUS_PAUSE: return pad("Pause when away") + onOff(choices_.pauseOnFocusLoss);
+        case LOOK: return pad("Look") + (choices_.crtLook ? "crt" : "sharp");
         case MARKED_PIECES: return pad("Marked pieces") + onOff(choices_.markedPieces);
         case STEADY_CLEAR: return pad("Steady line clear") + onOff(choices_.reduceFlashing);
         case DEFAULT_KEYS: return "Default keys";
@@ -130,6 +132,7 @@ OptionsOutcome OptionsScreen::press(OptionKey key, const std::string& name) {
         case SCALING: choices_.integerScaling = !choices_.integerScaling; break;
         case FULLSCREEN: choices_.fullscreen = !choices_.fullscreen; break;
         case FOCUS_PAUSE: choices_.pauseOnFocusLoss = !choices_.pauseOnFocusLoss; break;
+        case LOOK: choices_.crtLook = !choices_.crtLook; break;
         case MARKED_PIECES: choices_.markedPieces = !choices_.markedPieces; break;
         case STEADY_CLEAR: choices_.reduceFlashing = !choices_.reduceFlashing; break;
         case DEFAULT_KEYS:
@@ -147,9 +150,9 @@ OptionsOutcome OptionsScreen::press(OptionKey key, const std::string& name) {
 
 void OptionsScreen::draw(VideoMemory& video) const {
     std::fill(video.pixels.begin(), video.pixels.end(), GROUND);
-    write(video, 1, 16, "OPTIONS", CHOSEN);
+    write(video, 0, 16, "OPTIONS", CHOSEN);
     for (size_t item = 0; item < ITEMS; ++item) {
-        int row = 3 + static_cast<int>(item) + (item >= RESPONSIVE);
+        int row = 2 + static_cast<int>(item) + (item >= RESPONSIVE);
         bool chosen = item == item_;
         write(video, row, 3, (chosen ? "> " : "  ") + lineOf(item), chosen ? CHOSEN : TEXT);
     }

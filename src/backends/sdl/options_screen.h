@@ -24,6 +24,7 @@ struct OptionChoices {
     bool integerScaling = false;
     bool fullscreen = false;
     bool pauseOnFocusLoss = true;
+    bool crtLook = false;         // [display] look = "crt"
     bool markedPieces = false;    // [display] pieces = "marked"
     bool reduceFlashing = false;  // [display] reduce_flashing
 };

@@ -118,6 +118,7 @@ public:
         options_.integerScaling = options.integerScaling;
         options_.fullscreen = options.fullscreen;
         options_.pauseOnFocusLoss = options.pauseOnFocusLoss;
+        options_.crtLook = options.crtLook;
         options_.markedPieces = options.markedPieces;
         options_.reduceFlashing = options.reduceFlashing;
         micros_ = gameMicrosOfDay();
