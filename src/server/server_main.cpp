@@ -39,6 +39,11 @@ int serve(const ServerOptions& options) {
     auto database = openDatabase(where);
     Leaderboard leaderboard(*database);
     httplib::Server http;
+    // An answer goes out as its head and then its body: without this the
+    // body waits on the client's delayed acknowledgement of the head, 40 ms
+    // on Linux, for every request after the first on a connection. Set on
+    // the listening socket, before it is bound: accepted ones take it from it.
+    http.set_tcp_nodelay(true);
     const int port = options.port == 0 ? http.bind_to_any_port(options.host)
                                        : (http.bind_to_port(options.host, options.port) ? options.port : -1);
     if (port < 0) {

@@ -9,6 +9,7 @@ own and to stand-in servers on 127.0.0.1 that answer wrongly (not JSON, a
 closed connection, no answer at all), and checks each run's status, what it
 printed, and that the table holds the genuine game and nothing else. Every
 run of the program has a limit of its own."""
+import http.client
 import http.server
 import json
 import os
@@ -83,6 +84,32 @@ def closed_port():
         return s.getsockname()[1]
 
 
+def keep_alive_is_as_quick(port, count=10):
+    """Requests after the first on a connection are answered as quickly as
+    first ones: an answer's body does not wait on a delayed acknowledgement
+    (40 ms each). A ratio, with room for a loaded machine."""
+    def ask(connection):
+        connection.request("GET", "/api/leaderboard?limit=1")
+        connection.getresponse().read()
+    start = time.perf_counter()
+    for _ in range(count):
+        fresh = http.client.HTTPConnection("127.0.0.1", port, timeout=10 * SCALE)
+        ask(fresh)
+        fresh.close()
+    fresh_seconds = time.perf_counter() - start
+    kept = http.client.HTTPConnection("127.0.0.1", port, timeout=10 * SCALE)
+    ask(kept)
+    start = time.perf_counter()
+    for _ in range(count):
+        ask(kept)
+    kept_seconds = time.perf_counter() - start
+    kept.close()
+    if kept_seconds > 3 * fresh_seconds + 0.2:
+        return "%d requests on one connection took %.3f s, on a connection each %.3f s" % (
+            count, kept_seconds, fresh_seconds)
+    return None
+
+
 def main():
     failures = []
     with tempfile.TemporaryDirectory() as folder:
@@ -131,6 +158,9 @@ def main():
             path, body = ranks.requests[0]
             if path != "/board/api/games" or json.loads(body) != {"name": "BO", "recording": FIRST}:
                 failures.append("the stand-in was sent %s %r" % (path, body[:200]))
+            slow = keep_alive_is_as_quick(int(url.rstrip("/").rsplit(":", 1)[1]))
+            if slow:
+                failures.append(slow)
             with urllib.request.urlopen(url + "api/leaderboard?limit=10", timeout=10 * SCALE) as reply:
                 table = json.loads(reply.read())
             entries = table["games"] if isinstance(table, dict) else table
