@@ -873,6 +873,29 @@ def screen_reader(browser, headless):
                      f"the score told after a landing: {browser.js('return window.said')}")
 
 
+def crt_look_in_the_page(browser, headless):
+    """The page's CRT look: a checkbox of the settings panel, kept in the
+    page's storage; a layer exactly over the canvas, whose picture stays
+    the game's own pixel for pixel."""
+    browser.load()
+    expected = headless.picture([], 1.0)
+    browser.wait_for_picture(expected, "the title screen")
+    check(not browser.js("return document.documentElement.classList.contains('crt')"), "the look is on by default")
+    tap_key(browser, "F1")
+    browser.wait_for(lambda: not browser.js("return document.getElementById('settings').hidden"), "the panel")
+    browser.driver.find_element("id", "crt-look").click()
+    check(stored_settings(browser).get("look") == "crt", f"the look stored: {stored_settings(browser)}")
+    tap_key(browser, "Escape")
+    browser.load()
+    check(browser.js("return document.documentElement.classList.contains('crt')"), "the look after a reload")
+    browser.wait_for_picture(expected, "the title screen under the look, the canvas's own pixels")
+    rects = browser.js("return ['screen', 'crt'].map((id) => { const r = document.getElementById(id)"
+                       ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height].map(Math.round); })")
+    check(rects[0] == rects[1] and rects[0][2] > 0, f"the layer and the canvas: {rects}")
+    check(browser.js("return getComputedStyle(document.getElementById('crt')).display") == "block", "no layer")
+    check(browser.js("return document.querySelectorAll('canvas').length") == 1, "a second canvas")
+
+
 def settings_panel_by_touch(browser, headless):
     """On the smallest phone, standing and lying, the panel opens by a tap
     on "Settings", and each of its controls is whole on the screen and 44
@@ -1900,6 +1923,7 @@ def main():
                    ("settings panel by keyboard", settings_panel),
                    ("settings panel by touch", settings_panel_by_touch),
                    ("a screen reader and the keyboard alone", screen_reader),
+                   ("the CRT look in the page", crt_look_in_the_page),
                    ("a game with a gamepad", gamepad_game),
                    ("name kept after a reload", name_kept_after_reload),
                    ("two tabs keep both scores", two_tabs),

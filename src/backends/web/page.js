@@ -33,6 +33,11 @@ var tumbrillPage = (function () {
     }
     canvas.style.width = width + 'px';
     canvas.style.height = height + 'px';
+    const layer = byId('crt');  // the CRT look's layer, over the canvas exactly
+    layer.style.left = (stage.clientWidth - width) / 2 + 'px';
+    layer.style.top = canvas.offsetTop + 'px';
+    layer.style.width = width + 'px';
+    layer.style.height = height + 'px';
   }
   new ResizeObserver(fit).observe(stage);
   fit();

@@ -23,6 +23,7 @@
     N_('Settings'),
     N_('Keys of play (a key you choose acts in a game; elsewhere it is itself):'),
     N_('Volume'),
+    N_('CRT look: scanlines and a glow'),
     N_('Default keys'),
     N_('Close'),
     N_('Your name:'),

@@ -33,6 +33,7 @@ var tumbrillSettings = (function () {
     const settings = { volume: DEFAULTS.volume, keys: {} };
     if (!stored || typeof stored !== 'object') return settings;
     if (Number.isInteger(stored.volume) && stored.volume >= 0 && stored.volume <= 100) settings.volume = stored.volume;
+    if (stored.look === 'crt') settings.look = 'crt';
     const keys = stored.keys && typeof stored.keys === 'object' ? stored.keys : {};
     for (const command of COMMANDS) {
       const code = keys[command.name];
@@ -169,6 +170,19 @@ var tumbrillSettings = (function () {
     write();
     message.textContent = tumbrillText('Every command has its own key again.');
     show();
+  });
+  // The CRT look (page.css): kept as "look": "crt", none for the sharp picture.
+  const crt = byId('crt-look');
+  function showLook() {
+    crt.checked = settings.look === 'crt';
+    document.documentElement.classList.toggle('crt', crt.checked);
+  }
+  showLook();
+  crt.addEventListener('change', () => {
+    if (crt.checked) settings.look = 'crt';
+    else delete settings.look;
+    write();
+    showLook();
   });
   volume.addEventListener('input', () => {
     settings.volume = Number(volume.value);
