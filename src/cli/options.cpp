@@ -117,8 +117,8 @@ const std::vector<OptionSpec>& optionTable() {
          Scope::Either, [](Options& o, const std::string&, const std::string&) { o.window.responsive = true; }},
         {"--look", "WORD",
          N_("sharp (the default), or crt: the picture as a\nmonitor of the day showed it, scanlines between\nthe "
-            "game's rows and a soft glow (the window, its\n4:3 screenshots)"),
-         Scope::Window,
+            "game's rows and a soft glow (the window, its\n4:3 screenshots, --video but a GIF)"),
+         Scope::Either,
          [](Options& o, const std::string& option, const std::string& value) {
              if (value != "sharp" && value != "crt") refuse(option, "sharp or crt", value);
              o.crtLook = value == "crt";

@@ -65,6 +65,9 @@ bool respondsAtOnce(const Options& options, const SettingsFile& file) {
 bool marksPieces(const Options& options, const SettingsFile& file) {
     return options.markedPieces.value_or(file.settings.display.markedPieces.value_or(false));
 }
+bool looksCrt(const Options& options, const SettingsFile& file) {
+    return options.crtLook.value_or(file.settings.display.crtLook.value_or(false));
+}
 bool reducesFlashing(const Options& options, const SettingsFile& file) {
     return options.reduceFlashing || file.settings.display.reduceFlashing.value_or(false);
 }
@@ -85,7 +88,7 @@ SdlOptions mergeSettings(const Options& options, const SettingsFile& file) {
     window.volume = s.sound.volume.value_or(window.volume);
     window.pauseOnFocusLoss = s.window.pauseOnFocusLoss.value_or(window.pauseOnFocusLoss);
     window.responsive = respondsAtOnce(options, file);
-    window.crtLook = options.crtLook.value_or(s.display.crtLook.value_or(false));
+    window.crtLook = looksCrt(options, file);
     window.markedPieces = marksPieces(options, file);
     window.reduceFlashing = reducesFlashing(options, file);
     window.bindings = s.bindings;
@@ -378,7 +381,8 @@ struct Outputs {
 // output is created) and opens the outputs: true to play on; false with the
 // status to end with, after a failure (told), or Quit in the damaged-table
 // box (1) or a close signal there (0), which leave the file as it is.
-bool openOutputs(const Options& options, Game& game, HeadlessPlatform* headless, Outputs& outputs, int& status) {
+bool openOutputs(const Options& options, const SettingsFile& settings, Game& game, HeadlessPlatform* headless,
+                 Outputs& outputs, int& status) {
     try {
         if (!loadScores(game, !options.headless)) {
             status = closeSignalled() ? 0 : 1;
@@ -392,8 +396,10 @@ bool openOutputs(const Options& options, Game& game, HeadlessPlatform* headless,
         if (headless && videoWriter) {
             VideoFormat format{};
             videoFormatOf(options.videoPath, format);
-            headless->recordVideo(videoWriter->open(options.videoPath, format, options.videoScale, game.host.outputs),
-                                  options.scriptPath.empty());
+            const bool crt = looksCrt(options, settings);
+            headless->recordVideo(
+                videoWriter->open(options.videoPath, format, options.videoScale, crt, game.host.outputs),
+                options.scriptPath.empty());
         }
     } catch (const std::runtime_error& error) {  // a damaged score file, an output that cannot be created
         status = fail(options, 1, error.what(), fatalAdvice(error.what()));
@@ -444,7 +450,7 @@ int run(const Options& options) {
     // program when its games are over.
     game.onlyWatching = !options.demoPath.empty() && (options.headless ? options.scriptPath.empty() : options.demoExit);
     Outputs outputs;
-    if (int status = 0; !openOutputs(options, game, headless, outputs, status)) return status;
+    if (int status = 0; !openOutputs(options, inputs.settings, game, headless, outputs, status)) return status;
 
     game.trace = outputs.trace.get();
     game.recording = outputs.recording.get();

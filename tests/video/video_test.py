@@ -326,6 +326,31 @@ def check_failures(binary, folder):
     check("libavcodec" not in libraries, f"the program itself links FFmpeg:\n{libraries}")
 
 
+def check_crt_look(binary, folder):
+    """--look crt films the look in an MP4: the rows where two game rows
+    meet darker than the rows of the middle, the same frame without it even
+    row for row within a game row; a GIF keeps the game's own colours."""
+    with open(os.path.join(folder, "look.script"), "w") as f:
+        f.write("at 2 close\n")
+    row_light = {}
+    for look in ("sharp", "crt"):
+        run(binary, folder, "--headless", "--script", "look.script", "--video", f"look-{look}.mp4", "--look", look)
+        frame = decoded_frame(os.path.join(folder, f"look-{look}.mp4"), 60)
+        # The mean of each output row over the picture's width.
+        row_light[look] = [sum(frame[y * WIDTH * 3:(y + 1) * WIDTH * 3]) / (WIDTH * 3) for y in range(HEIGHT)]
+    rows_a_game_row = HEIGHT / 200
+    edges = [y for y in range(HEIGHT) if abs((y + 0.5) / rows_a_game_row % 1 - 0.5) > 0.35]
+    middles = [y for y in range(HEIGHT) if abs((y + 0.5) / rows_a_game_row % 1 - 0.5) < 0.15]
+    def ratio(look, rows):
+        return sum(row_light[look][y] for y in rows) / max(1.0, sum(row_light["sharp"][y] for y in rows))
+    check(ratio("crt", edges) < 0.85, f"the scanlines do not show: edges at {ratio('crt', edges):.2f} of the sharp")
+    check(ratio("crt", middles) > 0.95, f"the rows' middles darkened: {ratio('crt', middles):.2f} of the sharp")
+    run(binary, folder, "--headless", "--script", "look.script", "--video", "look-crt.gif", "--look", "crt")
+    run(binary, folder, "--headless", "--script", "look.script", "--video", "look-sharp.gif")
+    with open(os.path.join(folder, "look-crt.gif"), "rb") as a, open(os.path.join(folder, "look-sharp.gif"), "rb") as b:
+        check(a.read() == b.read(), "a GIF took the CRT look")
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     folder = tempfile.mkdtemp(prefix="tumbrill-video-")
@@ -334,6 +359,7 @@ def main():
         check_frames_and_sound(binary, folder)
         check_colour_changes(binary, folder)
         check_failures(binary, folder)
+        check_crt_look(binary, folder)
     except Failure as failure:
         print(f"FAILED: {failure}")
         return 1

@@ -22,10 +22,12 @@ extern "C" {
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "backends/video/yuv_converter.h"
+#include "platform/crt_look.h"
 #include "platform/png_image.h"
 #include "platform/sharp_scaler.h"
 #include "platform/voice.h"
@@ -112,7 +114,7 @@ bool samePicture(const VideoMemory& a, const VideoMemory& b) {
 
 class FfmpegVideo : public VideoEncoder {
 public:
-    FfmpegVideo(const std::string& path, VideoFormat format, int scale, OutputReport& report);
+    FfmpegVideo(const std::string& path, VideoFormat format, int scale, bool crt, OutputReport& report);
     ~FfmpegVideo() override = default;
 
     void picture(const VideoMemory& video) override;
@@ -148,6 +150,7 @@ private:
 
     // MP4 and WebM: the picture enlarged, and what it was made from.
     std::unique_ptr<SharpScaler> scaler_;
+    std::optional<CrtLook> look_;  // the CRT look over the enlarged picture
     std::unique_ptr<YuvConverter> toYuv_;
     VideoMemory shown_;
     bool shownAny_ = false;
@@ -171,7 +174,7 @@ private:
     int soundFrameSize_ = 0;
 };
 
-FfmpegVideo::FfmpegVideo(const std::string& path, VideoFormat format, int scale, OutputReport& report)
+FfmpegVideo::FfmpegVideo(const std::string& path, VideoFormat format, int scale, bool crt, OutputReport& report)
     : path_(path),
       report_(report),
       gif_(format == VideoFormat::Gif),
@@ -229,6 +232,7 @@ FfmpegVideo::FfmpegVideo(const std::string& path, VideoFormat format, int scale,
         for (int y = 0; y < height_; ++y) sourceRow_.push_back(y * SCREEN_HEIGHT / height_);
     } else {
         scaler_ = std::make_unique<SharpScaler>(width_, height_, LOGICAL_HEIGHT);
+        if (crt) look_.emplace(width_, height_);
         toYuv_ = YuvConverter::open(width_, height_);
         if (!toYuv_) refuse("libswscale cannot convert the picture");
     }
@@ -315,6 +319,10 @@ void FfmpegVideo::encodeRgb(const VideoMemory& video) {
     }
     const std::vector<RowSpan>& painted =
         scaler_->paint(video.pixels, coloursOf(video), changedRows, toYuv_->rgb(), toYuv_->pitch());
+    if (look_) {
+        for (const RowSpan& span : painted)
+            look_->apply(toYuv_->rgb().data(), toYuv_->pitch(), 4, span.first, span.last);
+    }
     shown_.pixels = video.pixels;
     shown_.palette = video.palette;
     shownAny_ = true;
@@ -424,9 +432,9 @@ void FfmpegVideo::finish() {
 
 }  // namespace
 
-std::unique_ptr<VideoEncoder> openFfmpegVideo(const std::string& path, VideoFormat format, int scale,
+std::unique_ptr<VideoEncoder> openFfmpegVideo(const std::string& path, VideoFormat format, int scale, bool crt,
                                               OutputReport& report) {
-    return std::make_unique<FfmpegVideo>(path, format, scale, report);
+    return std::make_unique<FfmpegVideo>(path, format, scale, crt, report);
 }
 
 }  // namespace tumbrill

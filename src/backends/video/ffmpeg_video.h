@@ -9,7 +9,7 @@
 
 namespace tumbrill {
 
-std::unique_ptr<VideoEncoder> openFfmpegVideo(const std::string& path, VideoFormat format, int scale,
+std::unique_ptr<VideoEncoder> openFfmpegVideo(const std::string& path, VideoFormat format, int scale, bool crt,
                                               OutputReport& report);
 
 }  // namespace tumbrill

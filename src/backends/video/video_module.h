@@ -30,10 +30,12 @@ inline bool videoFormatOf(const std::string& path, VideoFormat& format) {
 }
 
 struct VideoModule {
-    // Creates `path` for a video of the picture `scale` times 320 x 240.
-    // Throws OutputError naming the file when it cannot; later failures go
-    // to `report`.
-    std::unique_ptr<VideoEncoder> (*open)(const std::string& path, VideoFormat format, int scale, OutputReport& report);
+    // Creates `path` for a video of the picture `scale` times 320 x 240,
+    // with the CRT look (`crt`, not in a GIF's own colours). Throws
+    // OutputError naming the file when it cannot; later failures go to
+    // `report`.
+    std::unique_ptr<VideoEncoder> (*open)(const std::string& path, VideoFormat format, int scale, bool crt,
+                                          OutputReport& report);
 };
 
 // The module could not be found or opened; says which file and why.
