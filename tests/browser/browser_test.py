@@ -36,6 +36,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 import zlib
 
 CHROMIUM = "/usr/bin/chromium"
@@ -1759,6 +1760,8 @@ def played_link(browser, headless):
     browser.load()
     play_to_name_entry(browser, headless)
     _, first, _, _ = offered_game(browser, headless, 1)
+    check(browser.js("return document.getElementById('submit-game').hidden"),
+          "Submit to the leaderboard on a page no leaderboard serves")
     saved = saved_recording(browser, headless.folder)
     check(saved == first, f"Save recording saved {saved[:80]!r}, not the link's recording")
 
@@ -1796,6 +1799,41 @@ def played_link(browser, headless):
         "the replay to start again", timeout=60)
     check(browser.driver.current_url == link, f"Watch again went to {browser.driver.current_url[:80]}")
     verdict(browser, "consistent")
+
+
+def leaderboard_page(browser, headless, web):
+    """The page served by tumbrill-server under /play/: "Submit to the
+    leaderboard" at game over sends the game; a name the server refuses
+    shows its reason and leaves the button to try again; a good one shows
+    the rank and what "verified" means, and the table holds the game with
+    the score it ended with. The page of another server has no such button."""
+    database = os.path.join(headless.folder, "leaderboard.sqlite")
+    server = subprocess.Popen([os.path.join(os.path.dirname(headless.binary), "tumbrill-server"), "--listen",
+                               "127.0.0.1:0", "--database", database, "--site", web],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        line = server.stdout.readline()
+        check("the leaderboard at " in line, f"tumbrill-server did not start: {line!r}")
+        address = line.split("the leaderboard at ")[1].split()[0]
+        browser.url = address + "play/"
+        browser.load()
+        score = play_to_name_entry(browser, headless)
+        button = browser.driver.find_element("id", "submit-game")
+        browser.wait_for(lambda: button.is_displayed(), "Submit to the leaderboard at game over")
+        answer = lambda: browser.js("return document.getElementById('leaderboard-answer').textContent")
+        for name, wanted in (("", "The leaderboard refused the game: the name must be"),
+                             ("ANNA", "Kept on the leaderboard, rank: 1. Verified: the server replayed the game")):
+            browser.js(f"window.prompt = () => {json.dumps(name)};")
+            button.click()
+            browser.wait_for(lambda: answer().startswith(wanted), f"the answer {wanted!r} (it says {answer()!r})")
+        check(not button.is_displayed(), "the button stays after the game was kept")
+        check("does not prove that a person played it at speed" in answer(), f"the answer: {answer()!r}")
+        with urllib.request.urlopen(address + "api/leaderboard?limit=10", timeout=10) as reply:
+            games = json.loads(reply.read())["games"]
+        check([(g["name"], g["score"]) for g in games] == [("ANNA", score)], f"the table holds {games}")
+    finally:
+        server.kill()
+        server.wait()
 
 
 # --- the table of ways of running: the page's rows ---------------------------
@@ -1942,6 +1980,7 @@ def main():
                    ("watch with the replay buttons by touch", replay_buttons),
                    ("watch a dropped file", watch_dropped),
                    ("watch a game played in the page", played_link),
+                   ("submit to the leaderboard", lambda b, h: leaderboard_page(b, h, web)),
                    ("ways of running: the page's rows", ways_of_running_rows)]
     only = [a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--only=")]
     checks = [(name, run) for name, run in checks if not only or only[0] in name]

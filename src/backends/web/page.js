@@ -314,7 +314,9 @@ var tumbrillPage = (function () {
     // now, before the game-over screen covers the well.
     gameOver() {
       gameOverState = UTF8ToString(Module['_tumbrill_state_json']());
-      tumbrillWatch.played(UTF8ToString(Module['_tumbrill_take_played_game']()));
+      const played = UTF8ToString(Module['_tumbrill_take_played_game']());
+      tumbrillWatch.played(played);
+      tumbrillLeaderboard.played(played);
     },
     // The page's own controls (touch_pad.js) follow what the game's keys mean.
     useControls(name) {

@@ -41,6 +41,14 @@
     N_('Watch a game\u2026'),
     N_('Copy link'),
     N_('Save recording'),
+    N_('Submit to the leaderboard'),
+    N_('Verified: the server replayed the game, and the game could have been played so; ' +
+       'it does not prove that a person played it at speed.'),
+    N_('Your name on the leaderboard (1 to 10 characters):'),
+    N_('Sending the game\u2026'),
+    N_('The leaderboard could not be reached; the game is still here to send.'),
+    N_('Kept on the leaderboard, rank:'),
+    N_('The leaderboard refused the game:'),
     N_('This browser cannot run WebAssembly, which the game needs.'),
     N_('This browser has no Web Audio: the game plays without sound.'),
     N_('The scores could not be kept in this browser: its storage is full or not allowed. ' +

@@ -71,7 +71,7 @@ set_target_properties(tumbrill PROPERTIES SUFFIX ".js" LINK_DEPENDS ${WEB_PAGE_S
                       RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE}
                       CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${TUMBRILL_NODE_PATH}")
 set(WEB_STATIC_FILES src/backends/web/index.html src/backends/web/page.css src/backends/web/touch_pad.js
-                     src/backends/web/gamepads.js src/backends/web/watch.js src/backends/web/replay_buttons.js
+                     src/backends/web/gamepads.js src/backends/web/watch.js src/backends/web/leaderboard.js src/backends/web/replay_buttons.js
                      src/backends/web/voice_worklet.js src/backends/web/settings_panel.js
                      src/backends/web/announcer.js src/backends/web/keyboard_focus.js
                      src/backends/web/page_words.js
