@@ -4,8 +4,9 @@ page load to the first whole title screen in headless Chromium (median of
 several loads, the cache off), the CPU the page takes at rest on the title
 screen, in the demo and in a paused game (its main thread, and all of
 Chromium's processes beside the same for floor.html, a page that only
-shows a 320 x 200 canvas changing at the game's clock, and still for the
-paused game), and what Asyncify
+shows a 320 x 200 canvas changing at the game's clock, still for the
+paused game, and still but woken at every step of the clock as the game's
+waiting loops are), and what Asyncify
 costs the game's code in size and speed (the two builds of
 asyncify_cost.cpp, on node).
 
@@ -100,7 +101,8 @@ def main():
               f"(from {min(times) * 1000:.0f} to {max(times) * 1000:.0f}); budget 1 s, ratio {median:.2f}")
         time.sleep(3)
         shares = {}
-        for where in ("the title screen", "the demo", "a paused game", "floor.html", "floor.html?still"):
+        for where in ("the title screen", "the demo", "a paused game", "floor.html", "floor.html?still",
+                      "floor.html?clock"):
             if where == "the demo":
                 browser.wait_for(lambda: any(c != 176 for row in browser.state()["board"] for c in row),
                                  "the demo", timeout=40, every=0.5)
@@ -111,8 +113,8 @@ def main():
             elif where == "floor.html":
                 floor = browser_test.Server(os.path.dirname(os.path.abspath(__file__)))
                 browser.driver.get(floor.url + "floor.html")
-            elif where == "floor.html?still":
-                browser.driver.get(floor.url + "floor.html?still")
+            elif where.startswith("floor.html?"):
+                browser.driver.get(floor.url + where)
             time.sleep(3)
             main_thread = cpu_share(browser, 10)[0]
             shares[where] = all_chromium_share(browser, 10)
@@ -120,7 +122,7 @@ def main():
                   f"the page's main thread {main_thread:.1f} %")
         floor.stop()
         for where, against in (("the title screen", "floor.html"), ("the demo", "floor.html"),
-                               ("a paused game", "floor.html?still")):
+                               ("a paused game", "floor.html?still"), ("a paused game", "floor.html?clock")):
             print(f"all of Chromium, {where} against {against}: ratio {shares[where] / shares[against]:.2f} "
                   f"(budget 1.5)")
     finally:
