@@ -156,4 +156,4 @@ add_custom_target(deb
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Building the Debian package"
   VERBATIM)
-add_dependencies(deb tumbrill tumbrill-sdl tumbrill-video tumbrill-server icons translations)
+add_dependencies(deb tumbrill tumbrill-sdl tumbrill-video tumbrill-server icons translations man-pages)

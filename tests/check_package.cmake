@@ -86,7 +86,8 @@ foreach(size 16 22 24 32 48 64 128 256 512)
   list(APPEND game_files usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()
 foreach(language de es fr)
-  list(APPEND game_files usr/share/locale/${language}/LC_MESSAGES/tumbrill.mo)
+  list(APPEND game_files usr/share/locale/${language}/LC_MESSAGES/tumbrill.mo
+       usr/share/man/${language}/man6/tumbrill.6.gz)
 endforeach()
 set(video_files usr/${MODULE_DIR}/tumbrill-video.so usr/share/doc/tumbrill-video/changelog.gz
     usr/share/doc/tumbrill-video/copyright)

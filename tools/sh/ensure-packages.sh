@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages the build and the tests need, when missing.
 # Sourced by ./run, ./test and ./benchmark.
-tumbrill_packages="g++ cmake gettext ninja-build pkg-config libsdl2-dev libgtest-dev libgmock-dev libpng-dev zlib1g-dev libcli11-dev libtomlplusplus-dev console-data libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libcpp-httplib-dev nlohmann-json3-dev libpqxx-dev libsqlite3-dev libssl-dev"
+tumbrill_packages="g++ cmake gettext po4a ninja-build pkg-config libsdl2-dev libgtest-dev libgmock-dev libpng-dev zlib1g-dev libcli11-dev libtomlplusplus-dev console-data libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libcpp-httplib-dev nlohmann-json3-dev libpqxx-dev libsqlite3-dev libssl-dev"
 
 ensure_packages() {
     # Without apt (another distribution) the packages are the system's own
