@@ -268,6 +268,20 @@ TEST_F(ServerTest, ThePageShowsEveryNameAsTextAndEachGameAsAWatchLink) {
     EXPECT_EQ(api_->page("year", 1).status, 400);
 }
 
+TEST_F(ServerTest, ThePageShowsTheBestHundredAndTheTableNoMoreThanAsked) {
+    std::vector<std::pair<int32_t, int64_t>> games;
+    for (int n = 0; n < 101; ++n) games.push_back({1000 - n, n});
+    addGames(*leaderboard_, games);
+    const Reply page = api_->page("all", 1'000);
+    size_t rows = 0;
+    for (size_t at = page.body.find("<tr><td"); at != std::string::npos; at = page.body.find("<tr><td", at + 1)) ++rows;
+    EXPECT_EQ(rows, 100u);
+    EXPECT_NE(page.body.find(">P100<"), std::string::npos) << "the hundredth";
+    EXPECT_EQ(page.body.find(">P101<"), std::string::npos) << "the hundred and first";
+    EXPECT_EQ(body(api_->leaderboard("all", "100", 1'000))["games"].size(), 100u);
+    EXPECT_EQ(body(api_->leaderboard("all", "", 1'000))["games"].size(), 10u) << "ten when no limit is asked";
+}
+
 TEST_F(ServerTest, TooManySubmissionsAreToldToWait) {
     Limits busy = defaultLimits();
     busy.verifying = 0;
