@@ -61,6 +61,23 @@ TEST(OptionsScreen, AKeyPressedBindsItsCommandAndAKeyTakenIsRefusedByName) {
     EXPECT_EQ(screen.choices().keys[2], "A");
 }
 
+TEST(OptionsScreen, TheVolumeGoesByTensWithinItsRangeAndEnterRaisesIt) {
+    OptionsScreen screen(defaults());
+    walk(screen, {DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN});  // Volume, the seventh item
+    const OptionKey LEFT = OptionKey::Left;
+    struct Case {
+        Step step;
+        int volume;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{LEFT, "Left"}, 90}, {{LEFT, "Left"}, 80}, {ENTER, 90}, {RIGHT, 100}, {RIGHT, 100}, {ENTER, 100}}) {
+        screen.press(c.step.key, c.step.name);
+        EXPECT_EQ(screen.choices().volume, c.volume) << c.step.name;
+    }
+    for (int i = 0; i < 11; ++i) screen.press(LEFT, "Left");
+    EXPECT_EQ(screen.choices().volume, 0);
+}
+
 TEST(OptionsScreen, TheOtherChoicesAndTheDefaultKeys) {
     OptionsScreen screen(defaults());
     walk(screen, {ENTER, key("A")});
