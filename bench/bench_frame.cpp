@@ -241,8 +241,8 @@ BENCHMARK(surfacePainter)
     ->UseRealTime();
 
 // The whole picture scaled in software into a 1920 x 1080 screen's 4:3
-// area, sharp alone (look 0) and with the CRT look over it (look 1): the
-// look's cost as a ratio to the sharp scaler's.
+// area, sharp alone (look 0) and with the CRT look put on as the rows are
+// written (look 1): the look's cost as a ratio to the sharp scaler's.
 void crtLookAt1080p(benchmark::State& state) {
     const bool crt = state.range(0) != 0;
     SharpScaler scaler(1920, 1080, LOGICAL_HEIGHT);
@@ -257,8 +257,7 @@ void crtLookAt1080p(benchmark::State& state) {
     const int pitch = area.width * 4;
     std::vector<uint8_t> out(static_cast<size_t>(pitch) * static_cast<size_t>(area.height));
     for (auto _ : state) {
-        scaler.paint(pixels, colours, changed, out, pitch);
-        if (crt) look.apply(out.data(), pitch, 4, 0, area.height - 1);
+        scaler.paint(pixels, colours, changed, out, pitch, crt ? &look : nullptr);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

@@ -3,8 +3,11 @@
 // middle of a game row, the rows towards its edges, the meeting of two rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <random>
+#include <sstream>
 #include <vector>
 
 #include "platform/crt_look.h"
@@ -80,6 +83,65 @@ TEST(CrtLook, OnlyTheRowsAskedFor) {
         const bool changed = !std::equal(pixels.begin() + y * WIDTH * 3, pixels.begin() + (y + 1) * WIDTH * 3,
                                          before.begin() + y * WIDTH * 3);
         ASSERT_EQ(changed, y >= 6 && y <= 11) << "row " << y;
+    }
+}
+
+// The look put on by the scaler as it writes the rows gives the same bytes
+// as the look put over the scaler's picture afterwards: random pictures,
+// colours (their fourth byte too) and changed rows, at window sizes with
+// and without room for scanlines, odd ones, and with a pitch wider than
+// the area.
+TEST(CrtLook, PutOnAsTheRowsAreWrittenAsOverThePicture) {
+    struct Size {
+        int width, height;
+        bool wholeMultiples;
+    };
+    const std::array<Size, 10> sizes = {{{1920, 1080, false},
+                                         {1600, 1200, false},
+                                         {1600, 1200, true},
+                                         {1021, 767, false},
+                                         {1366, 768, true},
+                                         {641, 401, false},
+                                         {500, 300, false},
+                                         {320, 200, false},
+                                         {7, 5, false},
+                                         {1, 1, false}}};
+    for (const Size& size : sizes) {
+        for (unsigned seed = 1; seed <= 2; ++seed) {
+            std::mt19937 random(seed);
+            SharpScaler plain(size.width, size.height, 240, size.wholeMultiples);
+            SharpScaler fused(size.width, size.height, 240, size.wholeMultiples);
+            const PictureArea area = plain.area();
+            CrtLook look(area.width, area.height);
+            const int pitch = area.width * 4 + static_cast<int>(seed % 2) * 12;
+            std::vector<uint8_t> expected(static_cast<size_t>(pitch) * static_cast<size_t>(area.height));
+            for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<uint8_t>(i * 131 + seed);
+            std::vector<uint8_t> got = expected;
+            std::array<uint8_t, SCREEN_WIDTH * SCREEN_HEIGHT> pixels;
+            for (uint8_t& p : pixels) p = static_cast<uint8_t>(random() % PALETTE_SIZE);
+            std::array<uint32_t, PALETTE_SIZE> colours;
+            for (uint32_t& c : colours) c = static_cast<uint32_t>(random());
+            for (int frame = 0; frame < 4; ++frame) {
+                std::array<bool, SCREEN_HEIGHT> changed{};
+                for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+                    changed[y] = frame == 0 || random() % 5 == 0;
+                    if (frame > 0 && changed[y])
+                        for (int x = 0; x < SCREEN_WIDTH; ++x)
+                            if (random() % 3 == 0) pixels[y * SCREEN_WIDTH + x] = static_cast<uint8_t>(random());
+                }
+                std::ostringstream which;
+                which << size.width << " x " << size.height << (size.wholeMultiples ? " in whole multiples" : "")
+                      << ", seed " << seed << ", frame " << frame;
+                const std::vector<RowSpan> spans = plain.paint(pixels, colours, changed, expected, pitch);
+                for (const RowSpan& span : spans) look.apply(expected.data(), pitch, 4, span.first, span.last);
+                const std::vector<RowSpan>& fusedSpans = fused.paint(pixels, colours, changed, got, pitch, &look);
+                ASSERT_EQ(fusedSpans.size(), spans.size()) << which.str();
+                const auto at =
+                    static_cast<size_t>(std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin());
+                ASSERT_EQ(at, got.size()) << which.str() << ": row " << at / static_cast<size_t>(pitch) << ", byte "
+                                          << at % static_cast<size_t>(pitch);
+            }
+        }
     }
 }
 

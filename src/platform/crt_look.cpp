@@ -9,6 +9,70 @@
 #include "platform/machine.h"
 
 namespace tumbrill {
+namespace {
+
+using Bytes = uint8_t __attribute__((vector_size(32)));
+using Lanes = uint16_t __attribute__((vector_size(64)));
+
+// The glow each byte of a row adds to it, 32 bytes at a time in 16-bit
+// lanes between the row's first and last pixel, each of which is its own
+// neighbour beyond the row's end. The fourth byte of a pixel, not a
+// colour's, gets none.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void glowTerms(const uint8_t* in, uint16_t* glow, int bytes) {
+    const int last = bytes - 4;
+    auto at = [&](int i, int left, int right) {
+        glow[i] = i % 4 == 3 ? 0 : static_cast<uint16_t>(((in[left] + 2 * in[i] + in[right]) >> 2) * CRT_GLOW);
+    };
+    for (int i = 0; i < 4 && i < bytes; ++i) at(i, i, std::min(i + 4, last + i));
+    Lanes share;
+    for (int i = 0; i < 32; ++i) share[i] = i % 4 == 3 ? 0 : CRT_GLOW;
+    int i = 4;
+    for (; i + 32 <= last; i += 32) {
+        Bytes left, here, right;
+        std::memcpy(&left, in + i - 4, sizeof left);
+        std::memcpy(&here, in + i, sizeof here);
+        std::memcpy(&right, in + i + 4, sizeof right);
+        Lanes g = ((__builtin_convertvector(left, Lanes) + 2 * __builtin_convertvector(here, Lanes) +
+                    __builtin_convertvector(right, Lanes)) >>
+                   2) *
+                  share;
+        std::memcpy(glow + i, &g, sizeof g);
+    }
+    for (; i < last; ++i) at(i, i - 4, i + 4);
+    for (i = std::max(last, 4); i < bytes; ++i) at(i, i - 4, i);
+}
+
+// A row's own light kept and its glow added, 32 bytes at a time; the
+// fourth byte of a pixel keeps all its own.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void lightWithGlow(const uint8_t* in, const uint16_t* glow, uint8_t* out, int bytes, uint16_t light) {
+    Lanes own;
+    for (int i = 0; i < 32; ++i) own[i] = i % 4 == 3 ? uint16_t{CRT_FULL_LIGHT} : light;
+    int i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        Bytes here;
+        Lanes g;
+        std::memcpy(&here, in + i, sizeof here);
+        std::memcpy(&g, glow + i, sizeof g);
+        Lanes value = (__builtin_convertvector(here, Lanes) * own + g) >> 7;
+        value = value > 255 ? 255 : value;
+        Bytes lit = __builtin_convertvector(value, Bytes);
+        std::memcpy(out + i, &lit, sizeof lit);
+    }
+    for (; i < bytes; ++i) out[i] = static_cast<uint8_t>(std::min((in[i] * own[i % 32] + glow[i]) >> 7, 255));
+}
+
+}  // namespace
+
+void CrtLook::glowRow(const uint8_t* in, uint16_t* glow) const { glowTerms(in, glow, width_ * 4); }
+void CrtLook::lightRow(const uint8_t* in, const uint16_t* glow, uint8_t* out, int row) const {
+    lightWithGlow(in, glow, out, width_ * 4, rowLight_[static_cast<size_t>(row)]);
+}
 
 // Each output row keeps all its light in the middle of its game row and
 // less towards the row's edges, as the beam's spot does: down to

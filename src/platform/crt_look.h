@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The CRT look, in software: the picture as a monitor of the day showed
 // it, with dark scanlines between the game's rows and a soft glow of each
-// pixel into its neighbours. It goes over a picture the sharp scaler has
-// already painted, row by row, so it costs one more pass over the rows
-// that changed. Where a game row gets fewer than two output rows there is
-// no room for a scanline, and only the glow shows.
+// pixel into its neighbours. The sharp scaler puts it on 32-bit pictures
+// as it writes each row (lightRow), with the glow of a picture row worked
+// out once for all the output rows that show it (glowRow); apply() puts
+// it on a picture already painted. Where a game row gets fewer than two
+// output rows there is no room for a scanline, and only the glow shows.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,13 @@ public:
     // the picture at `topLeft`, `pitch` bytes a row, `bytesPerPixel` 3 or 4
     // bytes a pixel of which the first three are the colour's.
     void apply(uint8_t* topLeft, int pitch, int bytesPerPixel, int first, int last);
+
+    // The glow each byte of a row of `width()` 32-bit pixels adds to it,
+    // in 128ths, a number for each byte.
+    void glowRow(const uint8_t* in, uint16_t* glow) const;
+    // Output row `row` from the row `in` as the scaler made it and its
+    // glow: the same bytes as apply() makes of `in` there.
+    void lightRow(const uint8_t* in, const uint16_t* glow, uint8_t* out, int row) const;
 
 private:
     template <int BYTES>

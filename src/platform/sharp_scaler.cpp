@@ -111,8 +111,16 @@ SharpScaler::SharpScaler(int outputWidth, int outputHeight, int logicalHeight, b
 const std::vector<RowSpan>& SharpScaler::paint(std::span<const uint8_t, SCREEN_WIDTH * SCREEN_HEIGHT> pixels,
                                                const std::array<uint32_t, PALETTE_SIZE>& colours,
                                                const std::array<bool, SCREEN_HEIGHT>& changedRows,
-                                               std::span<uint8_t> out, int pitch) {
+                                               std::span<uint8_t> out, int pitch, const CrtLook* look) {
     auto width = static_cast<size_t>(area_.width);
+    const size_t rowBytes = width * sizeof(uint32_t);
+    if (look && glow_.empty()) {
+        glow_.resize(SCREEN_HEIGHT * rowBytes);
+        blended_.resize(width);
+        blendedGlow_.resize(rowBytes);
+        for (size_t y = 0; y < SCREEN_HEIGHT; ++y)
+            look->glowRow(reinterpret_cast<const uint8_t*>(&widened_[y * width]), &glow_[y * rowBytes]);
+    }
     std::array<uint32_t, SCREEN_WIDTH> rgb;
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         if (!changedRows[y]) continue;
@@ -126,6 +134,7 @@ const std::vector<RowSpan>& SharpScaler::paint(std::span<const uint8_t, SCREEN_W
             const ScaleTap& tap = columns_[x];
             row[x] = blend(rgb[tap.first], rgb[tap.second], tap.weight);
         }
+        if (look) look->glowRow(reinterpret_cast<const uint8_t*>(row), &glow_[static_cast<size_t>(y) * rowBytes]);
     }
 
     std::vector<RowSpan>& painted = painted_;
@@ -135,10 +144,18 @@ const std::vector<RowSpan>& SharpScaler::paint(std::span<const uint8_t, SCREEN_W
         if (!changedRows[tap.first] && !changedRows[tap.second]) continue;
         auto* target = reinterpret_cast<uint32_t*>(&out[static_cast<size_t>(y) * static_cast<size_t>(pitch)]);
         const uint32_t* upper = &widened_[tap.first * width];
-        if (tap.weight == 0) {
-            std::memcpy(target, upper, width * sizeof(uint32_t));
+        if (!look) {
+            if (tap.weight == 0) std::memcpy(target, upper, rowBytes);
+            else blendRows(upper, &widened_[tap.second * width], target, width, tap.weight);
+        } else if (tap.weight == 0) {
+            look->lightRow(reinterpret_cast<const uint8_t*>(upper), &glow_[tap.first * rowBytes],
+                           reinterpret_cast<uint8_t*>(target), y);
         } else {
-            blendRows(upper, &widened_[tap.second * width], target, width, tap.weight);
+            // A row between two picture rows has a glow of its own.
+            blendRows(upper, &widened_[tap.second * width], blended_.data(), width, tap.weight);
+            const auto* mixed = reinterpret_cast<const uint8_t*>(blended_.data());
+            look->glowRow(mixed, blendedGlow_.data());
+            look->lightRow(mixed, blendedGlow_.data(), reinterpret_cast<uint8_t*>(target), y);
         }
         if (!painted.empty() && painted.back().last == y - 1) painted.back().last = y;
         else painted.push_back({y, y});

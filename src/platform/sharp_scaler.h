@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/crt_look.h"
 #include "platform/machine.h"
 
 namespace tumbrill {
@@ -66,11 +67,12 @@ public:
     // which starts at the top-left pixel of the area, `pitch` bytes a row,
     // and runs at least to the area's bottom-right pixel. Pixels are 32-bit
     // with 8-bit channels; `colours` holds them for each colour index.
-    // The spans stay valid until the next call.
+    // The spans stay valid until the next call. With `look` (the size of
+    // the area), the rows are painted with the CRT look as they are written.
     const std::vector<RowSpan>& paint(std::span<const uint8_t, SCREEN_WIDTH * SCREEN_HEIGHT> pixels,
                                       const std::array<uint32_t, PALETTE_SIZE>& colours,
                                       const std::array<bool, SCREEN_HEIGHT>& changedRows, std::span<uint8_t> out,
-                                      int pitch);
+                                      int pitch, const CrtLook* look = nullptr);
 
 private:
     PictureArea area_;
@@ -80,6 +82,11 @@ private:
     std::vector<ScaleTap> rows_;
     std::vector<uint32_t> widened_;  // each picture row scaled to the area's width
     std::vector<RowSpan> painted_;   // kept, so that painting allocates nothing
+    // With the CRT look: the glow of each widened row, and a row between
+    // two picture rows with its glow, before the look goes on.
+    std::vector<uint16_t> glow_;
+    std::vector<uint32_t> blended_;
+    std::vector<uint16_t> blendedGlow_;
 };
 
 // The picture as a window of 1600 x 1200 shows it, for a 4:3 screenshot:

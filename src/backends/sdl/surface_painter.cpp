@@ -35,11 +35,8 @@ void SurfacePainter::paint(const VideoMemory& video, bool whole) {
     const std::span<uint8_t> area_pixels(
         static_cast<uint8_t*>(surface->pixels) + offset,
         static_cast<size_t>(surface->h) * static_cast<size_t>(surface->pitch) - offset);
-    const std::vector<RowSpan>& spans =
-        scaler_->paint(video.pixels, colours_.colours(), changed, area_pixels, surface->pitch);
-    if (look_) {
-        for (const RowSpan& span : spans) look_->apply(area_pixels.data(), surface->pitch, 4, span.first, span.last);
-    }
+    const std::vector<RowSpan>& spans = scaler_->paint(video.pixels, colours_.colours(), changed, area_pixels,
+                                                       surface->pitch, look_ ? &*look_ : nullptr);
 
     if (whole) {
         if (layout.strip.height > 0) {

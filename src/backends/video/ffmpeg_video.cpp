@@ -232,7 +232,7 @@ FfmpegVideo::FfmpegVideo(const std::string& path, VideoFormat format, int scale,
         for (int y = 0; y < height_; ++y) sourceRow_.push_back(y * SCREEN_HEIGHT / height_);
     } else {
         scaler_ = std::make_unique<SharpScaler>(width_, height_, LOGICAL_HEIGHT);
-        if (crt) look_.emplace(width_, height_);
+        if (crt) look_.emplace(scaler_->area().width, scaler_->area().height);
         toYuv_ = YuvConverter::open(width_, height_);
         if (!toYuv_) refuse("libswscale cannot convert the picture");
     }
@@ -317,12 +317,8 @@ void FfmpegVideo::encodeRgb(const VideoMemory& video) {
         changedRows[static_cast<size_t>(y)] =
             paletteChanged || std::memcmp(&video.pixels[row], &shown_.pixels[row], SCREEN_WIDTH) != 0;
     }
-    const std::vector<RowSpan>& painted =
-        scaler_->paint(video.pixels, coloursOf(video), changedRows, toYuv_->rgb(), toYuv_->pitch());
-    if (look_) {
-        for (const RowSpan& span : painted)
-            look_->apply(toYuv_->rgb().data(), toYuv_->pitch(), 4, span.first, span.last);
-    }
+    const std::vector<RowSpan>& painted = scaler_->paint(video.pixels, coloursOf(video), changedRows, toYuv_->rgb(),
+                                                         toYuv_->pitch(), look_ ? &*look_ : nullptr);
     shown_.pixels = video.pixels;
     shown_.palette = video.palette;
     shownAny_ = true;
