@@ -14,64 +14,119 @@ namespace {
 using Bytes = uint8_t __attribute__((vector_size(32)));
 using Lanes = uint16_t __attribute__((vector_size(64)));
 
-// The glow each byte of a row adds to it, 32 bytes at a time in 16-bit
-// lanes between the row's first and last pixel, each of which is its own
-// neighbour beyond the row's end. The fourth byte of a pixel, not a
-// colour's, gets none.
-#if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void glowTerms(const uint8_t* in, uint16_t* glow, int bytes) {
+// A row's bytes in three parts: those of its first and its last pixel, each
+// its own neighbour beyond the row's end, go one by one to `one(i, left,
+// right)`, the bytes between them 32 at a time to `run(i)` and one by one
+// after the last run.
+template <class One, class Run>
+[[gnu::always_inline]] inline void eachByte(int bytes, One one, Run run) {
     const int last = bytes - 4;
-    auto at = [&](int i, int left, int right) {
-        glow[i] = i % 4 == 3 ? 0 : static_cast<uint16_t>(((in[left] + 2 * in[i] + in[right]) >> 2) * CRT_GLOW);
-    };
-    for (int i = 0; i < 4 && i < bytes; ++i) at(i, i, std::min(i + 4, last + i));
-    Lanes share;
-    for (int i = 0; i < 32; ++i) share[i] = i % 4 == 3 ? 0 : CRT_GLOW;
+    for (int i = 0; i < 4 && i < bytes; ++i) one(i, i, std::min(i + 4, last + i));
     int i = 4;
-    for (; i + 32 <= last; i += 32) {
-        Bytes left, here, right;
-        std::memcpy(&left, in + i - 4, sizeof left);
-        std::memcpy(&here, in + i, sizeof here);
-        std::memcpy(&right, in + i + 4, sizeof right);
-        Lanes g = ((__builtin_convertvector(left, Lanes) + 2 * __builtin_convertvector(here, Lanes) +
-                    __builtin_convertvector(right, Lanes)) >>
-                   2) *
-                  share;
-        std::memcpy(glow + i, &g, sizeof g);
-    }
-    for (; i < last; ++i) at(i, i - 4, i + 4);
-    for (i = std::max(last, 4); i < bytes; ++i) at(i, i - 4, i);
+    for (; i + 32 <= last; i += 32) run(i);
+    for (; i < last; ++i) one(i, i - 4, i + 4);
+    for (i = std::max(last, 4); i < bytes; ++i) one(i, i - 4, i);
 }
 
-// A row's own light kept and its glow added, 32 bytes at a time; the
-// fourth byte of a pixel keeps all its own.
+// The share of glow each byte of a pixel takes; the fourth, not a
+// colour's, takes none and keeps all its own light.
+[[gnu::always_inline]] inline bool isColour(int i) { return i % 4 != 3; }
+// (Vectors go by reference: as values they would change the calling
+// convention between the processor's kinds.)
+[[gnu::always_inline]] inline void glowShares(Lanes& share) {
+    for (int i = 0; i < 32; ++i) share[i] = isColour(i) ? CRT_GLOW : 0;
+}
+[[gnu::always_inline]] inline void ownShares(uint16_t light, Lanes& own) {
+    for (int i = 0; i < 32; ++i) own[i] = isColour(i) ? light : uint16_t{CRT_FULL_LIGHT};
+}
+
+[[gnu::always_inline]] inline int glowAt(const uint8_t* in, int i, int left, int right) {
+    return isColour(i) ? ((in[left] + 2 * in[i] + in[right]) >> 2) * CRT_GLOW : 0;
+}
+[[gnu::always_inline]] inline void glowOf(const uint8_t* in, int i, const Lanes& share, Lanes& glow) {
+    Bytes left, here, right;
+    std::memcpy(&left, in + i - 4, sizeof left);
+    std::memcpy(&here, in + i, sizeof here);
+    std::memcpy(&right, in + i + 4, sizeof right);
+    glow = ((__builtin_convertvector(left, Lanes) + 2 * __builtin_convertvector(here, Lanes) +
+             __builtin_convertvector(right, Lanes)) >>
+            2) *
+           share;
+}
+
+[[gnu::always_inline]] inline uint8_t litAt(const uint8_t* in, int i, int glow, uint16_t light) {
+    return static_cast<uint8_t>(std::min((in[i] * (isColour(i) ? light : CRT_FULL_LIGHT) + glow) >> 7, 255));
+}
+[[gnu::always_inline]] inline void lightOf(const uint8_t* in, int i, const Lanes& glow, const Lanes& own,
+                                           uint8_t* out) {
+    Bytes here;
+    std::memcpy(&here, in + i, sizeof here);
+    Lanes value = (__builtin_convertvector(here, Lanes) * own + glow) >> 7;
+    value = value > 255 ? 255 : value;
+    Bytes lit = __builtin_convertvector(value, Bytes);
+    std::memcpy(out + i, &lit, sizeof lit);
+}
+
+// A row's glow, in 16-bit lanes (the compiler's vector extension: SSE2 on
+// x86-64, AVX2 where the processor has it).
 #if defined(__x86_64__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void lightWithGlow(const uint8_t* in, const uint16_t* glow, uint8_t* out, int bytes, uint16_t light) {
+void glowBytes(const uint8_t* in, uint16_t* glow, int bytes) {
+    Lanes share;
+    glowShares(share);
+    eachByte(
+        bytes, [&](int i, int left, int right) { glow[i] = static_cast<uint16_t>(glowAt(in, i, left, right)); },
+        [&](int i) {
+            Lanes g;
+            glowOf(in, i, share, g);
+            std::memcpy(glow + i, &g, sizeof g);
+        });
+}
+
+// A row's own light kept and its glow, worked out before, added.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void lightBytes(const uint8_t* in, const uint16_t* glow, uint8_t* out, int bytes, uint16_t light) {
     Lanes own;
-    for (int i = 0; i < 32; ++i) own[i] = i % 4 == 3 ? uint16_t{CRT_FULL_LIGHT} : light;
+    ownShares(light, own);
     int i = 0;
     for (; i + 32 <= bytes; i += 32) {
-        Bytes here;
         Lanes g;
-        std::memcpy(&here, in + i, sizeof here);
         std::memcpy(&g, glow + i, sizeof g);
-        Lanes value = (__builtin_convertvector(here, Lanes) * own + g) >> 7;
-        value = value > 255 ? 255 : value;
-        Bytes lit = __builtin_convertvector(value, Bytes);
-        std::memcpy(out + i, &lit, sizeof lit);
+        lightOf(in, i, g, own, out);
     }
-    for (; i < bytes; ++i) out[i] = static_cast<uint8_t>(std::min((in[i] * own[i % 32] + glow[i]) >> 7, 255));
+    for (; i < bytes; ++i) out[i] = litAt(in, i, glow[i], light);
+}
+
+// The same, the glow worked out on the way.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void glowAndLightBytes(const uint8_t* in, uint8_t* out, int bytes, uint16_t light) {
+    Lanes share, own;
+    glowShares(share);
+    ownShares(light, own);
+    eachByte(
+        bytes, [&](int i, int left, int right) { out[i] = litAt(in, i, glowAt(in, i, left, right), light); },
+        [&](int i) {
+            Lanes glow;
+            glowOf(in, i, share, glow);
+            lightOf(in, i, glow, own, out);
+        });
 }
 
 }  // namespace
 
-void CrtLook::glowRow(const uint8_t* in, uint16_t* glow) const { glowTerms(in, glow, width_ * 4); }
+void CrtLook::glowRow(const uint8_t* in, uint16_t* glow) const { glowBytes(in, glow, width_ * 4); }
+
 void CrtLook::lightRow(const uint8_t* in, const uint16_t* glow, uint8_t* out, int row) const {
-    lightWithGlow(in, glow, out, width_ * 4, rowLight_[static_cast<size_t>(row)]);
+    lightBytes(in, glow, out, width_ * 4, rowLight_[static_cast<size_t>(row)]);
+}
+
+void CrtLook::lightRow(const uint8_t* in, uint8_t* out, int row) const {
+    glowAndLightBytes(in, out, width_ * 4, rowLight_[static_cast<size_t>(row)]);
 }
 
 // Each output row keeps all its light in the middle of its game row and

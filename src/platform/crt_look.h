@@ -41,6 +41,8 @@ public:
     // Output row `row` from the row `in` as the scaler made it and its
     // glow: the same bytes as apply() makes of `in` there.
     void lightRow(const uint8_t* in, const uint16_t* glow, uint8_t* out, int row) const;
+    // The same for a row shown once, its glow worked out on the way.
+    void lightRow(const uint8_t* in, uint8_t* out, int row) const;
 
 private:
     template <int BYTES>

@@ -117,7 +117,6 @@ const std::vector<RowSpan>& SharpScaler::paint(std::span<const uint8_t, SCREEN_W
     if (look && glow_.empty()) {
         glow_.resize(SCREEN_HEIGHT * rowBytes);
         blended_.resize(width);
-        blendedGlow_.resize(rowBytes);
         for (size_t y = 0; y < SCREEN_HEIGHT; ++y)
             look->glowRow(reinterpret_cast<const uint8_t*>(&widened_[y * width]), &glow_[y * rowBytes]);
     }
@@ -153,9 +152,7 @@ const std::vector<RowSpan>& SharpScaler::paint(std::span<const uint8_t, SCREEN_W
         } else {
             // A row between two picture rows has a glow of its own.
             blendRows(upper, &widened_[tap.second * width], blended_.data(), width, tap.weight);
-            const auto* mixed = reinterpret_cast<const uint8_t*>(blended_.data());
-            look->glowRow(mixed, blendedGlow_.data());
-            look->lightRow(mixed, blendedGlow_.data(), reinterpret_cast<uint8_t*>(target), y);
+            look->lightRow(reinterpret_cast<const uint8_t*>(blended_.data()), reinterpret_cast<uint8_t*>(target), y);
         }
         if (!painted.empty() && painted.back().last == y - 1) painted.back().last = y;
         else painted.push_back({y, y});

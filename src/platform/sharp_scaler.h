@@ -83,10 +83,9 @@ private:
     std::vector<uint32_t> widened_;  // each picture row scaled to the area's width
     std::vector<RowSpan> painted_;   // kept, so that painting allocates nothing
     // With the CRT look: the glow of each widened row, and a row between
-    // two picture rows with its glow, before the look goes on.
+    // two picture rows before the look goes on.
     std::vector<uint16_t> glow_;
     std::vector<uint32_t> blended_;
-    std::vector<uint16_t> blendedGlow_;
 };
 
 // The picture as a window of 1600 x 1200 shows it, for a 4:3 screenshot:
