@@ -50,15 +50,17 @@ json gameJson(const StoredGame& game) {
 }
 
 // A fixed number of workers take the connections; those that find every
-// worker busy and the waiting line full are answered on a thread of their
-// own with a 503 at once (`shedding`), never left to wait without limit.
+// worker busy and the waiting line full are answered with a 503 at once
+// (`shedding`) by threads of their own, as many as may wait, so that
+// connections that send nothing (each held until its idle time is out) do
+// not keep the refusal of the others waiting.
 thread_local bool shedding = false;
 
 class BoundedPool : public httplib::TaskQueue {
 public:
     BoundedPool(int workers, size_t waiting) : waiting_(waiting) {
         for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(jobs_, false); });
-        threads_.emplace_back([this] { work(shed_, true); });
+        for (size_t i = 0; i < waiting; ++i) threads_.emplace_back([this] { work(shed_, true); });
     }
     void enqueue(std::function<void()> fn) override {
         {

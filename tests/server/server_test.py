@@ -158,7 +158,9 @@ def test_limits(server):
         waited = time.monotonic() - start
         check(answer.startswith(b"HTTP/1.1 503") or answer.startswith(b"HTTP/1.1 200"),
               "a request among 150 idle connections: %r" % answer[:80])
-        check(waited < 3 * SCALE, "a request among idle connections waited %.1f s" % waited)
+        # (Connections the listening socket's short backlog turned away at
+        # first come back a second later: a little more than at once.)
+        check(waited < 5 * SCALE, "a request among idle connections waited %.1f s" % waited)
         print("limits: 413 on a body of 400 MiB, a long head refused, a slow sender let go after %.1f s, "
               "a request among 150 idle connections answered %s in %.2f s" % (held, answer[9:12].decode(), waited))
     finally:
