@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/local_clock.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 namespace {
@@ -63,11 +64,11 @@ double ReplayControls::rate() const {
 
 std::string ReplayControls::status(int64_t gameMicros) const {
     int64_t seconds = std::max<int64_t>(gameMicros, 0) / 1000000;
-    char text[96];
-    std::snprintf(text, sizeof text, "game %d of %d, %lld:%02lld, %s%s", number_, count_,
-                  static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60), SPEED_NAMES[speed_],
-                  paused_ ? ", paused" : "");
-    return text;
+    char time[32];
+    std::snprintf(time, sizeof time, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+    return fill(paused_ ? N_("game {1} of {2}, {3}, {4}, paused") : N_("game {1} of {2}, {3}, {4}"),
+                {std::to_string(number_), std::to_string(count_), time, SPEED_NAMES[speed_]});
 }
 
 int64_t ReplayClock::gameMicros(int64_t realMicros) {

@@ -75,6 +75,8 @@
     N_('The table of high scores; any key goes on.'),
     N_('Paused; P goes on.'),
     N_('Quit? Y or N.'),
+    N_('game {1} of {2}, {3}, {4}'),
+    N_('game {1} of {2}, {3}, {4}, paused'),
   ];
   var catalogues = window.tumbrillMessages || {};
 

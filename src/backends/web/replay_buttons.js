@@ -46,6 +46,15 @@
     button.addEventListener('contextmenu', (event) => event.preventDefault());
   }
 
+  // The game tells how the replay stands in English ("game 1 of 2, 0:12,
+  // 4x, paused"); the bar shows it in the page's language.
+  function shown(status, paused) {
+    const parts = status.match(/^game (\d+) of (\d+), ([^,]+), ([^,]+)/);
+    if (!parts) return status;
+    const pattern = window.tumbrillText(paused ? 'game {1} of {2}, {3}, {4}, paused' : 'game {1} of {2}, {3}, {4}');
+    return pattern.replace(/\{([1-4])\}/g, (whole, n) => parts[Number(n)]);
+  }
+
   window.addEventListener('tumbrillreplay', (event) => {
     const status = event.detail;
     if (bar.hidden !== !status) {
@@ -53,8 +62,8 @@
       document.documentElement.classList.toggle('replaying', !!status);
       window.dispatchEvent(new Event('resize'));  // the picture takes its new place
     }
-    statusLine.textContent = status;
     const paused = status.endsWith(', paused');
+    statusLine.textContent = shown(status, paused);
     pause.setAttribute('aria-pressed', String(paused));
     pause.textContent = paused ? '\u25B6\uFE0E' : '\u25AE\u25AE';
   });
