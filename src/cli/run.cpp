@@ -339,7 +339,8 @@ int readInputs(const Options& options, Inputs& inputs) {
     // A recording the game could not have played still plays, with a note.
     judgeGames(inputs.demoGames, [&](const Game&, const GameVerdict& verdict) {
         if (!verdict.consistent)
-            inputs.warnings.push_back(inconsistency(options.demoPath, verdict) + "; it is replayed all the same");
+            inputs.warnings.push_back(
+                fill(N_("{1}; it is replayed all the same"), {inconsistency(options.demoPath, verdict)}));
     });
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "input/clock.h"
 #include "input/keyboard.h"
 #include "platform/back_end.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 namespace {
@@ -17,12 +18,6 @@ namespace {
 struct RecordedTick {
     int16_t key, current, next;
 };
-
-constexpr char NEVER_TWICE[] = "the game never draws the piece it has just drawn";
-
-std::string pieces(int16_t current, int16_t next) {
-    return "piece " + std::to_string(current) + " falling with " + std::to_string(next) + " next";
-}
 
 // The generator as the game left it when the recorded game began: seeded,
 // and the pieces drawn from the seed by the game's rule until `drawn`
@@ -59,10 +54,12 @@ public:
         }
     }
 
-    void differ(int tickNumber, const std::string& what) {
+    void differ(int tickNumber, const char* pattern, std::vector<std::string> parts) {
         verdict_.consistent = false;
         verdict_.badTick = tickNumber;
-        verdict_.problem = what;
+        verdict_.problem = put(pattern, parts);
+        verdict_.problemPattern = pattern;
+        verdict_.problemParts = std::move(parts);
     }
 
 private:
@@ -93,15 +90,18 @@ private:
             }
             const RecordedTick t = tick(at_);
             if (first && s_.previousDraw != 0 && t.current == s_.previousDraw) {
-                differ(static_cast<int>(at_) + 1, "the recording has piece " + std::to_string(t.current) +
-                                                      " falling first, the piece the game before drew last; " +
-                                                      NEVER_TWICE);
+                differ(static_cast<int>(at_) + 1,
+                       N_("the recording has piece {1} falling first, the piece the game before drew last; the "
+                          "game never draws the piece it has just drawn"),
+                       {std::to_string(t.current)});
                 return false;
             }
             if (first) s_.currentPiece = t.current;
             if (t.next == s_.currentPiece) {
                 differ(static_cast<int>(at_) + 1,
-                       "the recording has " + pieces(t.current, t.next) + "; " + NEVER_TWICE);
+                       N_("the recording has piece {1} falling with {2} next; the game never draws the piece it "
+                          "has just drawn"),
+                       {std::to_string(t.current), std::to_string(t.next)});
                 return false;
             }
             s_.nextPiece = t.next;
@@ -111,8 +111,9 @@ private:
         if (!spawnAreaClear(game_, s_.pieceX, s_.pieceY, s_.rotation)) {
             verdict_.ended = true;
             if (at_ < tickCount())
-                differ(static_cast<int>(at_) + 1, "the game was over before this tick: " +
-                                                      pieces(s_.currentPiece, s_.nextPiece) + " found no room");
+                differ(static_cast<int>(at_) + 1,
+                       N_("the game was over before this tick: piece {1} falling with {2} next found no room"),
+                       {std::to_string(s_.currentPiece), std::to_string(s_.nextPiece)});
             return false;
         }
         return at_ < tickCount();
@@ -126,15 +127,20 @@ private:
             const RecordedTick t = tick(at_++);
             ++verdict_.ticks;
             if (t.current != s_.currentPiece || t.next != s_.nextPiece) {
-                std::string game = "the game has " + pieces(s_.currentPiece, s_.nextPiece);
-                if (seeded()) game += ", as drawn from the seed";
-                differ(verdict_.ticks, "the recording has " + pieces(t.current, t.next) + "; " + game);
+                differ(verdict_.ticks,
+                       seeded() ? N_("the recording has piece {1} falling with {2} next; the game has piece {3} "
+                                     "falling with {4} next, as drawn from the seed")
+                                : N_("the recording has piece {1} falling with {2} next; the game has piece {3} "
+                                     "falling with {4} next"),
+                       {std::to_string(t.current), std::to_string(t.next), std::to_string(s_.currentPiece),
+                        std::to_string(s_.nextPiece)});
                 return false;
             }
             if (t.key > HIGHEST_ACCEPTED_CODE) {
-                differ(verdict_.ticks, "the recording has scan code " + std::to_string(t.key) +
-                                           ", which the keyboard port never passes to the game (" +
-                                           std::to_string(HIGHEST_ACCEPTED_CODE + 1) + " to 255)");
+                differ(verdict_.ticks,
+                       N_("the recording has scan code {1}, which the keyboard port never passes to the game "
+                          "({2} to 255)"),
+                       {std::to_string(t.key), std::to_string(HIGHEST_ACCEPTED_CODE + 1)});
                 return false;
             }
             stampPiece(game_);
@@ -196,8 +202,10 @@ GameVerdict RecordingVerifier::verifyNext() {
     // game before it left it.
     auto start = [&] {
         if (!isClockReadingBits(recorded.seed)) {
-            replay.differ(0, "the header's seed " + std::to_string(recorded.seed) +
-                                 " is not the bits of any reading of the clock, which the game is seeded from");
+            replay.differ(0,
+                          N_("the header's seed {1} is not the bits of any reading of the clock, which the game is "
+                             "seeded from"),
+                          {std::to_string(recorded.seed)});
             return false;
         }
         if (recorded.drawn == 0) {
@@ -207,21 +215,23 @@ GameVerdict RecordingVerifier::verifyNext() {
         }
         if (generatorFollows_ && game_.random.seedValue() == recorded.seed) {
             if (recorded.drawn == game_.random.drawn()) return true;
-            replay.differ(0, "the header's count of " + std::to_string(recorded.drawn) +
-                                 " numbers drawn is not where the game before it left the generator (" +
-                                 std::to_string(game_.random.drawn()) + ")");
+            replay.differ(0,
+                          N_("the header's count of {1} numbers drawn is not where the game before it left the "
+                             "generator ({2})"),
+                          {std::to_string(recorded.drawn), std::to_string(game_.random.drawn())});
             return false;
         }
         if (recorded.drawn > drawingLeft_) {
-            replay.differ(0, "the header's count of " + std::to_string(recorded.drawn) +
-                                 " numbers drawn is more than this recording could have drawn: its pieces leave " +
-                                 std::to_string(drawingLeft_) +
-                                 " to draw after the counts of the games before it that no game accounts for");
+            replay.differ(0,
+                          N_("the header's count of {1} numbers drawn is more than this recording could have drawn: "
+                             "its pieces leave {2} to draw after the counts of the games before it that no game "
+                             "accounts for"),
+                          {std::to_string(recorded.drawn), std::to_string(drawingLeft_)});
             return false;
         }
         drawingLeft_ -= recorded.drawn;
         if (!drawUpTo(game_, recorded.seed, recorded.drawn)) {
-            replay.differ(0, "the header's count of numbers drawn ends within the draw of a piece");
+            replay.differ(0, N_("the header's count of numbers drawn ends within the draw of a piece"), {});
             return false;
         }
         return true;
@@ -264,8 +274,11 @@ void judgeGames(const std::vector<RecordedGame>& games,
 }
 
 std::string inconsistency(const std::string& name, const GameVerdict& verdict) {
-    std::string where = verdict.badTick ? "tick " + std::to_string(verdict.badTick) : "its header";
-    return name + ": game " + std::to_string(verdict.number) + ", " + where + ": " + verdict.problem;
+    const std::string problem = fill(verdict.problemPattern, verdict.problemParts);
+    if (!verdict.badTick)
+        return fill(N_("{1}: game {2}, its header: {3}"), {name, std::to_string(verdict.number), problem});
+    return fill(N_("{1}: game {2}, tick {3}: {4}"),
+                {name, std::to_string(verdict.number), std::to_string(verdict.badTick), problem});
 }
 
 }  // namespace tumbrill

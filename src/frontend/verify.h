@@ -20,8 +20,11 @@ struct GameVerdict {
     int landings = 0;
     bool ended = false;  // a new piece found no room: the game was over
     bool consistent = true;
-    int badTick = 0;  // the first tick that is not what the game did, counted from 1 in the game; 0 for the header
-    std::string problem;
+    int badTick = 0;      // the first tick that is not what the game did, counted from 1 in the game; 0 for the header
+    std::string problem;  // in English, as --verify writes it
+    // The problem as a message with its parts put in, for the player's language.
+    const char* problemPattern = "";
+    std::vector<std::string> problemParts;
 };
 
 // Where a header's count of numbers drawn is not where a game before it

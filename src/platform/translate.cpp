@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/translate.h"
 
-#include <vector>
-
 namespace tumbrill {
 
-std::string fill(const char* english, std::initializer_list<std::string> parts) {
-    const std::vector<std::string> part(parts);
-    const std::string pattern = _(english);
+std::string fill(const char* english, const std::vector<std::string>& parts) { return put(_(english), parts); }
+
+std::string put(const std::string& pattern, const std::vector<std::string>& part) {
     std::string text;
     for (size_t at = 0; at < pattern.size(); ++at) {
         size_t close = pattern.find('}', at);

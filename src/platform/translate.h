@@ -7,8 +7,8 @@
 
 #include <libintl.h>
 
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace tumbrill {
 
@@ -22,6 +22,8 @@ constexpr const char* N_(const char* english) { return english; }
 // A translated message with its parts put in: "{1}", "{2}", ... stand for
 // the first, second, ... of `parts`, so that a language can put them in its
 // own order ("{1} needs {2}").
-std::string fill(const char* english, std::initializer_list<std::string> parts);
+std::string fill(const char* english, const std::vector<std::string>& parts);
+// The same with `pattern` as it stands, untranslated.
+std::string put(const std::string& pattern, const std::vector<std::string>& parts);
 
 }  // namespace tumbrill

@@ -17,6 +17,7 @@ Usage: translations_test.py SOURCE_DIR PATH_TO_TUMBRILL
 """
 
 import os
+import pathlib
 import re
 import shutil
 import subprocess
@@ -158,6 +159,25 @@ def check_same_game(source, binary, scratch):
     differ = [name for name in outputs["C"] if outputs["C"][name] != outputs["de"][name]]
     check(not differ, f"the game in German differs in {differ}")
 
+def check_verify(source, binary, scratch):
+    """--verify of a recording with a move the game could not have made: its
+    JSON lines are the same in every language, the line on stderr is told in
+    the language."""
+    games = (pathlib.Path(source) / "tests/runs/game/games.rec").read_text()
+    lines = games[: games.index("tumbrill-recording", 1)].splitlines(keepends=True)
+    lines[5] = "250 " + " ".join(lines[5].split()[1:]) + "\n"  # a scan code the keyboard never passes on
+    changed = os.path.join(scratch, "changed.rec")
+    pathlib.Path(changed).write_text("".join(lines))
+    english = run(binary, ["--verify", changed])
+    check(english.returncode == 1 and "tick 5: the recording has scan code 250" in english.stderr,
+          f"--verify of a changed recording: {english.returncode} {english.stderr}")
+    check('"problem": "the recording has scan code 250' in english.stdout, f"--verify wrote {english.stdout}")
+    for language in languages(source):
+        told = run(binary, ["--verify", changed], LANGUAGE=language)
+        check(told.stdout == english.stdout, f"--verify under LANGUAGE={language} wrote other lines: {told.stdout}")
+        check(told.returncode == 1 and "250" in told.stderr and "scan code" not in told.stderr,
+              f"--verify under LANGUAGE={language}: {told.returncode} {told.stderr}")
+
 
 def main():
     source, binary = sys.argv[1], os.path.abspath(sys.argv[2])
@@ -167,6 +187,7 @@ def main():
         check_help(source, binary)
         check_english_fallback(binary)
         check_same_game(source, binary, scratch)
+        check_verify(source, binary, scratch)
     except Failure as failure:
         print(f"FAIL: {failure}")
         return 1
