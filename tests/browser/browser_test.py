@@ -667,10 +667,11 @@ def phone_layout(browser):
         const box = (e) => { const r = e.getBoundingClientRect();
                              return [r.left, r.top, r.right, r.bottom].map(Math.round); };
         const html = document.documentElement;
-        const controls = [...document.querySelectorAll(arguments[0])]
-          .filter((e) => e.offsetParent !== null && getComputedStyle(e).visibility !== 'hidden')
-          .map((e) => [e.getAttribute('aria-label') || e.textContent.trim(), box(e)]);
-        return {view: [innerWidth, innerHeight], picture: box(document.getElementById('screen')), controls,
+        const shown = [...document.querySelectorAll(arguments[0])]
+          .filter((e) => e.offsetParent !== null && getComputedStyle(e).visibility !== 'hidden');
+        const controls = shown.map((e) => [e.getAttribute('aria-label') || e.textContent.trim(), box(e)]);
+        const hiddenShown = shown.filter((e) => e.hidden).map((e) => e.id);
+        return {view: [innerWidth, innerHeight], picture: box(document.getElementById('screen')), controls, hiddenShown,
                 scrolls: html.scrollHeight > innerHeight || html.scrollWidth > innerWidth};""", CONTROLS)
 
 
@@ -678,8 +679,8 @@ def every_phone(browser, headless):
     """On each phone, standing and lying, with the pad shown: the picture
     and every control whole on the screen, no control over the picture or
     another control, every control 44 CSS pixels or more each way, nothing
-    to scroll; and the picture keeps its size when "Copy link" and "Save
-    recording" come at game over."""
+    to scroll, no control the page hides shown; and the picture keeps its
+    size when "Copy link" and "Save recording" come at game over."""
     sizes = [size for w, h in PHONES for size in ((w, h), (h, w))]
     problems = []
     for width, height in sizes:
@@ -702,6 +703,8 @@ def every_phone(browser, headless):
             problems.append(f"{where}: the picture at {picture}")
         if layout["scrolls"]:
             problems.append(f"{where}: the page scrolls")
+        if layout["hiddenShown"]:
+            problems.append(f"{where}: hidden, yet shown: {layout['hiddenShown']}")
         for i, (name, b) in enumerate(layout["controls"]):
             if not inside(b):
                 problems.append(f"{where}: {name} at {b}, not whole on the screen")
