@@ -25,7 +25,7 @@ add_custom_command(
   COMMAND ${PO4A} --no-update --srcdir ${PROJECT_SOURCE_DIR} --destdir ${CMAKE_BINARY_DIR}
           ${PROJECT_SOURCE_DIR}/po/man/po4a.cfg
   ${gzip_pages}
-  DEPENDS ${PROJECT_SOURCE_DIR}/po/man/po4a.cfg ${PROJECT_SOURCE_DIR}/desktop/tumbrill.6 ${MAN_PO_FILES}
+  DEPENDS ${PROJECT_SOURCE_DIR}/po/man/po4a.cfg ${PROJECT_SOURCE_DIR}/po/man/no-hyphenation.add ${PROJECT_SOURCE_DIR}/desktop/tumbrill.6 ${MAN_PO_FILES}
   COMMENT "Translating the man page"
   VERBATIM)
 add_custom_target(man-pages ALL DEPENDS ${MAN_PAGES})
