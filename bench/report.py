@@ -157,6 +157,18 @@ def goal_rows(folder):
         rows.append([figure, f"{thousand_ms:.0f} ms", "< 1.2 x the build before", "", "no build before given "
                      "(TUMBRILL_BENCH_BEFORE)", how])
 
+    start_ms = median_of_rounds("headless-start")
+    figure = "start-up of a headless run whose script closes at once (whole process), median of 3 rounds of 30"
+    how = "process_probe run, a script of one line: at 0 close"
+    if os.path.exists(os.path.join(folder, "headless-start-before-1.txt")):
+        before_ms = median_of_rounds("headless-start-before")
+        times = start_ms / before_ms
+        add(figure, f"{start_ms:.1f} ms, the build before {before_ms:.1f} ms = {times:.2f} x",
+            "< 1.05 x the build before", times / 1.05, how)
+    else:
+        rows.append([figure, f"{start_ms:.1f} ms", "< 1.05 x the build before", "", "no build before given "
+                     "(TUMBRILL_BENCH_BEFORE)", how])
+
     rest = probe(folder, "window-title")["cpu_share"]
     add("CPU at rest: title screen in a window (Xvfb, 10 s)", f"{rest:.2%} of a core", "< 2%", rest / 0.02,
         "process_probe watch")

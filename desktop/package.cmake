@@ -81,11 +81,14 @@ file(WRITE ${DESKTOP_FILES}/copyright
      "${licence_text}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
 
-# Two packages: the game (component `game`), and the video module, which
-# alone needs FFmpeg's libraries, in tumbrill-video (component `video`).
+# Three packages: the game (component `game`), with the submitter's module
+# for --submit (small, so no package of its own: its network libraries are
+# loaded only by --submit, though the package depends on them); the video
+# module, which alone needs FFmpeg's libraries, in tumbrill-video (component
+# `video`); and the leaderboard's server (component `server`).
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME game)
 install(TARGETS tumbrill RUNTIME DESTINATION ${TUMBRILL_GAMES_DIR})
-install(TARGETS tumbrill-sdl LIBRARY DESTINATION ${TUMBRILL_MODULE_DIR})
+install(TARGETS tumbrill-sdl tumbrill-submit LIBRARY DESTINATION ${TUMBRILL_MODULE_DIR})
 install(TARGETS tumbrill-video LIBRARY DESTINATION ${TUMBRILL_MODULE_DIR} COMPONENT video)
 install(FILES ${DESKTOP_FILES}/copyright ${DESKTOP_FILES}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tumbrill-video COMPONENT video)
@@ -156,4 +159,4 @@ add_custom_target(deb
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Building the Debian package"
   VERBATIM)
-add_dependencies(deb tumbrill tumbrill-sdl tumbrill-video tumbrill-server icons translations man-pages)
+add_dependencies(deb tumbrill tumbrill-sdl tumbrill-submit tumbrill-video tumbrill-server icons translations man-pages)

@@ -44,12 +44,14 @@ set(MAY_INCLUDE_program  program host frontend engine display input data floor p
 set(MAY_INCLUDE_headless headless host platform files)
 set(MAY_INCLUDE_sdl      sdl modules host platform files)
 set(MAY_INCLUDE_video    video modules host platform files)
+set(MAY_INCLUDE_submit   submit modules host platform files)
 set(MAY_INCLUDE_web      web host platform files)
-# The module loader opens the window's and the video writer's modules by the
-# tables their headers name.
-set(MAY_INCLUDE_modules  modules sdl video host platform files)
+# The module loader opens the window's, the video writer's and the
+# submitter's modules by the tables their headers name.
+set(MAY_INCLUDE_modules  modules sdl video submit host platform files)
 # The command line chooses the back end.
-set(MAY_INCLUDE_cli      cli program frontend engine display input data floor host platform files headless sdl video)
+set(MAY_INCLUDE_cli      cli program frontend engine display input data floor host platform files headless sdl video
+                         submit)
 set(MAY_INCLUDE_main     cli)
 # The leaderboard's server judges recordings with the front end's verifier
 # and makes the command line's share links; no back end of the game.
@@ -65,8 +67,8 @@ set(SYSTEM_HEADER_SDL        sdl)
 set(SYSTEM_HEADER_emscripten web web_main)
 set(SYSTEM_HEADER_libav      video)
 set(SYSTEM_HEADER_libsw      video)
-# The command line's --submit is a client of the server's HTTP library.
-set(SYSTEM_HEADER_httplib    server cli)
+# The submitter's module is a client of the server's HTTP library.
+set(SYSTEM_HEADER_httplib    server submit)
 set(SYSTEM_HEADER_sqlite3    server)
 set(SYSTEM_HEADER_pqxx       server)
 

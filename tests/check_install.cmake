@@ -8,7 +8,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${pr
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-set(expected games/tumbrill ${MODULE_DIR}/tumbrill-sdl.so ${MODULE_DIR}/tumbrill-video.so
+set(expected games/tumbrill ${MODULE_DIR}/tumbrill-sdl.so ${MODULE_DIR}/tumbrill-video.so ${MODULE_DIR}/tumbrill-submit.so
     share/applications/${APP_ID}.desktop share/mime/packages/tumbrill-recording.xml
     share/man/man6/tumbrill.6.gz share/doc/tumbrill/examples/tumbrill.toml share/doc/tumbrill/copyright
     share/doc/tumbrill/changelog.gz share/metainfo/${APP_ID}.metainfo.xml)
@@ -32,6 +32,8 @@ foreach(line "Exec=tumbrill" "Icon=${APP_ID}" "Type=Application" "Comment[de]=" 
 endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/check_module_found.cmake)
 check_module_found("${prefix}/games/tumbrill" "the installed program")
+include(${CMAKE_CURRENT_LIST_DIR}/check_links.cmake)
+check_links("${prefix}/games/tumbrill" "${prefix}/${MODULE_DIR}/tumbrill-submit.so" "the installation")
 # The installed program finds its messages in share/locale.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LANG --unset=LC_ALL --unset=LC_MESSAGES LANGUAGE=de
                         "${prefix}/games/tumbrill" --help

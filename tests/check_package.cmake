@@ -3,8 +3,9 @@
 # checks them file by file: every file that must be in each, nothing else,
 # the binaries stripped, the dependencies taken from the shared libraries
 # (FFmpeg's only in tumbrill-video), no maintainer scripts, the packaged
-# program opening its window module, and --video telling which package to
-# install until tumbrill-video is unpacked beside it.
+# program opening its window module and needing none of the network's
+# libraries (the submitter's module does), and --video telling which package
+# to install until tumbrill-video is unpacked beside it.
 # Run as: cmake -DBUILD_DIR=... -P this. Exit 77 (skipped) without dpkg.
 cmake_minimum_required(VERSION 3.20)
 find_program(DPKG_DEB dpkg-deb)
@@ -75,6 +76,7 @@ endfunction()
 set(game_files
   usr/games/tumbrill
   usr/${MODULE_DIR}/tumbrill-sdl.so
+  usr/${MODULE_DIR}/tumbrill-submit.so
   usr/share/applications/${APP_ID}.desktop
   usr/share/doc/tumbrill/changelog.gz
   usr/share/doc/tumbrill/copyright
@@ -115,6 +117,8 @@ check_fields(${server} server_fields server_has server_lacks)
 include(${CMAKE_CURRENT_LIST_DIR}/check_module_found.cmake)
 set(program "${scratch}/game/usr/games/tumbrill")
 check_module_found("${program}" "the packaged program")
+include(${CMAKE_CURRENT_LIST_DIR}/check_links.cmake)
+check_links("${program}" "${scratch}/game/usr/${MODULE_DIR}/tumbrill-submit.so" "the package")
 
 # --video without tumbrill-video names the package, and writes nothing;
 # with it unpacked into the same root, the video is written.

@@ -2,11 +2,13 @@
 // The window back end is a module the program opens only for a window: a
 // copy of the program without the module beside it still does all its
 // headless work, and a window session without a module that opens tells
-// which file and why. The video writer is a module the same way.
+// which file and why. The video writer and the leaderboard's submitter are
+// modules the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,8 +103,18 @@ TEST(WindowModule, AWindowWithoutAModuleThatOpensTellsWhichFileAndWhy) {
     }
 }
 
-// The module beside the program under test, as bytes.
-std::string moduleBytes() { return test::readFile(fs::path(TUMBRILL_BINARY).parent_path() / "tumbrill-sdl.so"); }
+// A module beside the program under test, as bytes.
+std::string moduleBytes(const char* file = "tumbrill-sdl.so") {
+    return test::readFile(fs::path(TUMBRILL_BINARY).parent_path() / file);
+}
+
+// A copy of `module` whose build identity starts with `first` at `at`
+// (another build), or with the mark before it broken (no identity at all).
+std::string withIdentityChanged(const std::string& module, char first, size_t at) {
+    std::string other = module;
+    other[at] = first == other[at] ? 'f' : first;
+    return other;
+}
 
 // A module cut short (which the loader would map past its end) or from
 // another build is refused by name with status 1 before any of it runs.
@@ -111,11 +123,7 @@ TEST(WindowModule, AModuleCutShortOrOfAnotherBuildIsRefusedBeforeItRuns) {
     const std::string mark = "tumbrill-module-identity ";
     const size_t identity = module.find(mark) + mark.size();
     ASSERT_NE(module.find(mark), std::string::npos) << "the module carries its build's identity";
-    auto withIdentity = [&](char first, size_t at) {
-        std::string other = module;
-        other[at] = first == other[at] ? 'f' : first;
-        return other;
-    };
+    auto withIdentity = [&](char first, size_t at) { return withIdentityChanged(module, first, at); };
     struct Case {
         std::string bytes;
         std::string why;  // after the file's name
@@ -176,6 +184,77 @@ TEST(VideoModule, OpensWithEverySymbolBoundAndIsNamedWhenMissing) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(contains(r.err, "tumbrill-video.so cannot be opened: ")) << r.err;
     EXPECT_FALSE(contains(r.err, "package")) << r.err;
+}
+
+// The submitter's module: every symbol it takes from the program is there,
+// bound at once, so that a --submit run gets as far as the network.
+TEST(SubmitModule, OpensWithEverySymbolBound) {
+    ScratchFolder folder;
+    fs::copy_file(TUMBRILL_SOURCE_DIR "/tests/runs/game/games.rec", folder / "games.rec");
+    test::RunResult r = test::runProgram({"--submit", "games.rec", "--server", "http://127.0.0.1:1/", "--name", "ANNA"},
+                                         folder.path(), {{"LD_BIND_NOW", "1"}});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err,
+              "tumbrill: games.rec: the server at http://127.0.0.1:1/ could not be asked: cannot connect to it\n");
+}
+
+// A --submit run whose module is missing, damaged or of another build names
+// the file and why in one line with status 1, before anything is sent; only
+// a missing file says what to install. A damaged recording is told first,
+// as without the module.
+TEST(SubmitModule, AMissingDamagedOrOtherModuleIsNamedBeforeAnythingIsSent) {
+    const std::string module = moduleBytes("tumbrill-submit.so");
+    const std::string mark = "tumbrill-module-identity ";
+    ASSERT_NE(module.find(mark), std::string::npos) << "the module carries its build's identity";
+    const size_t identity = module.find(mark) + mark.size();
+    const std::string length = std::to_string(module.size());
+    const std::string install = "; --submit needs the tumbrill-submit module (apt-get install --reinstall tumbrill)";
+    struct Case {
+        const char* what;
+        std::optional<std::string> bytes;  // what lies beside the program, nothing when none
+        std::string why;                   // after the file's name
+        bool saysInstall;                  // the line ends in what to install
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, "cannot be opened: ", true},
+        {"not a library", "not a library", "cannot be opened: ", false},
+        {"cut short", module.substr(0, 1000), "is cut short: it has 1000 bytes, its headers name " + length, false},
+        {"cut by one", module.substr(0, module.size() - 1),
+         "is cut short: it has " + std::to_string(module.size() - 1) + " bytes, its headers name " + length, false},
+        {"another build", withIdentityChanged(module, '0', identity), "is from another build of the game (build ",
+         false},
+        {"no identity", withIdentityChanged(module, 'x', identity - 2),
+         "is not one of this game's: it carries no build identity", false},
+        {"another module", moduleBytes("tumbrill-sdl.so"), "is not one: ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        fs::path binary = lonelyCopy(folder);
+        fs::copy_file(TUMBRILL_SOURCE_DIR "/tests/runs/game/games.rec", folder / "games.rec");
+        fs::path file = c.bytes ? binary.parent_path() / "tumbrill-submit.so"
+                                : folder / "lib" / "games" / "tumbrill" / "tumbrill-submit.so";
+        if (c.bytes) writeFile(file, *c.bytes);
+        test::RunResult r = test::runBinary(
+            binary.string(), {"--submit", "games.rec", "--server", "http://127.0.0.1:1/", "--name", "ANNA"},
+            folder.path(), NO_DISPLAY);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(r.err.starts_with("tumbrill: the submitter's module " + file.string() + " " + c.why)) << r.err;
+        EXPECT_EQ(r.err.ends_with(install + "\n"), c.saysInstall) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(contains(r.err, "server")) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+
+    ScratchFolder folder;
+    fs::path binary = lonelyCopy(folder);
+    writeFile(folder / "damaged.rec", "tumbrill-recording 1\nnot a game\n");
+    test::RunResult r = test::runBinary(
+        binary.string(), {"--submit", "damaged.rec", "--server", "http://127.0.0.1:1/", "--name", "ANNA"},
+        folder.path(), NO_DISPLAY);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(contains(r.err, "damaged.rec")) << r.err;
+    EXPECT_FALSE(contains(r.err, "module")) << r.err;
 }
 
 }  // namespace

@@ -19,9 +19,10 @@ constexpr int SUBMIT_ANSWER_SECONDS = 20;
 std::string badServerAddress(const std::string& url);
 
 // Sends the recording's `text` (read from `path`) as player `name` to the
-// server at `url`; prints one line per game kept. Returns 0 when the server
-// kept the games, 1 when it refused them or could not be asked (said on
-// stderr with the server's reason).
+// server at `url` through the submitter's module; prints one line per game
+// kept. Returns 0 when the server kept the games, 1 when it refused them or
+// could not be asked (said on stderr with the server's reason), or when the
+// module is missing (said with its file and why).
 int submitRecording(const std::string& url, const std::string& name, const std::string& path, const std::string& text);
 
 }  // namespace tumbrill
