@@ -141,33 +141,29 @@ def goal_rows(folder):
     add(f"peak memory: --demo of a {recording_mib:.0f} MiB recording", f"{kib / MIB:.0f} MiB = {times:.1f} x the file",
         "< 4 x the file", times / 4, "process_probe run, large_inputs.py")
 
-    # Interleaved rounds of 10 runs each; the median round of each build.
+    # Interleaved rounds of runs; the median round of each build, beside the
+    # build before where ./benchmark was given one.
     def median_of_rounds(name):
         rounds = sorted(probe(folder, f"{name}-{r}")["wall_s"] for r in (1, 2, 3))
         return rounds[1] * 1e3
-    thousand_ms = median_of_rounds("thousand")
-    figure = "start-up with a recording of 1,000 games, each judged first (the built-in game 1,000 times)"
-    how = "process_probe run, write_demo_recording FILE 1000"
-    if os.path.exists(os.path.join(folder, "thousand-before-1.txt")):
-        before_ms = median_of_rounds("thousand-before")
-        times = thousand_ms / before_ms
-        add(figure, f"{thousand_ms:.0f} ms, the build before {before_ms:.0f} ms = {times:.2f} x",
-            "< 1.2 x the build before", times / 1.2, how)
-    else:
-        rows.append([figure, f"{thousand_ms:.0f} ms", "< 1.2 x the build before", "", "no build before given "
-                     "(TUMBRILL_BENCH_BEFORE)", how])
 
-    start_ms = median_of_rounds("headless-start")
-    figure = "start-up of a headless run whose script closes at once (whole process), median of 3 rounds of 30"
-    how = "process_probe run, a script of one line: at 0 close"
-    if os.path.exists(os.path.join(folder, "headless-start-before-1.txt")):
-        before_ms = median_of_rounds("headless-start-before")
-        times = start_ms / before_ms
-        add(figure, f"{start_ms:.1f} ms, the build before {before_ms:.1f} ms = {times:.2f} x",
-            "< 1.05 x the build before", times / 1.05, how)
-    else:
-        rows.append([figure, f"{start_ms:.1f} ms", "< 1.05 x the build before", "", "no build before given "
-                     "(TUMBRILL_BENCH_BEFORE)", how])
+    def beside_the_build_before(name, figure, most, digits, how):
+        ms = median_of_rounds(name)
+        goal = f"< {most} x the build before"
+        if not os.path.exists(os.path.join(folder, f"{name}-before-1.txt")):
+            rows.append([figure, f"{ms:.{digits}f} ms", goal, "", "no build before given (TUMBRILL_BENCH_BEFORE)", how])
+            return
+        before_ms = median_of_rounds(f"{name}-before")
+        times = ms / before_ms
+        add(figure, f"{ms:.{digits}f} ms, the build before {before_ms:.{digits}f} ms = {times:.2f} x", goal,
+            times / most, how)
+
+    beside_the_build_before("thousand",
+                            "start-up with a recording of 1,000 games, each judged first (the built-in game 1,000 "
+                            "times)", 1.2, 0, "process_probe run, write_demo_recording FILE 1000")
+    beside_the_build_before("headless-start",
+                            "start-up of a headless run whose script closes at once (whole process), median of 3 "
+                            "rounds of 30", 1.05, 1, "process_probe run, a script of one line: at 0 close")
 
     rest = probe(folder, "window-title")["cpu_share"]
     add("CPU at rest: title screen in a window (Xvfb, 10 s)", f"{rest:.2%} of a core", "< 2%", rest / 0.02,
