@@ -5,7 +5,8 @@
 The catalogues: the messages are extracted from the sources afresh, so a
 message marked in the code and in no catalogue is named too; each language
 has every message translated and none fuzzy (named when not), msgfmt --check
-passes, and each translation keeps the parts ({1}, {2}, ...) of its message.
+passes, each translation keeps the parts ({1}, {2}, ...) of its message, and
+none leaves --help's FILE in English where the language has its own word.
 The program: --help in each language, chosen by LANGUAGE alone, by LANG
 without the locale installed, fits 80 columns and lists the same options
 as the English; a bad option is told in the language; a scripted game under
@@ -86,7 +87,11 @@ def check_catalogues(source, scratch):
         print(f"{language}: {checked.stderr.strip()}")
         if checked.returncode != 0:
             problems.append(f"{language}: msgfmt --check: {checked.stderr.strip()}")
-        for msgid, msgstr, fuzzy in read_po(merged):
+        entries = read_po(merged)
+        # --help's FILE in this language (DATEI, FICHIER): the messages that
+        # name the option's FILE say it so too.
+        file_word = dict((msgid, msgstr) for msgid, msgstr, _ in entries).get("FILE") or "FILE"
+        for msgid, msgstr, fuzzy in entries:
             if not msgstr:
                 problems.append(f"{language}: not translated: {msgid!r}")
             elif fuzzy:
@@ -95,6 +100,8 @@ def check_catalogues(source, scratch):
                 problems.append(f"{language}: the parts {PART.findall(msgid)} differ in {msgstr!r}")
             elif msgid.count("\n") and msgid.endswith("\n") != msgstr.endswith("\n"):
                 problems.append(f"{language}: the line end differs in {msgstr!r}")
+            elif file_word != "FILE" and re.search(r"\bFILE\b", msgstr):
+                problems.append(f"{language}: FILE, which --help calls {file_word}, in {msgstr!r}")
     check(not problems, "the catalogues are not complete:\n  " + "\n  ".join(problems))
 
 
