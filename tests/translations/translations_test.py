@@ -6,7 +6,8 @@ The catalogues: the messages are extracted from the sources afresh, so a
 message marked in the code and in no catalogue is named too; each language
 has every message translated and none fuzzy (named when not), msgfmt --check
 passes, each translation keeps the parts ({1}, {2}, ...) of its message, and
-none leaves --help's FILE in English where the language has its own word.
+none leaves --help's FILE in English where the language has its own word,
+and none speaks to the player as du or tu.
 The program: --help in each language, chosen by LANGUAGE alone, by LANG
 without the locale installed, fits 80 columns and lists the same options
 as the English; a bad option is told in the language; a scripted game under
@@ -31,6 +32,11 @@ from script_checks import Failure, check  # noqa: E402
 RUN_SECONDS = 5 * float(os.environ.get("TUMBRILL_TIMEOUT_SCALE", "1"))
 PART = re.compile(r"\{[0-9]+\}")
 OPTION = re.compile(r"^ {6}(--[a-z][a-z0-9-]*)(?= |$)", re.M)
+# The program speaks to the player as Sie and vous, never as du or tu.
+FAMILIAR = {
+    "de": re.compile(r"\b(du|dich|dir|dein\w*)\b", re.I),
+    "fr": re.compile(r"\b(tu|toi|ton|ta|tes)\b", re.I),
+}
 
 
 def read_po(path):
@@ -100,6 +106,8 @@ def check_catalogues(source, scratch):
                 problems.append(f"{language}: the parts {PART.findall(msgid)} differ in {msgstr!r}")
             elif msgid.count("\n") and msgid.endswith("\n") != msgstr.endswith("\n"):
                 problems.append(f"{language}: the line end differs in {msgstr!r}")
+            elif language in FAMILIAR and FAMILIAR[language].search(msgstr):
+                problems.append(f"{language}: the player is not spoken to as Sie or vous in {msgstr!r}")
             elif file_word != "FILE" and re.search(r"\bFILE\b", msgstr):
                 problems.append(f"{language}: FILE, which --help calls {file_word}, in {msgstr!r}")
     check(not problems, "the catalogues are not complete:\n  " + "\n  ".join(problems))
