@@ -115,7 +115,7 @@ const std::vector<OptionSpec>& optionTable() {
         {"--responsive", nullptr,
          N_("a short tap still counts, and a move shows at once;\nthe ticks and the rules stay the game's own"),
          Scope::Either, [](Options& o, const std::string&, const std::string&) { o.window.responsive = true; }},
-        {"--look", "WORD",
+        {"--look", N_("WORD"),
          N_("sharp (the default), or crt: the picture as a\nmonitor of the day showed it, scanlines between\nthe "
             "game's rows and a soft glow (the window, its\n4:3 screenshots, --video but a GIF)"),
          Scope::Either,
@@ -123,7 +123,7 @@ const std::vector<OptionSpec>& optionTable() {
              if (value != "sharp" && value != "crt") refuse(option, "sharp or crt", value);
              o.crtLook = value == "crt";
          }},
-        {"--pieces", "WORD",
+        {"--pieces", N_("WORD"),
          N_("colour (the default), or marked: each piece's\nblocks carry a mark of its own, for a player who\ncannot "
             "tell the colours apart"),
          Scope::Either,
@@ -188,7 +188,8 @@ const std::vector<OptionSpec>& optionTable() {
              if (std::string wanted = badServerAddress(value); !wanted.empty()) refuse(option, wanted, value);
              o.server = value;
          }},
-        {"--name", "NAME", N_("the player's name for --submit, as in the table\nof the ten best scores"), Scope::Alone,
+        {"--name", N_("NAME"), N_("the player's name for --submit, as in the table\nof the ten best scores"),
+         Scope::Alone,
          [](Options& o, const std::string& option, const std::string& value) {
              if (value.empty()) refuse(option, _("a player's name"), value);
              o.playerName = value;

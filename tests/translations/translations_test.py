@@ -5,9 +5,9 @@
 The catalogues: the messages are extracted from the sources afresh, so a
 message marked in the code and in no catalogue is named too; each language
 has every message translated and none fuzzy (named when not), msgfmt --check
-passes, each translation keeps the parts ({1}, {2}, ...) of its message, and
-none leaves --help's FILE in English where the language has its own word,
-and none speaks to the player as du or tu.
+passes, each translation keeps the parts ({1}, {2}, ...) of its message,
+none leaves --help's FILE, WORD or NAME in English where the language has
+its own word, and none speaks to the player as du or tu.
 The program: --help in each language, chosen by LANGUAGE alone, by LANG
 without the locale installed, fits 80 columns and lists the same options
 as the English; a bad option is told in the language; a scripted game under
@@ -32,6 +32,8 @@ from script_checks import Failure, check  # noqa: E402
 RUN_SECONDS = 5 * float(os.environ.get("TUMBRILL_TIMEOUT_SCALE", "1"))
 PART = re.compile(r"\{[0-9]+\}")
 OPTION = re.compile(r"^ {6}(--[a-z][a-z0-9-]*)(?= |$)", re.M)
+# The words --help puts after an option for what the user types there.
+VALUE_WORDS = ("FILE", "WORD", "NAME")
 # The program speaks to the player as Sie and vous, never as du or tu.
 FAMILIAR = {
     "de": re.compile(r"\b(du|dich|dir|dein\w*)\b", re.I),
@@ -94,9 +96,10 @@ def check_catalogues(source, scratch):
         if checked.returncode != 0:
             problems.append(f"{language}: msgfmt --check: {checked.stderr.strip()}")
         entries = read_po(merged)
-        # --help's FILE in this language (DATEI, FICHIER): the messages that
-        # name the option's FILE say it so too.
-        file_word = dict((msgid, msgstr) for msgid, msgstr, _ in entries).get("FILE") or "FILE"
+        # The words --help puts after an option in this language (DATEI,
+        # FICHIER for FILE): the messages that name them say them so too.
+        translated = dict((msgid, msgstr) for msgid, msgstr, _ in entries)
+        own_words = {word: translated[word] for word in VALUE_WORDS if translated.get(word, word) != word}
         for msgid, msgstr, fuzzy in entries:
             if not msgstr:
                 problems.append(f"{language}: not translated: {msgid!r}")
@@ -108,8 +111,9 @@ def check_catalogues(source, scratch):
                 problems.append(f"{language}: the line end differs in {msgstr!r}")
             elif language in FAMILIAR and FAMILIAR[language].search(msgstr):
                 problems.append(f"{language}: the player is not spoken to as Sie or vous in {msgstr!r}")
-            elif file_word != "FILE" and re.search(r"\bFILE\b", msgstr):
-                problems.append(f"{language}: FILE, which --help calls {file_word}, in {msgstr!r}")
+            elif english := [word for word in own_words if re.search(rf"\b{word}\b", msgstr)]:
+                problems.append(f"{language}: {english[0]}, which --help calls {own_words[english[0]]}, "
+                                f"in English in {msgstr!r}")
     check(not problems, "the catalogues are not complete:\n  " + "\n  ".join(problems))
 
 
