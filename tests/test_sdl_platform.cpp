@@ -358,12 +358,14 @@ TEST_F(SdlPlatformTest, ClosingTheWindowLeavesThroughCloseRequested) {
 }
 
 // The time is read at the latest poll and shown in steps of the clock, so it
-// may lie up to a step before the moment it is asked for.
+// may lie up to a step before the moment it is asked for. time() reads the
+// kernel's coarse clock, which may still show the second before the one the
+// game's finer reading has reached: the bounds allow a second each way.
 TEST_F(SdlPlatformTest, TheClockIsTheLocalTimeOfDay) {
     std::time_t before = std::time(nullptr) - 1;
     auto platform = open();
     TimeOfDay t = platform->timeOfDay();
-    std::time_t after = std::time(nullptr);
+    std::time_t after = std::time(nullptr) + 1;
     std::tm a{}, b{};
     localtime_r(&before, &a);
     localtime_r(&after, &b);
