@@ -79,24 +79,29 @@ std::string takePlayedGame() {
     return header == std::string::npos ? text : text.substr(header + 1);
 }
 
-// --verify on the recording to watch: "consistent" or "inconsistent", or
-// "unreadable"; on the next line the first inconsistency, or why it cannot
-// be read. Only the first inconsistency is kept: a recording of a million
-// games holds far more verdicts than the page's memory.
+// --verify on the recording to watch, a line each: "consistent"; or
+// "inconsistent", the game's number, the tick (0 for its header), the
+// reason's message as marked for the catalogues and its parts, for the
+// page to put in its language; or "unreadable" and why it cannot be read.
+// Only the first inconsistency is kept: a recording of a million games
+// holds far more verdicts than the page's memory.
 std::string verifyWatched() {
     std::vector<RecordedGame> games;
     try {
         games = loadRecording(WATCHED);
     } catch (const RecordingError& error) {
-        return std::string("unreadable\n") + error.what() + "\n";
+        return std::string("unreadable\n") + error.what();
     } catch (const std::bad_alloc&) {
-        return std::string("unreadable\n") + WATCHED + TOO_LARGE_FOR_MEMORY + "\n";
+        return std::string("unreadable\n") + WATCHED + TOO_LARGE_FOR_MEMORY;
     }
     std::string problem;
     judgeGames(games, [&](const Game&, const GameVerdict& verdict) {
-        if (!verdict.consistent && problem.empty()) problem = inconsistency(WATCHED, verdict);
+        if (verdict.consistent || !problem.empty()) return;
+        problem = "inconsistent\n" + std::to_string(verdict.number) + "\n" + std::to_string(verdict.badTick) + "\n" +
+                  verdict.problemPattern;
+        for (const std::string& part : verdict.problemParts) problem += "\n" + part;
     });
-    return problem.empty() ? "consistent\n\n" : "inconsistent\n" + problem + "\n";
+    return problem.empty() ? "consistent" : problem;
 }
 
 // Reads a score file as the game does at start-up; the message of what is

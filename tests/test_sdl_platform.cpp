@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +21,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "backends/sdl/sdl_platform.h"
 #include "backends/sdl/sdl_sound.h"
 #include "backends/sdl/status_line.h"
+#include "cli/language.h"
 #include "engine/game.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
@@ -228,6 +231,69 @@ TEST_F(SdlPlatformTest, TheReplaysLineIsUnderThePictureNeverInIt) {
         platform.reset();
     }
     unsetenv("SDL_RENDER_DRIVER");
+}
+
+// Under LANGUAGE=de the replay's status is German in the window's title and
+// in the line under the picture, playing and paused (Space): the strip
+// holds the German line's letters and nothing else.
+TEST_F(SdlPlatformTest, TheReplaysStatusIsInThePlayersLanguage) {
+    setenv("LANGUAGE", "de", 1);
+    chooseLanguage(localeFolderOf(TUMBRILL_BINARY, "."));
+    SdlOptions options;
+    options.width = 640;
+    options.height = 480;
+    auto platform = open(options);
+    platform->replayStarts(1, 2);
+    auto settle = [&] {
+        auto until = Clock::now() + std::chrono::milliseconds(300);
+        while (Clock::now() < until) platform->readPort();
+    };
+    settle();
+    SDL_Window* window = theWindow();
+    ASSERT_NE(window, nullptr);
+    const std::string before = "Tumbrill - ";
+    struct Case {
+        const char* what;
+        const char* start;
+        const char* end;
+    };
+    for (const Case& c :
+         {Case{"playing", "Spiel 1 von 2, 0:0", ", 1x"}, Case{"paused", "Spiel 1 von 2, 0:0", ", 1x, angehalten"}}) {
+        SCOPED_TRACE(c.what);
+        if (std::string_view(c.what) == "paused") {
+            pushKey(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+            pushKey(SDL_KEYUP, SDL_SCANCODE_SPACE);
+            settle();
+        }
+        const std::string title = SDL_GetWindowTitle(window);
+        ASSERT_EQ(title.rfind(before + c.start, 0), 0u) << title;
+        ASSERT_TRUE(title.ends_with(c.end)) << title;
+        const std::string status = title.substr(before.size());
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->format->BytesPerPixel, 4);
+        WindowLayout layout = layOutWindow(surface->w, surface->h, 240, false, true);
+        ASSERT_GT(layout.strip.height, 0);
+        const int pitch = layout.strip.width * 4;
+        std::vector<uint8_t> line(static_cast<size_t>(pitch * layout.strip.height));
+        paintStatusLine(status, layout, 1, 0, line, pitch);
+        int differ = 0, ink = 0;
+        for (int y = 0; y < layout.strip.height; ++y)
+            for (int x = 0; x < layout.strip.width; ++x) {
+                uint32_t pixel = static_cast<const uint32_t*>(
+                    surface->pixels)[(layout.strip.y + y) * surface->pitch / 4 + layout.strip.x + x];
+                uint8_t r, g, b;
+                SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+                const bool inked = line[static_cast<size_t>(y * pitch + x * 4)] == 1;
+                ink += inked;
+                differ += (r == LINE_INK) != inked;
+            }
+        EXPECT_GT(ink, 100) << "no letters in the line of " << status;
+        EXPECT_EQ(differ, 0) << "pixels of the strip are not the line of " << status;
+    }
+    platform.reset();
+    unsetenv("LANGUAGE");
+    std::setlocale(LC_MESSAGES, "C");
 }
 
 // A warning shows in the title; a screenshot that cannot be written is one.

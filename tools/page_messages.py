@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Writes messages.js for the web page: the page's words (the texts marked
-N_('...') in page_words.js) in each language of po/LINGUAS, from the
-catalogues compiled by msgfmt, as
+N_('...') in page_words.js) and the verifier's reasons (those marked
+N_("...") in verify.cpp, which the page shows behind "Why?") in each
+language of po/LINGUAS, from the catalogues compiled by msgfmt, as
 
     window.tumbrillMessages = {"de": {"Fullscreen": "Vollbild", ...}, ...};
 
-A word a catalogue lacks is left out, and the page shows it in English.
+A text a catalogue lacks is left out, and the page shows it in English.
 
 Usage: page_messages.py SOURCE_DIR OUTPUT
 """
@@ -20,21 +21,25 @@ import subprocess
 import sys
 import tempfile
 
-# A JavaScript string in single quotes, or several joined by +.
-MARKED = re.compile(r"N_\(((?:\s*'(?:[^'\\]|\\.)*'\s*\+?)+)\)")
-PIECE = re.compile(r"'((?:[^'\\]|\\.)*)'")
+# A JavaScript string in single quotes, or several joined by +; a C++
+# string in double quotes, or several side by side.
+MARKED = {"'": re.compile(r"N_\(((?:\s*'(?:[^'\\]|\\.)*'\s*\+?)+)\)"),
+          '"': re.compile(r'N_\(((?:\s*"(?:[^"\\]|\\.)*"\s*)+)\)')}
+PIECE = {"'": re.compile(r"'((?:[^'\\]|\\.)*)'"), '"': re.compile(r'"((?:[^"\\]|\\.)*)"')}
 
 
-def page_words(path):
+def marked_texts(path, quote):
+    """The texts marked N_(...) in a source, in strings of that quote."""
     with open(path, encoding="utf-8") as script:
         source = script.read()
-    return ["".join(ast.literal_eval("'" + piece + "'") for piece in PIECE.findall(marked.group(1)))
-            for marked in MARKED.finditer(source)]
+    return ["".join(ast.literal_eval(quote + piece + quote) for piece in PIECE[quote].findall(marked.group(1)))
+            for marked in MARKED[quote].finditer(source)]
 
 
 def main():
     source, output = sys.argv[1], sys.argv[2]
-    words = page_words(os.path.join(source, "src", "backends", "web", "page_words.js"))
+    words = (marked_texts(os.path.join(source, "src", "backends", "web", "page_words.js"), "'")
+             + marked_texts(os.path.join(source, "src", "frontend", "verify.cpp"), '"'))
     with open(os.path.join(source, "po", "LINGUAS")) as linguas:
         languages = [line.strip() for line in linguas if line.strip() and not line.startswith("#")]
     messages = {}

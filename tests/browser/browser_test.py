@@ -31,6 +31,7 @@ import base64
 import json
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -416,7 +417,10 @@ def page_languages(browser, headless):
     """The page speaks the first of the browser's languages it has the words
     of (Chromium's --lang and its accepted languages), else English; the
     game's own picture is the same in every language, and no button's words
-    overflow it."""
+    overflow it. In each language the page also says in it what it puts
+    together as it goes: the settings' messages with the command and its
+    key, the live region's news of a game, the game's reason behind "Why?"
+    for a changed recording, and the replay's bar."""
     browser.load()
     expected = headless.picture([], 1.0)
     browser.wait_for_picture(expected, "the title screen in English")
@@ -428,6 +432,7 @@ def page_languages(browser, headless):
              ("xx-YY,de", "de", "Vollbild", "Bestenliste sichern", "Einstellungen"),
              ("en-GB,de", "en", "Fullscreen", "Download scores", "Settings"),
              ("xx-YY", "en", "Fullscreen", "Download scores", "Settings")]
+    told = set()
     for languages, lang, fullscreen, download, settings in cases:
         other = Browser(browser.url, os.path.dirname(browser.profile), languages)
         try:
@@ -440,8 +445,90 @@ def page_languages(browser, headless):
             note = other.js("return tumbrillText('No score file is stored yet.')")
             check(lang != "de" or note == "Es ist noch keine Bestenliste gespeichert.",
                   f"a message the page writes later, under {languages}: {note}")
+            if lang not in told:
+                told.add(lang)
+                page_says(other, headless, lang)
+        except Failure as failure:
+            raise Failure(f"under {languages}: {failure}")
         finally:
             other.quit()
+
+
+# What the page puts together in each language: the settings' message while
+# Left waits for its key and once A is bound to it, the live region as a game
+# at level 0 starts, the reason behind "Why?" for a recording whose fifth
+# tick has a scan code the keyboard never passes, and the replay bar's
+# status (game, time, speed), playing and paused.
+SAID = {
+    "en": ("Press the key for Left (Escape: keep Left).", "Left is now A.", "Game. Level 0. Lines 0. Score 0.",
+           "Why?", "game 1, tick 5: the recording has scan code 250, which the keyboard port never passes to the "
+           "game (216 to 255).", "game {1} of {2}, {3}, {4}", "game {1} of {2}, {3}, {4}, paused"),
+    "de": ("Die Taste für Links drücken (Esc: Left behalten).", "Links liegt jetzt auf A.",
+           "Spiel. Stufe 0. Reihen 0. Punkte 0.", "Warum?",
+           "Spiel 1, Takt 5: die Aufnahme hat den Scancode 250, den der Tastaturanschluss nie an das Spiel "
+           "weitergibt (216 bis 255).", "Spiel {1} von {2}, {3}, {4}", "Spiel {1} von {2}, {3}, {4}, angehalten"),
+    "fr": ("Appuyez sur la touche pour Gauche (Échap : garder Left).", "La touche de Gauche est maintenant A.",
+           "Partie. Niveau 0. Lignes 0. Score 0.", "Pourquoi ?",
+           "partie 1, tic 5 : l'enregistrement a le code de touche 250, que le port du clavier ne transmet jamais "
+           "au jeu (216 à 255).", "partie {1} sur {2}, {3}, {4}", "partie {1} sur {2}, {3}, {4}, en pause"),
+    "es": ("Pulse la tecla para Izquierda (Esc: conservar Left).", "La tecla de Izquierda ahora es A.",
+           "Partida. Nivel 0. Líneas 0. Puntos 0.", "¿Por qué?",
+           "partida 1, tic 5: la grabación tiene el código de tecla 250, que el puerto del teclado nunca pasa al "
+           "juego (216 a 255).", "partida {1} de {2}, {3}, {4}", "partida {1} de {2}, {3}, {4}, en pausa"),
+}
+STATUS = re.compile(r"^game (\d+) of (\d+), ([^,]+), ([^,]+)(, paused)?$")
+
+
+def page_says(browser, headless, lang):
+    """The page's sentences with their parts put in, in `lang` (SAID)."""
+    waiting, bound, news, why, reason, playing, paused = SAID[lang]
+    message = lambda: browser.js("return document.getElementById('settings-message').textContent")
+    tap_key(browser, "F1")
+    browser.wait_for(lambda: browser.js("return !document.getElementById('settings').hidden && "
+                                        "document.activeElement.dataset.command === 'left'"), "the panel, at Left")
+    tap_key(browser, "Enter")
+    browser.wait_for(lambda: message() == waiting, f"the panel to wait for Left's key: {message()!r}")
+    tap_key(browser, "A")
+    browser.wait_for(lambda: message() == bound, f"Left bound to A: {message()!r}")
+    overflowing = page_words(browser)["overflowing"]
+    check(not overflowing, f"with the settings open, words overflow {overflowing}")
+    tap_key(browser, "Escape")
+    browser.wait_for(lambda: browser.js("return document.getElementById('settings').hidden"), "Escape to close")
+    announced = lambda: browser.js("return document.getElementById('announcer').textContent")
+    choose_start_level(browser, headless, 0)
+    browser.wait_for(lambda: announced() == news, f"the live region at the game's start: {announced()!r}")
+
+    browser.driver.get("about:blank")
+    browser.driver.get(link_of_recording(browser.url, recording_with_code_250()))
+    said = verdict(browser, "inconsistent")
+    summary = browser.js("return document.querySelector('#watch-verdict summary').textContent")
+    check(summary == why and said.endswith(why + " " + reason), f"the verdict says {said!r}, not {why} {reason}")
+
+    made = subprocess.run([headless.binary, "--share-link", GAMES, "--site", browser.url], capture_output=True,
+                          text=True, timeout=30)
+    check(made.returncode == 0, f"--share-link: {made.stderr}")
+    browser.driver.get("about:blank")
+    browser.driver.get(made.stdout.strip())
+    verdict(browser, "consistent")
+
+    def bar():
+        got = browser.js("const r = window.tumbrill.replay(); return r && r.ticks >= 5 && "
+                         "[r.status, document.getElementById('replay-status').textContent]")
+        if not got:
+            return None
+        parts = STATUS.match(got[0])
+        check(parts, f"the replay's status {got[0]!r}")
+        pattern = paused if parts.group(5) else playing
+        shown = re.sub(r"\{([1-4])\}", lambda n: parts.group(int(n.group(1))), pattern)
+        return got if got[1] == shown else None
+    standing, line = browser.wait_for(bar, "the replay's bar in the page's language", timeout=60)
+    check(line.startswith(playing.split("{1}")[0] + "1") and not standing.endswith(", paused"),
+          f"the bar while the first game plays: {line!r}")
+    browser.key("Space", "keyDown")
+    browser.key("Space", "keyUp")
+    standing, line = browser.wait_for(lambda: (got := bar()) and got[0].endswith(", paused") and got,
+                                      "the replay's bar once paused", timeout=10)
+    check(line.endswith(paused.split("{4}")[1]) and "1x" in line, f"the bar of the paused replay: {line!r}")
 
 
 def choose_start_level(browser, headless, level, keys=None):
@@ -662,25 +749,43 @@ CONTROLS = ".pad button, #bar button, #bar label.file"
 
 
 def phone_layout(browser):
-    """Where the picture and each control shown lie, in CSS pixels."""
+    """Where the picture and each control shown lie, in CSS pixels, and the
+    controls whose words overflow them."""
     return browser.js("""
         const box = (e) => { const r = e.getBoundingClientRect();
                              return [r.left, r.top, r.right, r.bottom].map(Math.round); };
         const html = document.documentElement;
         const shown = [...document.querySelectorAll(arguments[0])]
           .filter((e) => e.offsetParent !== null && getComputedStyle(e).visibility !== 'hidden');
-        const controls = shown.map((e) => [e.getAttribute('aria-label') || e.textContent.trim(), box(e)]);
+        const name = (e) => e.getAttribute('aria-label') || e.textContent.trim();
+        const controls = shown.map((e) => [name(e), box(e), e.id]);
         const hiddenShown = shown.filter((e) => e.hidden).map((e) => e.id);
+        const overflowing = shown.filter((e) => e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1)
+          .map(name);
         return {view: [innerWidth, innerHeight], picture: box(document.getElementById('screen')), controls, hiddenShown,
-                scrolls: html.scrollHeight > innerHeight || html.scrollWidth > innerWidth};""", CONTROLS)
+                overflowing, scrolls: html.scrollHeight > innerHeight || html.scrollWidth > innerWidth};""", CONTROLS)
 
 
 def every_phone(browser, headless):
-    """On each phone, standing and lying, with the pad shown: the picture
-    and every control whole on the screen, no control over the picture or
-    another control, every control 44 CSS pixels or more each way, nothing
-    to scroll, no control the page hides shown; and the picture keeps its
-    size when "Copy link" and "Save recording" come at game over."""
+    """On each phone, standing and lying, with the pad shown, in English and
+    in the languages of the longest words (German, French): the picture and
+    every control whole on the screen, no control over the picture or
+    another control, no control's words overflowing it, every control 44
+    CSS pixels or more each way, nothing to scroll, no control the page
+    hides shown; and the picture keeps its size when "Copy link" and "Save
+    recording" come at game over."""
+    problems = phone_problems(browser, "en")
+    for languages in ("de-DE,de", "fr-FR,fr"):
+        other = Browser(browser.url, os.path.dirname(browser.profile), languages)
+        try:
+            problems += phone_problems(other, languages.split("-")[0])
+        finally:
+            other.quit()
+    check(not problems, "on phones:\n    " + "\n    ".join(problems))
+
+
+def phone_problems(browser, lang):
+    """What goes wrong on the phones (see every_phone), with the browser in `lang`."""
     sizes = [size for w, h in PHONES for size in ((w, h), (h, w))]
     problems = []
     for width, height in sizes:
@@ -690,7 +795,8 @@ def every_phone(browser, headless):
                          phone.tap_at(width / 2, 5), "the pad to appear")
         time.sleep(0.3)
         layout = phone_layout(browser)
-        where = f"{width} x {height}"
+        check(browser.js("return document.documentElement.lang") == lang, f"the page is not in {lang}")
+        where = f"{width} x {height} in {lang}"
         picture = layout["picture"]
 
         def inside(b):
@@ -705,14 +811,16 @@ def every_phone(browser, headless):
             problems.append(f"{where}: the page scrolls")
         if layout["hiddenShown"]:
             problems.append(f"{where}: hidden, yet shown: {layout['hiddenShown']}")
-        for i, (name, b) in enumerate(layout["controls"]):
+        if layout["overflowing"]:
+            problems.append(f"{where}: words overflow {layout['overflowing']}")
+        for i, (name, b, _) in enumerate(layout["controls"]):
             if not inside(b):
                 problems.append(f"{where}: {name} at {b}, not whole on the screen")
             if b[2] - b[0] < 44 or b[3] - b[1] < 44:
                 problems.append(f"{where}: {name} is {b[2] - b[0]} x {b[3] - b[1]}")
             if meet(b, picture):
                 problems.append(f"{where}: {name} at {b} covers the picture at {picture}")
-            for other, c in layout["controls"][i + 1:]:
+            for other, c, _ in layout["controls"][i + 1:]:
                 if meet(b, c):
                     problems.append(f"{where}: {name} at {b} and {other} at {c} overlap")
         # Game over's buttons come: nothing moves.
@@ -722,11 +830,13 @@ def every_phone(browser, headless):
         if after["picture"] != picture:
             problems.append(f"{where}: with Copy link and Save recording the picture moves from {picture} "
                             f"to {after['picture']}")
-        for name, b in after["controls"]:
-            if name in ("Copy link", "Save recording") and not inside(b):
+        if after["overflowing"]:
+            problems.append(f"{where}: with Copy link and Save recording, words overflow {after['overflowing']}")
+        for name, b, control in after["controls"]:
+            if control in ("copy-link", "save-recording") and not inside(b):
                 problems.append(f"{where}: {name} at {b}, not whole on the screen")
         print(f"  {where}: the picture {picture[2] - picture[0]} x {picture[3] - picture[1]}")
-    check(not problems, "on phones:\n    " + "\n    ".join(problems))
+    return problems
 
 
 def stored_settings(browser):
@@ -1365,13 +1475,21 @@ def watch_link(browser, headless):
           f"after Play the address is {browser.driver.current_url[:80]}, the verdict {left!r}")
 
 
+def recording_with_code_250():
+    """The recording of two games with a code the keyboard port never passes
+    in the first game's fifth tick."""
+    with open(GAMES, "rb") as f:
+        lines = f.read().decode().split("\n")
+    lines[5] = "250 " + lines[5].split(" ", 1)[1]
+    return "\n".join(lines).encode()
+
+
 def tampered_links(browser, headless):
     """A link whose recording was changed says inconsistent, with the game's
     reason; a link that is not one says it cannot be watched."""
     with open(GAMES, "rb") as f:
         lines = f.read().decode().split("\n")
-    key = list(lines)
-    key[5] = "250 " + key[5].split(" ", 1)[1]  # a code the keyboard port never passes
+    key = recording_with_code_250().decode().split("\n")
     piece = list(lines)
     fields = piece[5].split(" ")
     piece[5] = " ".join([fields[0], str(fields[1] == "1" and 2 or 1), fields[2]])

@@ -13,11 +13,15 @@ without the locale installed, fits 80 columns and lists the same options
 as the English; a bad option is told in the language; a scripted game under
 LANGUAGE=de writes the same trace, recording, score file and pictures as in
 English; an unknown language, C or POSIX give the English texts and not a
-word more on stderr.
+word more on stderr. The page: every text its scripts pass to tumbrillText
+or tumbrillFill is one of its marked words, and its messages.js holds the
+verifier's reasons in every language.
 
 Usage: translations_test.py SOURCE_DIR PATH_TO_TUMBRILL
 """
 
+import ast
+import json
 import os
 import pathlib
 import re
@@ -198,6 +202,64 @@ def check_verify(source, binary, scratch):
               f"--verify under LANGUAGE={language}: {told.returncode} {told.stderr}")
 
 
+WEB = os.path.join("src", "backends", "web")
+SHOWN = re.compile(r"\btumbrill(?:Text|Fill)\(")
+QUOTED = re.compile(r"'((?:[^'\\]|\\.)*)'")
+
+
+def first_argument(source, at):
+    """The text of a call's first argument, from just after its "(" at `at`."""
+    depth, quote, end = 0, None, at
+    for end in range(at, len(source)):
+        c = source[end]
+        if quote:
+            if c == "\\":
+                continue
+            if c == quote and source[end - 1] != "\\":
+                quote = None
+        elif c in "'\"`":
+            quote = c
+        elif c in "([{":
+            depth += 1
+        elif c in ")]}" and depth:
+            depth -= 1
+        elif c in ",)" and not depth:
+            break
+    return source[at:end]
+
+
+def texts_shown(argument):
+    """The texts an argument gives: its strings, those joined by + as one."""
+    joined = re.sub(r"'\s*\+\s*'", "", argument)
+    return [ast.literal_eval("'" + piece + "'") for piece in QUOTED.findall(joined)]
+
+
+def check_page_words(source, scratch):
+    sys.path.insert(0, os.path.join(source, "tools"))
+    import page_messages
+    words = set(page_messages.marked_texts(os.path.join(source, WEB, "page_words.js"), "'"))
+    unmarked = []
+    for name in sorted(os.listdir(os.path.join(source, WEB))):
+        if not name.endswith(".js"):
+            continue
+        with open(os.path.join(source, WEB, name), encoding="utf-8") as script:
+            code = script.read()
+        for call in SHOWN.finditer(code):
+            unmarked += [f"{name}: {text!r}" for text in texts_shown(first_argument(code, call.end()))
+                         if text and text not in words]
+    check(not unmarked, "the page shows words it does not mark in page_words.js:\n  " + "\n  ".join(unmarked))
+    written = os.path.join(scratch, "messages.js")
+    subprocess.run([sys.executable, os.path.join(source, "tools", "page_messages.py"), source, written], check=True,
+                   timeout=60)
+    with open(written, encoding="utf-8") as script:
+        messages = json.loads(script.read().split(" = ", 1)[1].rstrip().rstrip(";"))
+    reasons = page_messages.marked_texts(os.path.join(source, "src", "frontend", "verify.cpp"), '"')
+    check(len(reasons) > 5, f"the verifier's reasons found: {reasons}")
+    missing = [f"{language}: {reason!r}" for language in languages(source) for reason in reasons
+               if reason not in messages.get(language, {})]
+    check(not missing, "the page lacks the verifier's reasons:\n  " + "\n  ".join(missing))
+
+
 def main():
     source, binary = sys.argv[1], os.path.abspath(sys.argv[2])
     scratch = tempfile.mkdtemp(prefix="tumbrill-translations-")
@@ -207,6 +269,7 @@ def main():
         check_english_fallback(binary)
         check_same_game(source, binary, scratch)
         check_verify(source, binary, scratch)
+        check_page_words(source, scratch)
     except Failure as failure:
         print(f"FAIL: {failure}")
         return 1

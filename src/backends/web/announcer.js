@@ -35,9 +35,9 @@ var tumbrillAnnouncer = (function () {
     }
     if (now.screen === 'play') {
       const fresh = now.screen !== said.screen;
-      if (fresh || now.level !== said.level) news.push('Level ' + now.level + '.');
-      if (fresh || now.lines !== said.lines) news.push('Lines ' + now.lines + '.');
-      if (fresh || now.score !== said.score) news.push('Score ' + now.score + '.');
+      if (fresh || now.level !== said.level) news.push(tumbrillFill('Level {1}.', [now.level]));
+      if (fresh || now.lines !== said.lines) news.push(tumbrillFill('Lines {1}.', [now.lines]));
+      if (fresh || now.score !== said.score) news.push(tumbrillFill('Score {1}.', [now.score]));
     }
     said = now;
     const text = news.filter(Boolean).join(' ');

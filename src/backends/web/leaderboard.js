@@ -59,11 +59,11 @@
     }
     if ((reply.status === 200 || reply.status === 201) && Array.isArray(body.games)) {
       recording = null;
-      tell(tumbrillText('Kept on the leaderboard, rank:') + ' ' + body.games.map((game) => game.rank).join(', ') + '.',
+      tell(tumbrillFill('Kept on the leaderboard, rank: {1}.', [body.games.map((game) => game.rank).join(', ')]),
            true);
     } else {
       button.hidden = false;
-      tell(tumbrillText('The leaderboard refused the game:') + ' ' + String(body.error || reply.status));
+      tell(tumbrillFill('The leaderboard refused the game: {1}', [String(body.error || reply.status)]));
     }
   }
 

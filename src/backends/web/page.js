@@ -92,7 +92,7 @@ var tumbrillPage = (function () {
       node.connect(audio.destination);
     } catch (error) {
       audio = 'none';
-      note('No sound: ' + error.message);
+      note(tumbrillFill('No sound: {1}', [error.message]));
     }
   }
   function restWhenQuiet(heard) {
@@ -136,7 +136,7 @@ var tumbrillPage = (function () {
           .then((response) => response.arrayBuffer())
           .then((bytes) => WebAssembly.compile(bytes)))
         .then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
-        .catch((error) => note('The game cannot start: ' + error.message));
+        .catch((error) => note(tumbrillFill('The game cannot start: {1}', [error.message])));
       return {};
     };
   }
@@ -241,7 +241,7 @@ var tumbrillPage = (function () {
       return;
     }
     byId('load-message').textContent = '';
-    if (!window.confirm('Replace the stored scores with ' + file.name + '? The game starts again.')) {
+    if (!window.confirm(tumbrillFill('Replace the stored scores with {1}? The game starts again.', [file.name]))) {
       FS.unlink(loading);
       return;
     }

@@ -5,10 +5,15 @@
 // The words of the game's own screens, drawn in the canvas, stay as they
 // are. Texts are matched whole, with their spaces and line breaks made
 // one space, against the list below; tumbrillText() gives a text the page
-// writes later in the same language, when it is one of the list.
+// writes later in the same language, when it is one of the list, and
+// tumbrillFill() a sentence with its parts put in ({1}, {2}, ... in the
+// order the language puts them). The verifier's reasons why a recording is
+// not one the game could have played come from the game's own catalogue
+// entries (tools/page_messages.py takes them with the page's words).
 (function () {
   'use strict';
-  // Marks a text for the catalogues (xgettext's N_).
+  // Marks a text for the catalogues (xgettext's N_): the list below is the
+  // page's words, which tools/page_messages.py writes into messages.js.
   function N_(english) { return english; }
   var WORDS = [
     N_('Tumbrill, the game\'s picture'),
@@ -28,6 +33,12 @@
     N_('Close'),
     N_('Your name:'),
     N_('Rotate'), N_('Left'), N_('Right'), N_('Drop'), N_('Pause'), N_('Quit'), N_('Yes'), N_('No'),
+    N_('{1}: {2}'),
+    N_('Press the key for {1} (Escape: keep {2}).'),
+    N_('{1} keeps {2}.'),
+    N_('{1} is already {2}\u2019s key: {3} keeps {4}.'),
+    N_('{1} is now {2}.'),
+    N_('This browser keeps no settings for this page: they last until it is closed.'),
     N_('Previous game'), N_('Game again'), N_('Slower'), N_('One tick forward'), N_('Faster'), N_('Next game'),
     N_('Stop'),
     N_('Drop a recording to watch it'),
@@ -47,10 +58,13 @@
     N_('Your name on the leaderboard (1 to 10 characters):'),
     N_('Sending the game\u2026'),
     N_('The leaderboard could not be reached; the game is still here to send.'),
-    N_('Kept on the leaderboard, rank:'),
-    N_('The leaderboard refused the game:'),
+    N_('Kept on the leaderboard, rank: {1}.'),
+    N_('The leaderboard refused the game: {1}'),
     N_('This browser cannot run WebAssembly, which the game needs.'),
     N_('This browser has no Web Audio: the game plays without sound.'),
+    N_('No sound: {1}'),
+    N_('The game cannot start: {1}'),
+    N_('Replace the stored scores with {1}? The game starts again.'),
     N_('The scores could not be kept in this browser: its storage is full or not allowed. ' +
        '"Download scores" saves them as a file.'),
     N_('No score file is stored yet.'),
@@ -62,6 +76,16 @@
     N_('This game cannot be watched.'),
     N_('A real game: the game could have played every move of this recording.'),
     N_('Changed or damaged: this recording has moves the game could not have played. It plays all the same.'),
+    N_('game {1}, tick {2}: {3}.'),
+    N_('game {1}, its header: {2}.'),
+    N_('this browser cannot decompress the link'),
+    N_('the link is damaged: it is not base64url'),
+    N_('the link is damaged: it does not decompress'),
+    N_('the recording in the link is too large (more than {1} bytes, the most the game reads of a file)'),
+    N_('This browser cannot compress {1} into a link.'),
+    N_('{1} is too large for a recording ({2} bytes; at most {3}).'),
+    N_('{1} cannot be read ({2}).'),
+    N_('{1} makes a link too long for a browser ({2} characters; at most {3}).'),
     N_('Link copied'),
     N_('This browser did not let the page copy the link'),
     N_('Press a key\u2026'),
@@ -75,6 +99,9 @@
     N_('The table of high scores; any key goes on.'),
     N_('Paused; P goes on.'),
     N_('Quit? Y or N.'),
+    N_('Level {1}.'),
+    N_('Lines {1}.'),
+    N_('Score {1}.'),
     N_('game {1} of {2}, {3}, {4}'),
     N_('game {1} of {2}, {3}, {4}, paused'),
   ];
@@ -94,7 +121,11 @@
   var messages = language === 'en' ? {} : catalogues[language];
 
   function text(english) {
-    return WORDS.indexOf(english) >= 0 && messages[english] ? messages[english] : english;
+    return Object.prototype.hasOwnProperty.call(messages, english) ? messages[english] : english;
+  }
+
+  function fill(english, parts) {
+    return text(english).replace(/\{([0-9]+)\}/g, (whole, n) => n >= 1 && n <= parts.length ? String(parts[n - 1]) : whole);
   }
 
   function translated(original) {
@@ -116,4 +147,5 @@
   document.documentElement.lang = language;
   translate(document.body);
   window.tumbrillText = text;
+  window.tumbrillFill = fill;
 })();

@@ -51,8 +51,8 @@
   function shown(status, paused) {
     const parts = status.match(/^game (\d+) of (\d+), ([^,]+), ([^,]+)/);
     if (!parts) return status;
-    const pattern = window.tumbrillText(paused ? 'game {1} of {2}, {3}, {4}, paused' : 'game {1} of {2}, {3}, {4}');
-    return pattern.replace(/\{([1-4])\}/g, (whole, n) => parts[Number(n)]);
+    return window.tumbrillFill(paused ? 'game {1} of {2}, {3}, {4}, paused' : 'game {1} of {2}, {3}, {4}',
+                               parts.slice(1));
   }
 
   window.addEventListener('tumbrillreplay', (event) => {

@@ -50,6 +50,9 @@ var tumbrillSettings = (function () {
     return COMMANDS.find((other) => other !== command && codeOf(keys, other) === code) || null;
   }
   const nameOfCode = (code) => code.replace(/^Key/, '').replace(/^Digit/, '').replace(/^Arrow/, '');
+  // A command's name as the page shows it, and the name of its key now.
+  const labelOf = (command) => tumbrillText(command.label);
+  const keyOf = (command) => nameOfCode(codeOf(settings.keys, command));
 
   const settings = read();
   let problem = '';
@@ -58,7 +61,7 @@ var tumbrillSettings = (function () {
       localStorage.setItem(STORAGE_KEY, JSON.stringify(settings));
       problem = '';
     } catch (error) {
-      problem = 'This browser keeps no settings for this page: they last until it is closed.';
+      problem = tumbrillText('This browser keeps no settings for this page: they last until it is closed.');
     }
   }
 
@@ -117,17 +120,16 @@ var tumbrillSettings = (function () {
     for (const command of COMMANDS) {
       const button = document.createElement('button');
       button.dataset.command = command.name;
-      button.textContent = binding === command ? tumbrillText('Press a key\u2026') : nameOfCode(codeOf(settings.keys, command));
-      button.setAttribute('aria-label', command.label + ': ' + button.textContent);
+      button.textContent = binding === command ? tumbrillText('Press a key\u2026') : keyOf(command);
+      button.setAttribute('aria-label', tumbrillFill('{1}: {2}', [labelOf(command), button.textContent]));
       button.addEventListener('click', () => {
         binding = command;
-        message.textContent = 'Press the key for ' + command.label + ' (Escape: keep ' +
-                              nameOfCode(codeOf(settings.keys, command)) + ').';
+        message.textContent = tumbrillFill('Press the key for {1} (Escape: keep {2}).', [labelOf(command), keyOf(command)]);
         show();
         rows.querySelector(`[data-command="${command.name}"]`).focus();
       });
       const label = document.createElement('span');
-      label.textContent = command.label;
+      label.textContent = labelOf(command);
       rows.append(label, button);
     }
     volume.value = String(settings.volume);
@@ -137,16 +139,16 @@ var tumbrillSettings = (function () {
   function bind(command, code) {
     binding = null;
     if (code === 'Escape') {
-      message.textContent = command.label + ' keeps ' + nameOfCode(codeOf(settings.keys, command)) + '.';
+      message.textContent = tumbrillFill('{1} keeps {2}.', [labelOf(command), keyOf(command)]);
     } else if (conflict(settings.keys, command, code)) {
-      message.textContent = nameOfCode(code) + ' is already ' + conflict(settings.keys, command, code).label +
-                            '\u2019s key: ' + command.label + ' keeps ' + nameOfCode(codeOf(settings.keys, command)) +
-                            '.';
+      message.textContent = tumbrillFill('{1} is already {2}\u2019s key: {3} keeps {4}.',
+                                         [nameOfCode(code), labelOf(conflict(settings.keys, command, code)),
+                                          labelOf(command), keyOf(command)]);
     } else {
       if (code === command.code) delete settings.keys[command.name];
       else settings.keys[command.name] = code;
       write();
-      message.textContent = command.label + ' is now ' + nameOfCode(code) + '.';
+      message.textContent = tumbrillFill('{1} is now {2}.', [labelOf(command), nameOfCode(code)]);
     }
     show();
     rows.querySelector(`[data-command="${command.name}"]`).focus();

@@ -51,6 +51,20 @@
     showNameEntry();
     window.dispatchEvent(new Event('resize'));  // the picture takes its new place
   }
+  // A button's word wider than the button (a language's word for "Quit" is
+  // often longer than the English one, which fits) is set smaller until it
+  // fits, at each size of the screen.
+  const SMALLEST_WORDS = 8;  // CSS pixels
+  function fitWords() {
+    for (const pad of pads) {
+      for (const button of pad.querySelectorAll('button')) {
+        button.style.fontSize = '';
+        let size = parseFloat(getComputedStyle(button).fontSize);
+        while (button.scrollWidth > button.clientWidth && size > SMALLEST_WORDS) button.style.fontSize = --size + 'px';
+      }
+    }
+  }
+  window.addEventListener('resize', fitWords);
   if (window.matchMedia('(pointer: coarse)').matches) useTouch();
   window.addEventListener('touchstart', useTouch, { capture: true, passive: true });
 

@@ -78,12 +78,12 @@ var tumbrillWatch = (function () {
   // The recording of the page's link; null when the link has none.
   async function linkedRecording() {
     if (!location.hash.startsWith(PREFIX)) return null;
-    if (typeof DecompressionStream !== 'function') throw new Error('this browser cannot decompress the link');
+    if (typeof DecompressionStream !== 'function') throw new Error(tumbrillText('this browser cannot decompress the link'));
     let packed;
     try {
       packed = bytesOfBase64url(location.hash.slice(PREFIX.length));
     } catch (error) {
-      throw new Error('the link is damaged: it is not base64url');
+      throw new Error(tumbrillText('the link is damaged: it is not base64url'));
     }
     return inflateAtMost(packed, MAX_BYTES);
   }
@@ -111,14 +111,14 @@ var tumbrillWatch = (function () {
         if (size > limit) {
           pieces.length = 0;
           reader.cancel().catch(() => {});
-          throw new RangeError('the recording in the link is too large (more than ' + limit +
-                               ' bytes, the most the game reads of a file)');
+          throw new RangeError(tumbrillFill(
+            'the recording in the link is too large (more than {1} bytes, the most the game reads of a file)', [limit]));
         }
         pieces.push(value);
       }
     } catch (error) {
       if (error instanceof RangeError) throw error;
-      throw new Error('the link is damaged: it does not decompress');
+      throw new Error(tumbrillText('the link is damaged: it does not decompress'));
     }
     const bytes = new Uint8Array(size);
     let at = 0;
@@ -142,19 +142,27 @@ var tumbrillWatch = (function () {
     }).finally(() => removeDependency('watched recording'));
   }
 
+  // The game's reason why a recording is not one it could have played:
+  // where (the game, the tick or its header) and what, in the page's language.
+  function reasonOf(number, tick, pattern, parts) {
+    const what = tumbrillFill(pattern, parts);
+    return tick === '0' ? tumbrillFill('game {1}, its header: {2}.', [number, what])
+                        : tumbrillFill('game {1}, tick {2}: {3}.', [number, tick, what]);
+  }
+
   // Once the game's code runs, before the program starts: the verdict.
   function judge(verifyWatched) {
     if (!watching) return;
-    const [verdict, problem] = verifyWatched().split('\n');
-    const where = problem.split(FILE + ': ').join('').split(FILE + ':').join('line ');
+    const [verdict, ...said] = verifyWatched().split('\n');
     if (verdict === 'consistent') {
       say(verdict, tumbrillText('A real game: the game could have played every move of this recording.'));
     } else if (verdict === 'inconsistent') {
+      const [number, tick, pattern, ...parts] = said;
       say(verdict, tumbrillText('Changed or damaged: this recording has moves the game could not have played. It plays all the same.'),
-          where + '.');
+          reasonOf(number, tick, pattern, parts));
     } else {
       watching = null;
-      cannotWatch(where);
+      cannotWatch(said[0].split(FILE + ': ').join('').split(FILE + ':').join('line '));
       return;
     }
     offer(watching, location.href);
@@ -204,26 +212,26 @@ var tumbrillWatch = (function () {
   // read (a folder), is refused here.
   async function watchFile(file) {
     if (typeof CompressionStream !== 'function') {
-      cannotWatch('This browser cannot compress ' + file.name + ' into a link.');
+      cannotWatch(tumbrillFill('This browser cannot compress {1} into a link.', [file.name]));
       return;
     }
     if (file.size > MAX_BYTES) {
-      cannotWatch(file.name + ' is too large for a recording (' + file.size + ' bytes; at most ' + MAX_BYTES + ').');
+      cannotWatch(tumbrillFill('{1} is too large for a recording ({2} bytes; at most {3}).', [file.name, file.size, MAX_BYTES]));
       return;
     }
     let bytes;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
     } catch (error) {
-      cannotWatch(file.name + ' cannot be read (' + error.message + ').');
+      cannotWatch(tumbrillFill('{1} cannot be read ({2}).', [file.name, error.message]));
       return;
     }
     // A browser opens no address longer than it takes (Chromium's limit; a
     // real recording of some 16 MB): such a link would lose the page.
     const fragment = await fragmentOf(bytes), length = location.href.split('#')[0].length + fragment.length;
     if (length > MAX_LINK) {
-      cannotWatch(file.name + ' makes a link too long for a browser (' + length + ' characters; at most ' + MAX_LINK +
-                  ').');
+      cannotWatch(tumbrillFill('{1} makes a link too long for a browser ({2} characters; at most {3}).',
+                               [file.name, length, MAX_LINK]));
       return;
     }
     location.hash = fragment;

@@ -82,11 +82,13 @@ foreach(file ${WEB_STATIC_FILES})
   configure_file(${file} ${WEB_SITE}/${name} COPYONLY)
   list(APPEND WEB_SITE_FILES ${name})
 endforeach()
-# The page's words in the languages of po/, written when the catalogues or
-# the words change (at configure time, as the static files are copied).
+# The page's words and the verifier's reasons in the languages of po/,
+# written when the catalogues or the words change (at configure time, as the
+# static files are copied).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 file(STRINGS ${PROJECT_SOURCE_DIR}/po/LINGUAS page_languages REGEX "^[^#]")
-set(page_catalogues ${PROJECT_SOURCE_DIR}/po/LINGUAS ${PROJECT_SOURCE_DIR}/src/backends/web/page_words.js)
+set(page_catalogues ${PROJECT_SOURCE_DIR}/po/LINGUAS ${PROJECT_SOURCE_DIR}/src/backends/web/page_words.js
+                    ${PROJECT_SOURCE_DIR}/src/frontend/verify.cpp)
 foreach(language ${page_languages})
   list(APPEND page_catalogues ${PROJECT_SOURCE_DIR}/po/${language}.po)
 endforeach()
