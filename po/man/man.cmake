@@ -4,9 +4,10 @@
 # build/man/LANG/tumbrill.6, which is compressed and installed as
 # share/man/LANG/man6/tumbrill.6.gz. A page whose translation is not whole
 # (an entry untranslated or fuzzy, or the English page changed since) is not
-# written, and the build stops. `po4a po/man/po4a.cfg` in the sources merges
-# the files again after the English page changed. Included from the top
-# CMakeLists.txt.
+# written, and the build stops. `po4a --no-translations po/man/po4a.cfg` in
+# the sources merges the files again after the English page changed (without
+# --no-translations it writes the pages into man/ there too). Included from
+# the top CMakeLists.txt.
 find_program(PO4A po4a REQUIRED)
 set(MAN_LANGUAGES de es fr)
 set(MAN_PAGES "")
