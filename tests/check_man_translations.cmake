@@ -5,7 +5,9 @@
 # it), and every text in double quotes of the English page (the game's own
 # words on its screens, the settings' values) still there, in English or as
 # the program's messages (po/LANG.po) translate it.
-# Run as: cmake -DSOURCE_DIR=... -DSCRATCH=... -DLANGUAGES="de;es;fr" -P this
+# And each option's value is named as --help in that language names it
+# (--look MOT, --config DATEI).
+# Run as: cmake -DSOURCE_DIR=... -DSCRATCH=... -DBINARY=tumbrill -DLANGUAGES="de;es;fr" -P this
 cmake_minimum_required(VERSION 3.20)
 foreach(tool po4a-updatepo po4a-translate msgattrib man)
   string(MAKE_C_IDENTIFIER "${tool}" name)
@@ -92,6 +94,23 @@ foreach(language ${LANGUAGES})
     if(at EQUAL -1)
       string(REGEX REPLACE "‐\n *" "‐" shown "${break}")
       string(APPEND problems "\n${po}: a word broken at a line's end by man: ${shown}")
+    endif()
+  endforeach()
+  # The options that take a value, "--look MOT", as --help in the language
+  # lists them and as the page's entries (after .TP) name them.
+  set(ENV{LANGUAGE} "${language}")
+  execute_process(COMMAND "${BINARY}" --help TIMEOUT 5 RESULT_VARIABLE result OUTPUT_VARIABLE help)
+  unset(ENV{LANGUAGE})
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "LANGUAGE=${language} ${BINARY} --help ended with ${result}")
+  endif()
+  string(REGEX MATCHALL "\n      --[a-z][a-z0-9-]* [^ \n]+" help_values "${help}")
+  list(TRANSFORM help_values REPLACE "^\n +" "")
+  string(REGEX MATCHALL "\n\\.TP *\n--[^\n]*" page_values "\n${source}")
+  list(TRANSFORM page_values REPLACE "^\n\\.TP *\n" "")
+  foreach(value IN LISTS help_values)
+    if(NOT value IN_LIST page_values)
+      string(APPEND problems "\n${po}: --help says ${value}, the page's entry does not")
     endif()
   endforeach()
   plain_text("${translated}" text)
