@@ -64,6 +64,13 @@ protected:
         ASSERT_EQ(SDL_PushEvent(&event), 1);
     }
 
+    // Lets the window take in what it was told (a replay's line, a key):
+    // its events and paints come at the polls.
+    static void settle(BackEnd& platform) {
+        auto until = Clock::now() + std::chrono::milliseconds(300);
+        while (Clock::now() < until) platform.readPort();
+    }
+
     // Polls the port until it shows `code`; events are taken in about once
     // a millisecond, so a pushed event may take a few polls to arrive.
     static bool portReaches(BackEnd& platform, uint8_t code) {
@@ -177,11 +184,7 @@ TEST_F(SdlPlatformTest, TheReplaysLineIsUnderThePictureNeverInIt) {
         platform->video.palette[15] = {63, 63, 63};
         ++platform->video.writes;
         platform->replayStarts(1, 2);
-        auto settle = [&] {
-            auto until = Clock::now() + std::chrono::milliseconds(300);
-            while (Clock::now() < until) platform->readPort();
-        };
-        settle();
+        settle(*platform);
         SDL_Window* window = theWindow();
         ASSERT_NE(window, nullptr);
         SDL_Surface* surface = SDL_GetWindowSurface(window);
@@ -213,7 +216,7 @@ TEST_F(SdlPlatformTest, TheReplaysLineIsUnderThePictureNeverInIt) {
                 EXPECT_EQ(grey(x, y), 255) << "the picture at " << x << ", " << y;
 
         pushKey(SDL_KEYDOWN, SDL_SCANCODE_F12);
-        settle();
+        settle(*platform);
         test::PngPicture png = test::readPng(scratch / "tumbrill-0001.png");
         ASSERT_EQ(png.width, SCREEN_WIDTH);
         ASSERT_EQ(png.height, SCREEN_HEIGHT);
@@ -221,7 +224,7 @@ TEST_F(SdlPlatformTest, TheReplaysLineIsUnderThePictureNeverInIt) {
             for (int x = 0; x < SCREEN_WIDTH; ++x) ASSERT_EQ(png.at(x, y), 15) << x << ", " << y;
 
         platform->useControls(Controls::Menu);  // the replay ends with the demo
-        settle();
+        settle(*platform);
         surface = SDL_GetWindowSurface(window);
         WindowLayout whole = layOutWindow(surface->w, surface->h, 240, false, false);
         EXPECT_EQ(whole.strip.height, 0);
@@ -244,11 +247,7 @@ TEST_F(SdlPlatformTest, TheReplaysStatusIsInThePlayersLanguage) {
     options.height = 480;
     auto platform = open(options);
     platform->replayStarts(1, 2);
-    auto settle = [&] {
-        auto until = Clock::now() + std::chrono::milliseconds(300);
-        while (Clock::now() < until) platform->readPort();
-    };
-    settle();
+    settle(*platform);
     SDL_Window* window = theWindow();
     ASSERT_NE(window, nullptr);
     const std::string before = "Tumbrill - ";
@@ -263,7 +262,7 @@ TEST_F(SdlPlatformTest, TheReplaysStatusIsInThePlayersLanguage) {
         if (std::string_view(c.what) == "paused") {
             pushKey(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
             pushKey(SDL_KEYUP, SDL_SCANCODE_SPACE);
-            settle();
+            settle(*platform);
         }
         const std::string title = SDL_GetWindowTitle(window);
         ASSERT_EQ(title.rfind(before + c.start, 0), 0u) << title;
