@@ -207,7 +207,7 @@ int main() {
         {
             Game game(*platform);
             game.highScoreFile = ScoreStore::FILE;
-            LineFile played(PLAYED, "recording", platform->outputs);
+            LineFile played(PLAYED, RECORDING_FILE, platform->outputs);
             playedTaken = 0;
             game.recording = &played;
             game.demoGames = takeWatchedGames();

@@ -26,6 +26,10 @@ set(PROGRAM_FILES engine/program.h engine/program.cpp)
 # alone, never the host.
 set(HOST_FILES platform/host.h platform/host.cpp platform/back_end.h)
 
+# The program's own messages in the player's language (gettext): under
+# everything, the careful files too, which tell their failures in them.
+set(WORDS_FILES platform/translate.h platform/translate.cpp)
+
 # Careful file handling stands under everything; the seam and the pieces
 # every back end shares stand on it.
 set(MAY_INCLUDE_files    files)
@@ -59,6 +63,11 @@ set(MAY_INCLUDE_server   server cli frontend engine display input data floor hos
 # The browser's program entry: no command line, so it starts the game itself
 # and gives the page a look at the state and the score file.
 set(MAY_INCLUDE_web_main web program frontend engine display input data floor host platform files)
+set(MAY_INCLUDE_words    words)
+foreach(layer files host platform floor data input display engine frontend program headless sdl video web modules cli
+              main server web_main)
+  list(APPEND MAY_INCLUDE_${layer} words)
+endforeach()
 
 # The libraries of one back end, by the start of their headers' names: only
 # the layers named may include them.
@@ -77,6 +86,8 @@ function(layer_of path result)
     set(${result} floor PARENT_SCOPE)
   elseif(path IN_LIST PROGRAM_FILES)
     set(${result} program PARENT_SCOPE)
+  elseif(path IN_LIST WORDS_FILES)
+    set(${result} words PARENT_SCOPE)
   elseif(path IN_LIST HOST_FILES)
     set(${result} host PARENT_SCOPE)
   elseif(path STREQUAL "main.cpp")

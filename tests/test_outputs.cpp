@@ -340,7 +340,7 @@ TEST(Outputs, AnInputIsHeldInExactlyItsSize) {
     ScratchFolder folder;
     const std::string bytes(1'000'000, 'x');  // no power of two, which growing by doubling would also reach
     writeFile(folder / "long.rec", bytes);
-    const std::string text = readInputFile((folder / "long.rec").string(), "recording");
+    const std::string text = readInputFile((folder / "long.rec").string(), InputKind::Recording);
     EXPECT_EQ(text, bytes);
     EXPECT_EQ(text.capacity(), bytes.size());
 }

@@ -150,7 +150,7 @@ struct PlayedGame {
 PlayedGame playAndRecord(const Script& script, int64_t clock) {
     ScratchFolder folder;
     Machine m(script.text(), clock);
-    auto file = std::make_unique<LineFile>("game.rec", "recording", m.platform.outputs);
+    auto file = std::make_unique<LineFile>("game.rec", RECORDING_FILE, m.platform.outputs);
     m.game.recording = file.get();
     PlayedGame played;
     bool over = false;
@@ -331,7 +331,7 @@ TEST(Recording, TheBackEndIsToldOfEachGameOverWithItsRecordingWhole) {
     GameOverWatcher platform(std::move(options));
     Game game(platform);
     game.highScoreFile = "hiscore.hi";
-    LineFile file("game.rec", "recording", platform.outputs);
+    LineFile file("game.rec", RECORDING_FILE, platform.outputs);
     game.recording = &file;
     struct Told {
         std::string recording;
@@ -936,7 +936,7 @@ PlayedSession playRandomSession(std::mt19937& random) {
     ScratchFolder folder;
     {
         Machine m(played.script, played.clock);
-        LineFile file("game.rec", "recording", m.platform.outputs);
+        LineFile file("game.rec", RECORDING_FILE, m.platform.outputs);
         m.game.recording = &file;
         playProgram(m.game);
     }

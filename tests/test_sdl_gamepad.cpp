@@ -288,7 +288,7 @@ TEST(SdlGamepad, AWholeGameFromTheControllerAlone) {
     VirtualPad pad;
     ASSERT_TRUE(pad.ready()) << SDL_GetError();
     std::string tracePath = (folder / "trace.jsonl").string();
-    LineFile traceFile(tracePath, "trace", platform->outputs);
+    LineFile traceFile(tracePath, TRACE_FILE, platform->outputs);
     Game game(*platform);
     game.trace = &traceFile;
     int status = -1;

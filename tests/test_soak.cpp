@@ -143,7 +143,7 @@ TEST(Soak, FiftyDemosAndTwentyGamesInOneRunLeaveMemoryAsItWas) {
     std::vector<MemorySample> samples(times.size());
     size_t taken = 0;
     test::sampleAt(m, times, [&](const Game&, double t) { samples[taken++] = {t, residentBytes(), heapBytesInUse()}; });
-    LineFile trace(std::tmpfile(), "a temporary file", "trace", m.platform.outputs);
+    LineFile trace(std::tmpfile(), "a temporary file", TRACE_FILE, m.platform.outputs);
     m.game.trace = &trace;
 
     ASSERT_EQ(playProgram(m.game), 0);

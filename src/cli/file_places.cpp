@@ -8,6 +8,7 @@
 
 #include "cli/user_folders.h"
 #include "engine/game.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 namespace {
@@ -55,8 +56,8 @@ FilePlaces chooseFilePlaces(bool headless, const std::string& scoreFileOption) {
         places.scoreFile = fs::absolute(CLASSIC_NAME, error).string();
         if (error) places.scoreFile = CLASSIC_NAME;
         if (!present(CLASSIC_NAME))
-            places.note =
-                "there is no home folder (HOME is not set) to keep the scores in; they go to " + places.scoreFile;
+            places.note = fill("there is no home folder (HOME is not set) to keep the scores in; they go to {1}",
+                               {places.scoreFile});
         screenshotsBeside();
         return places;
     }
@@ -72,12 +73,14 @@ void makeDataFolder(const FilePlaces& places) {
     std::filesystem::create_directories(places.dataFolder, error);
     if (!error && std::filesystem::is_directory(places.dataFolder, error)) return;
     throw FileError(error ? FileError::Kind::System : FileError::Kind::NotAFile, places.dataFolder,
-                    error ? error.message() : std::string("not a folder"), error.value());
+                    error ? error.message() : std::string(_("not a folder")), error.value());
 }
 
 std::string dataFolderProblem(const FileError& error) {
-    return "cannot make the folder " + error.path + " for the scores (" + error.reason +
-           "); the game goes on, and saving the scores will fail until the folder can be made";
+    return fill(
+        "cannot make the folder {1} for the scores ({2}); the game goes on, and saving the scores will fail "
+        "until the folder can be made",
+        {error.path, error.reason});
 }
 
 }  // namespace tumbrill

@@ -15,6 +15,9 @@ std::string variable(const char* name) {
     return value ? value : "";
 }
 
+// The C library's catalogue of its messages.
+constexpr const char* LIBC_DOMAIN = "libc";
+
 bool isPlainC(const std::string& locale) { return locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0; }
 
 }  // namespace
@@ -37,6 +40,11 @@ void chooseLanguage(const std::string& localeFolder) {
     }
     bindtextdomain(TEXT_DOMAIN, localeFolder.c_str());
     bind_textdomain_codeset(TEXT_DOMAIN, "UTF-8");
+    // The system's reasons (strerror) inside the program's messages come
+    // from the C library's own catalogue, where the system has it: in UTF-8
+    // too, not in the C locale's ASCII, which turns every letter it lacks
+    // into '?'.
+    bind_textdomain_codeset(LIBC_DOMAIN, "UTF-8");
 }
 
 std::string localeFolderOf(const std::string& programFile, const std::string& installed) {

@@ -51,7 +51,7 @@ SettingsFile readSettings(const Options& options) {
     if (path.empty()) return {};
     SettingsFile file = loadSettings(path);
     if (!options.configPath.empty() && file.editable && file.problems.empty() && !std::filesystem::exists(path))
-        file.problems.push_back(path + ": no such file; using the defaults");
+        file.problems.push_back(fill("{1}: no such file; using the defaults", {path}));
     return file;
 }
 
@@ -103,14 +103,15 @@ SdlOptions mergeSettings(const Options& options, const SettingsFile& file) {
                 rememberSettings(path, optionChanges(before, after));
                 return std::string();
             } catch (const FileError& problem) {
-                return std::string("not saved: ") + problem.what();
+                return fill("not saved: {1}", {problem.what()});
             }
         };
         window.remember = [path = file.path](bool fullscreen, int width, int height) {
             try {
                 rememberWindow(path, RememberedWindow{fullscreen, width, height});
             } catch (const FileError& problem) {
-                std::fprintf(stderr, "tumbrill: the window is not remembered: %s\n", problem.what());
+                std::fprintf(stderr, "tumbrill: %s\n",
+                             fill("the window is not remembered: {1}", {problem.what()}).c_str());
             }
         };
     }
@@ -135,7 +136,8 @@ void openClosedStandardStreams() {
 int writeOut(const std::string& text) {
     errno = 0;
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "tumbrill: standard output: %s\n", std::strerror(errno ? errno : EIO));
+        std::fprintf(stderr, "tumbrill: %s\n",
+                     fill("standard output: {1}", {std::strerror(errno ? errno : EIO)}).c_str());
         return 1;
     }
     return 0;
@@ -153,15 +155,16 @@ std::vector<RunFile> filesOfTheRun(const Options& options, const std::vector<Scr
     add("--script", options.scriptPath, false);
     add("--demo", options.demoPath, false);
     add("--config", options.configPath, false);
-    add("the score file", scoreFile, true);
+    add(_("the score file"), scoreFile, true);
     add("--trace", options.tracePath, true);
     add("--record", options.recordPath, true, "--demo");
     add("--wav", options.wavPath, true);
     add("--video", options.videoPath, true);
     for (const ScriptEvent& event : script) {
         if (event.kind != ScriptEvent::Kind::Screenshot && event.kind != ScriptEvent::Kind::State) continue;
-        const char* action = event.kind == ScriptEvent::Kind::Screenshot ? "screenshot" : "state";
-        add(std::string("the script's ") + action + " '" + *event.text + "'", *event.text, true, "", "script");
+        const char* role = event.kind == ScriptEvent::Kind::Screenshot ? N_("the script's screenshot '{1}'")
+                                                                       : N_("the script's state '{1}'");
+        add(fill(role, {*event.text}), *event.text, true, "", "script");
     }
     return files;
 }
@@ -230,8 +233,8 @@ std::vector<uint8_t> windowIcon() {
     return iconRgb(machine.video, WINDOW_ICON_SIZE);
 }
 
-std::unique_ptr<LineFile> createLineFile(const std::string& path, const char* what, OutputReport& report) {
-    return path.empty() ? nullptr : std::make_unique<LineFile>(path, what, report);
+std::unique_ptr<LineFile> createLineFile(const std::string& path, const LineFileWords& words, OutputReport& report) {
+    return path.empty() ? nullptr : std::make_unique<LineFile>(path, words, report);
 }
 
 // Reads the recording `path` as --demo does, into its text and games: 0, or
@@ -246,7 +249,7 @@ int readRecording(const std::string& path, std::string& text, std::vector<Record
         std::fprintf(stderr, "tumbrill: %s\n", error.what());
         return 2;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "tumbrill: %s: out of memory while reading it\n", path.c_str());
+        std::fprintf(stderr, "tumbrill: %s\n", fill("{1}: out of memory while reading it", {path}).c_str());
         return 1;
     }
     return 0;
@@ -255,7 +258,7 @@ int readRecording(const std::string& path, std::string& text, std::vector<Record
 // `status`, or 1 when what went to stdout could not be written.
 int flushedStdout(int status) {
     if (std::fflush(stdout) == 0) return status;
-    std::fprintf(stderr, "tumbrill: standard output: %s\n", std::strerror(errno ? errno : EIO));
+    std::fprintf(stderr, "tumbrill: %s\n", fill("standard output: {1}", {std::strerror(errno ? errno : EIO)}).c_str());
     return 1;
 }
 
@@ -282,10 +285,11 @@ int printShareLink(const std::string& path, const std::string& site) {
     if (int status = readRecording(path, text, games)) return status;
     std::string link = shareLink(site, text);
     if (link.size() > LONGEST_LINK_BROWSERS_OPEN)
-        std::fprintf(stderr,
-                     "tumbrill: warning: %s: the link is %zu characters long, and Chromium opens none longer than "
-                     "%zu: share fewer of its games, or the file itself\n",
-                     path.c_str(), link.size(), LONGEST_LINK_BROWSERS_OPEN);
+        std::fprintf(stderr, "tumbrill: %s\n",
+                     fill("warning: {1}: the link is {2} characters long, and Chromium opens none longer than {3}: "
+                          "share fewer of its games, or the file itself",
+                          {path, std::to_string(link.size()), std::to_string(LONGEST_LINK_BROWSERS_OPEN)})
+                         .c_str());
     std::printf("%s\n", link.c_str());
     return flushedStdout(0);
 }
@@ -329,7 +333,7 @@ int readInputs(const Options& options, Inputs& inputs) {
         std::fprintf(stderr, "tumbrill: %s\n", error.what());
         return 2;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "tumbrill: %s: out of memory while reading it\n", reading.c_str());
+        std::fprintf(stderr, "tumbrill: %s\n", fill("{1}: out of memory while reading it", {reading}).c_str());
         return 1;
     }
 
@@ -391,8 +395,8 @@ bool openOutputs(const Options& options, const SettingsFile& settings, Game& gam
         }
         // A missing video module, too, before any output is created.
         const VideoModule* videoWriter = options.videoPath.empty() ? nullptr : &videoModule();
-        outputs.trace = createLineFile(options.tracePath, "trace", game.host.outputs);
-        outputs.recording = createLineFile(options.recordPath, "recording", game.host.outputs);
+        outputs.trace = createLineFile(options.tracePath, TRACE_FILE, game.host.outputs);
+        outputs.recording = createLineFile(options.recordPath, RECORDING_FILE, game.host.outputs);
         if (headless && !options.wavPath.empty()) headless->recordSound(options.wavPath);
         if (headless && videoWriter) {
             VideoFormat format{};

@@ -8,6 +8,7 @@
 
 #include "cli/options.h"
 #include "files/careful_file.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 namespace {
@@ -69,8 +70,8 @@ void refuseSharedFiles(const std::vector<RunFile>& files) {
             if (first.mayShare == second.role || second.mayShare == first.role) continue;
             if (!first.group.empty() && first.group == second.group) continue;
             if (!ids[a] || !ids[b] || !(*ids[a] == *ids[b])) continue;
-            throw UsageError(first.role + " and " + second.role + " name the same file ('" + first.path + "', '" +
-                             second.path + "')");
+            throw UsageError(fill("{1} and {2} name the same file ('{3}', '{4}')",
+                                  {first.role, second.role, first.path, second.path}));
         }
     }
 }

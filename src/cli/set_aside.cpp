@@ -11,6 +11,7 @@
 
 #include "files/careful_file.h"
 #include "frontend/score_file.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 namespace {
@@ -31,7 +32,7 @@ bool renameIfFree(const std::string& from, const std::string& to) {
         }
     }
     if (errno == EEXIST) return false;
-    throw std::runtime_error(from + ": cannot be renamed to " + to + ": " + std::strerror(errno));
+    throw std::runtime_error(fill("{1}: cannot be renamed to {2}: {3}", {from, to, std::strerror(errno)}));
 }
 
 }  // namespace
@@ -48,8 +49,8 @@ std::optional<std::string> setAside(const std::string& path, const std::string& 
     } catch (const FileError& error) {
         throw std::runtime_error(error.what());
     }
-    throw std::runtime_error(path + ": cannot be set aside: " + path + ".damaged and " +
-                             std::to_string(MOST_NAMES - 1) + " more names are taken");
+    throw std::runtime_error(fill("{1}: cannot be set aside: {2}.damaged and {3} more names are taken",
+                                  {path, path, std::to_string(MOST_NAMES - 1)}));
 }
 
 }  // namespace tumbrill

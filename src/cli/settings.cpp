@@ -51,12 +51,15 @@ constexpr size_t LARGEST_FILE = 1 << 20;
 FileError inSettingsWords(const std::string& path, const FileError& error) {
     switch (error.kind) {
         case FileError::Kind::NotAFile:
-            return FileError(
-                error.kind, path,
-                _(S_ISDIR(error.type) ? N_("is a folder, not a settings file") : N_("is not a regular file")),
-                error.error, error.type);
+            return FileError(error.kind,
+                             FileError::Told{fill(S_ISDIR(error.type) ? N_("{1}: is a folder, not a settings file")
+                                                                      : N_("{1}: is not a regular file"),
+                                                  {path})},
+                             path, error.error, error.type);
         case FileError::Kind::TooLarge:
-            return FileError(error.kind, path, _("is larger than 1 MiB, too large for a settings file"));
+            return FileError(error.kind,
+                             FileError::Told{fill("{1}: is larger than 1 MiB, too large for a settings file", {path})},
+                             path);
         default: return FileError(error.kind, path, error.reason, error.error, error.type);
     }
 }

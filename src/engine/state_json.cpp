@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "engine/state_json.h"
+#include "platform/translate.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -49,7 +50,7 @@ bool writeStateJson(const Game& game, const std::string& path, std::string& erro
     std::string text = stateJson(game);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
-        error = path + ": cannot write the state: " + std::strerror(errno);
+        error = fill("{1}: cannot write the state: {2}", {path, std::strerror(errno)});
         return false;
     }
     errno = 0;
@@ -59,7 +60,7 @@ bool writeStateJson(const Game& game, const std::string& path, std::string& erro
         written = false;
         reason = errno ? errno : EIO;
     }
-    if (!written) error = path + ": cannot write the state: " + std::strerror(reason);
+    if (!written) error = fill("{1}: cannot write the state: {2}", {path, std::strerror(reason)});
     return written;
 }
 

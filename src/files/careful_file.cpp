@@ -10,14 +10,23 @@
 #include <vector>
 
 #include "files/careful_parts.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 
 FileError::FileError(Kind kind, std::string path, std::string reason, int error, mode_t type)
-    : std::runtime_error(path + ": " + reason),
+    : std::runtime_error(fill("{1}: {2}", {path, reason})),
       kind(kind),
       path(std::move(path)),
       reason(std::move(reason)),
+      error(error),
+      type(type) {}
+
+FileError::FileError(Kind kind, Told told, std::string path, int error, mode_t type)
+    : std::runtime_error(told.sentence),
+      kind(kind),
+      path(std::move(path)),
+      reason(std::move(told.sentence)),
       error(error),
       type(type) {}
 
@@ -47,7 +56,7 @@ namespace careful {
 
 [[noreturn]] void failWrite(const std::string& path, int error) {
     if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == 0)
-        throw FileError(FileError::Kind::DiskFull, path, "Disk full", error);
+        throw FileError(FileError::Kind::DiskFull, path, "Disk full", error);  // the game's own words
     failWith(path, error);
 }
 
@@ -65,7 +74,7 @@ std::string nameBeside(const std::string& name, const std::string& ending) {
 std::string folderName(const std::string& folder) {
     if (folder != ".") return folder;
     std::vector<char> name(4096);
-    return getcwd(name.data(), name.size()) ? std::string(name.data()) : "the current folder";
+    return getcwd(name.data(), name.size()) ? std::string(name.data()) : _("the current folder");
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -86,11 +95,11 @@ constexpr int MAX_LINKS_FOLLOWED = 40;
 void requireRegular(const std::string& path, mode_t mode) {
     if (S_ISREG(mode)) return;
     const char* what = S_ISDIR(mode)    ? std::strerror(EISDIR)
-                       : S_ISFIFO(mode) ? "Is a FIFO (named pipe), not a file"
-                       : S_ISCHR(mode)  ? "Is a character device, not a file"
-                       : S_ISBLK(mode)  ? "Is a block device, not a file"
-                       : S_ISSOCK(mode) ? "Is a socket, not a file"
-                                        : "Is not a regular file";
+                       : S_ISFIFO(mode) ? _("Is a FIFO (named pipe), not a file")
+                       : S_ISCHR(mode)  ? _("Is a character device, not a file")
+                       : S_ISBLK(mode)  ? _("Is a block device, not a file")
+                       : S_ISSOCK(mode) ? _("Is a socket, not a file")
+                                        : _("Is not a regular file");
     throw FileError(FileError::Kind::NotAFile, path, what, 0, mode & S_IFMT);
 }
 
@@ -136,7 +145,7 @@ std::string readUpTo(const std::string& path, int fd, size_t count) {
 
 std::string readAtMost(const std::string& path, int fd, size_t limit) {
     std::string bytes = readUpTo(path, fd, limit + 1);
-    if (bytes.size() > limit) throw FileError(FileError::Kind::TooLarge, path, "Too large");
+    if (bytes.size() > limit) throw FileError(FileError::Kind::TooLarge, path, _("Too large"));
     return bytes;
 }
 
@@ -149,7 +158,7 @@ std::string realFile(const std::string& path) {
         ssize_t n = readlink(current.c_str(), target.data(), target.size());
         if (n < 0) failWith(current, errno);
         if (static_cast<size_t>(n) >= target.size())
-            throw FileError(FileError::Kind::Replaced, current, "Link changed while read");
+            throw FileError(FileError::Kind::Replaced, current, _("Link changed while read"));
         std::string next(target.data(), static_cast<size_t>(n));
         current = next.front() == '/' || folderOf(current) == "." ? next : folderOf(current) + "/" + next;
     }

@@ -38,11 +38,20 @@ public:
         // it should be, or a change would alter more of it than was asked.
         Contents,
     };
+    // Told as "PATH: REASON".
     FileError(Kind kind, std::string path, std::string reason, int error = 0, mode_t type = 0);
+    // Told in a whole sentence of the caller's, which names the path where
+    // the language puts it.
+    struct Told {
+        std::string sentence;
+    };
+    FileError(Kind kind, Told told, std::string path, int error = 0, mode_t type = 0);
 
     Kind kind;
     std::string path;
-    std::string reason;  // in the game's words for the kind, or the system's
+    // In the game's words for the kind, or the system's; the whole sentence
+    // when it was told so.
+    std::string reason;
     int error;
     mode_t type;
 };

@@ -10,6 +10,7 @@
 #include "files/careful_file.h"
 #include "files/careful_parts.h"
 #include "files/new_copy.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 
@@ -40,7 +41,7 @@ void lockWithin(const std::string& path, int fd, std::chrono::steady_clock::time
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) failWith(path, errno);
         if (std::chrono::steady_clock::now() >= deadline)
-            throw FileError(FileError::Kind::Locked, path, "Locked by another program");
+            throw FileError(FileError::Kind::Locked, path, _("Locked by another program"));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

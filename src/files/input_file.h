@@ -22,12 +22,15 @@ struct BadInput : std::runtime_error {
 // and small enough to hold in memory on any machine the game runs on.
 constexpr size_t MAX_INPUT_BYTES = size_t{64} << 20;
 
+// What a file given to read is, as its messages name it.
+enum class InputKind { Script, Recording };
+
 // The bytes of the regular file at `path`. Throws FileError with a message
-// that names the file as a `what` ("script", "recording"): a file that is
+// that names the file as what it is (a script, a recording): a file that is
 // not there or cannot be opened or read, a folder, anything else that is not
 // a regular file (a FIFO, a device, a socket: refused before a read, so
 // nothing waits for a writer that never comes), or a file above
 // MAX_INPUT_BYTES.
-std::string readInputFile(const std::string& path, const std::string& what);
+std::string readInputFile(const std::string& path, InputKind kind);
 
 }  // namespace tumbrill

@@ -8,15 +8,15 @@
 
 namespace tumbrill {
 
-LineFile::LineFile(const std::string& path, std::string what, OutputReport& report)
-    : file_(std::fopen(path.c_str(), "w")), name_(path), what_(std::move(what)), report_(report) {
-    if (!file_) throw OutputError(path + ": cannot create the " + what_ + ": " + std::strerror(errno));
+LineFile::LineFile(const std::string& path, const LineFileWords& words, OutputReport& report)
+    : file_(std::fopen(path.c_str(), "w")), name_(path), words_(words), report_(report) {
+    if (!file_) throw OutputError(fill(words_.cannotCreate, {path, std::strerror(errno)}));
     // Unbuffered: each line is one write, and is on the disk once written.
     std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
-LineFile::LineFile(std::FILE* file, std::string name, std::string what, OutputReport& report)
-    : file_(file), name_(std::move(name)), what_(std::move(what)), report_(report) {
+LineFile::LineFile(std::FILE* file, std::string name, const LineFileWords& words, OutputReport& report)
+    : file_(file), name_(std::move(name)), words_(words), report_(report) {
     std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
@@ -48,7 +48,7 @@ void LineFile::close() {
 
 void LineFile::fail(int error) {
     failed_ = true;
-    report_.failed(name_ + ": cannot write the " + what_ + ": " + std::strerror(error));
+    report_.failed(fill(words_.cannotWrite, {name_, std::strerror(error)}));
 }
 
 }  // namespace tumbrill

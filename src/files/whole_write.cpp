@@ -14,6 +14,7 @@
 #include "files/careful_file.h"
 #include "files/careful_parts.h"
 #include "files/new_copy.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 namespace careful {
@@ -76,7 +77,7 @@ void writeInPlace(const std::string& target, const struct stat& old, const std::
     struct stat st = statOf(target, file.get());
     requireRegular(target, st.st_mode);
     if (!sameFile(st, old))
-        throw FileError(FileError::Kind::Replaced, target, "Replaced by another program during the save");
+        throw FileError(FileError::Kind::Replaced, target, _("Replaced by another program during the save"));
     if (st.st_size < static_cast<off_t>(bytes.size())) {
         int error = posix_fallocate(file.get(), 0, static_cast<off_t>(bytes.size()));
         if (error != 0 && error != EOPNOTSUPP && error != ENOSYS && error != EINVAL) failWrite(target, error);

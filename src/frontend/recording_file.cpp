@@ -185,7 +185,7 @@ std::string recordedGameText(const RecordedGame& game) {
 
 std::string readRecordingFile(const std::string& path) {
     try {
-        return readInputFile(path, "recording");
+        return readInputFile(path, InputKind::Recording);
     } catch (const FileError& error) {
         throw RecordingError(error.what());
     }

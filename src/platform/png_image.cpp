@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/png_image.h"
+#include "platform/translate.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -31,13 +32,13 @@ bool writeTo(FILE* file, const std::string& path, const PngRows& rows, std::stri
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, nullptr);
-        error = path + ": out of memory";
+        error = fill("{1}: out of memory", {path});
         return false;
     }
     errno = 0;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = path + ": " + (errno ? std::strerror(errno) : "could not write the picture");
+        error = fill("{1}: {2}", {path, errno ? std::strerror(errno) : _("could not write the picture")});
         return false;
     }
     png_init_io(png, file);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/wav_writer.h"
+#include "platform/translate.h"
 
 #include <sys/stat.h>
 
@@ -30,7 +31,7 @@ WavWriter::WavWriter(const std::string& path, int sampleRate, OutputReport& repo
       report_(report),
       sampleRate_(sampleRate),
       maxDataBytes_(std::min(maxDataBytes, MAX_DATA_BYTES)) {
-    if (!file_) throw OutputError(path + ": cannot create the sound file: " + std::strerror(errno));
+    if (!file_) throw OutputError(fill("{1}: cannot create the sound file: {2}", {path, std::strerror(errno)}));
     struct stat info {};
     seekable_ = fstat(fileno(file_), &info) == 0 && S_ISREG(info.st_mode);
     writeHeader(seekable_ ? 0 : UNKNOWN_LENGTH);
@@ -46,8 +47,8 @@ void WavWriter::write(std::span<const int16_t> samples) {
     if (samples.size() > room) {
         samples = samples.first(static_cast<size_t>(room));
         full_ = true;
-        std::fprintf(stderr, "tumbrill: %s: a WAV file holds at most 4 GiB of sound; the rest is left out\n",
-                     path_.c_str());
+        std::fprintf(stderr, "tumbrill: %s\n",
+                     fill("{1}: a WAV file holds at most 4 GiB of sound; the rest is left out", {path_}).c_str());
     }
     uint8_t bytes[2 * 1024];
     while (!samples.empty()) {
@@ -70,7 +71,7 @@ void WavWriter::finish() {
     errno = 0;
     if (std::fclose(file) != 0 && !failed_) {
         failed_ = true;
-        report_.failed(path_ + ": cannot write the sound file: " + std::strerror(errno ? errno : EIO));
+        report_.failed(fill("{1}: cannot write the sound file: {2}", {path_, std::strerror(errno ? errno : EIO)}));
     }
 }
 
@@ -94,7 +95,7 @@ void WavWriter::writeHeader(uint32_t dataBytes) {
 void WavWriter::fail(int error) {
     if (failed_) return;
     failed_ = true;
-    report_.failed(path_ + ": cannot write the sound file: " + std::strerror(error ? error : EIO));
+    report_.failed(fill("{1}: cannot write the sound file: {2}", {path_, std::strerror(error ? error : EIO)}));
 }
 
 }  // namespace tumbrill

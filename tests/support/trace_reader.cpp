@@ -38,7 +38,7 @@ std::vector<TraceEvent> parseTrace(const std::string& text) {
 }
 
 TraceCapture::TraceCapture(Game& game)
-    : game_(game), file_(std::tmpfile(), "a temporary file", "trace", game.host.outputs) {
+    : game_(game), file_(std::tmpfile(), "a temporary file", TRACE_FILE, game.host.outputs) {
     game_.trace = &file_;
 }
 

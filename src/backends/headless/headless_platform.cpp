@@ -9,6 +9,7 @@
 #include "platform/close_signals.h"
 #include "platform/keys.h"
 #include "platform/png_image.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 
@@ -209,7 +210,7 @@ void HeadlessPlatform::fire(const ScriptEvent& event) {
         case ScriptEvent::Kind::Port: port_.put(event.makeCode); break;
         case ScriptEvent::Kind::Screenshot: {
             std::string error;
-            if (!writeScreenPng(*event.text, video, error)) outputs.failed("screenshot: " + error);
+            if (!writeScreenPng(*event.text, video, error)) outputs.failed(fill("screenshot: {1}", {error}));
             break;
         }
         case ScriptEvent::Kind::State: {

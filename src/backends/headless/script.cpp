@@ -194,7 +194,7 @@ std::vector<ScriptEvent> parseScript(std::string_view text, const std::string& s
 std::vector<ScriptEvent> loadScript(const std::string& path) {
     std::string text;
     try {
-        text = readInputFile(path, "script");
+        text = readInputFile(path, InputKind::Script);
     } catch (const FileError& error) {
         throw ScriptError(error.what());
     }

@@ -25,6 +25,7 @@
 #include "platform/png_image.h"
 #include "platform/polling_platform.h"
 #include "platform/sharp_scaler.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 namespace {
@@ -484,7 +485,7 @@ void SdlPlatform::saveScreenshot(const VideoMemory& picture) {
         }
         break;
     }
-    outputs.failed("screenshot: " + error);
+    outputs.failed(fill("screenshot: {1}", {error}));
 }
 
 }  // namespace
