@@ -17,10 +17,20 @@ word more on stderr. The page: every text its scripts pass to tumbrillText
 or tumbrillFill is one of its marked words, and its messages.js holds the
 verifier's reasons in every language.
 
-Usage: translations_test.py SOURCE_DIR PATH_TO_TUMBRILL
+The files' messages: a FIFO, a folder or a file too large given to read, a
+full disk under an output, a locked score file: each told in the language,
+with the system's reason in the C library's words where it has them, and
+in English byte for byte as it has always been.
+
+Usage: translations_test.py SOURCE_DIR PATH_TO_TUMBRILL [files]
+(files: the files' messages alone, a test of its own, since the game waits
+five seconds for the locked score file)
 """
 
 import ast
+import errno
+import fcntl
+import functools
 import json
 import os
 import pathlib
@@ -260,16 +270,189 @@ def check_page_words(source, scratch):
     check(not missing, "the page lacks the verifier's reasons:\n  " + "\n  ".join(missing))
 
 
+@functools.lru_cache(maxsize=None)
+def system_reason(error, language):
+    """The C library's words for `error` under `language`, in UTF-8, as the
+    program puts them in its messages: English where the system has no
+    catalogue of the C library in that language."""
+    told = subprocess.run([sys.executable, "-c", SYSTEM_REASON, str(error)], capture_output=True, text=True,
+                          env=environment(**({} if language == "C" else {"LANGUAGE": language})), timeout=RUN_SECONDS)
+    check(told.returncode == 0, f"strerror({error}) under {language}: {told.stderr}")
+    return told.stdout
+
+
+SYSTEM_REASON = """
+import ctypes, locale, sys
+libc = ctypes.CDLL(None)
+libc.strerror.restype = ctypes.c_char_p
+locale.setlocale(locale.LC_MESSAGES, "C.UTF-8")
+libc.bind_textdomain_codeset(b"libc", b"UTF-8")
+sys.stdout.write(libc.strerror(int(sys.argv[1])).decode())
+"""
+
+
+class Said:
+    """A message of the catalogue with its parts: each a text as it stands,
+    another Said, or a system error number told in the C library's words."""
+
+    def __init__(self, english, *parts):
+        self.english, self.parts = english, parts
+
+    def told(self, catalogue, language):
+        pattern = catalogue.get(self.english, self.english) if language != "C" else self.english
+        parts = [part.told(catalogue, language) if isinstance(part, Said)
+                 else system_reason(part, language) if isinstance(part, int) else part for part in self.parts]
+        return PART.sub(lambda m: parts[int(m.group(0)[1:-1]) - 1], pattern)
+
+
+def hold_lock(path):
+    """The score file at `path`, made and locked as another copy of the game
+    locks it while it saves."""
+    pathlib.Path(path).write_bytes(b"\xfd\0\0\0\0\0\0")
+    held = open(path, "rb")
+    fcntl.flock(held, fcntl.LOCK_EX)
+    return held
+
+
+EXIT_SCRIPT = ("at 0.5 down Down\nat 0.58 up Down\nat 1.0 down Down\nat 1.08 up Down\n"
+               "at 1.5 down Down\nat 1.58 up Down\nat 2.0 down Enter\nat 2.08 up Enter\n")
+
+# The messages of the files a run is given or writes, under each language:
+# (what, the files made first, the arguments, the status, the English as it
+# has always been, byte for byte, and the message of the catalogue it is).
+# The score file's fatal words ("Disk full", "Bad file mode") are the game's
+# own and are in no catalogue.
+FILE_MESSAGES = [
+    ("a FIFO given as --script", {"pipe": "fifo"}, ["--headless", "--script", "pipe"], 2,
+     "pipe: is not a regular file", Said("{1}: is not a regular file", "pipe")),
+    ("a folder given as --script", {"folder": "folder"}, ["--headless", "--script", "folder"], 2,
+     "folder: a folder, not a script", Said("{1}: a folder, not a script", "folder")),
+    ("a script that is not there", {}, ["--headless", "--script", "none.txt"], 2,
+     "none.txt: cannot read the script: No such file or directory",
+     Said("{1}: cannot read the script: {2}", "none.txt", errno.ENOENT)),
+    ("a script too large", {"big.txt": (64 << 20) + 1}, ["--headless", "--script", "big.txt"], 2,
+     "big.txt: too large for a script (67108865 bytes; at most 67108864)",
+     Said("{1}: too large for a script ({2} bytes; at most {3})", "big.txt", "67108865", "67108864")),
+    ("a recording too large", {"big.rec": (64 << 20) + 1}, ["--verify", "big.rec"], 2,
+     "big.rec: too large for a recording (67108865 bytes; at most 67108864)",
+     Said("{1}: too large for a recording ({2} bytes; at most {3})", "big.rec", "67108865", "67108864")),
+    ("a folder given as --verify", {"folder": "folder"}, ["--verify", "folder"], 2,
+     "folder: a folder, not a recording", Said("{1}: a folder, not a recording", "folder")),
+    ("a settings file too large", {"close.txt": "at 0.1 close\n", "big.toml": (1 << 20) + 1},
+     ["--headless", "--script", "close.txt", "--config", "big.toml"], 0,
+     "big.toml: is larger than 1 MiB, too large for a settings file; using the defaults",
+     Said("{1}; using the defaults", Said("{1}: is larger than 1 MiB, too large for a settings file", "big.toml"))),
+    ("a FIFO given as --config", {"close.txt": "at 0.1 close\n", "pipe": "fifo"},
+     ["--headless", "--script", "close.txt", "--config", "pipe"], 0,
+     "pipe: is not a regular file; using the defaults",
+     Said("{1}; using the defaults", Said("{1}: is not a regular file", "pipe"))),
+    ("a FIFO given as the score file", {"close.txt": "at 0.1 close\n", "pipe": "fifo"},
+     ["--headless", "--script", "close.txt", "--score-file", "pipe"], 1,
+     "pipe: Is a FIFO (named pipe), not a file", Said("{1}: {2}", "pipe", Said("Is a FIFO (named pipe), not a file"))),
+    ("a full disk under the trace", {}, ["--headless", "--max-seconds", "1", "--trace", "/dev/full"], 1,
+     "/dev/full: cannot write the trace: No space left on device",
+     Said("{1}: cannot write the trace: {2}", "/dev/full", errno.ENOSPC)),
+    ("a full disk under the recording", {"game.txt": "at 1.0 down Enter\nat 1.08 up Enter\nat 3 close\n"},
+     ["--headless", "--script", "game.txt", "--record", "/dev/full"], 1,
+     "/dev/full: cannot write the recording: No space left on device",
+     Said("{1}: cannot write the recording: {2}", "/dev/full", errno.ENOSPC)),
+    ("a full disk under the sound", {"close.txt": "at 0.1 close\n"},
+     ["--headless", "--script", "close.txt", "--wav", "/dev/full"], 1,
+     "/dev/full: cannot write the sound file: No space left on device",
+     Said("{1}: cannot write the sound file: {2}", "/dev/full", errno.ENOSPC)),
+    ("a trace in a folder that is not there", {"close.txt": "at 0.1 close\n"},
+     ["--headless", "--script", "close.txt", "--trace", "none/trace.jsonl"], 1,
+     "none/trace.jsonl: cannot create the trace: No such file or directory",
+     Said("{1}: cannot create the trace: {2}", "none/trace.jsonl", errno.ENOENT)),
+    ("two options on one file", {"close.txt": "at 0.1 close\n"},
+     ["--headless", "--script", "close.txt", "--trace", "close.txt"], 2,
+     "--script and --trace name the same file ('close.txt', 'close.txt')",
+     Said("{1} and {2} name the same file ('{3}', '{4}')", "--script", "--trace", "close.txt", "close.txt")),
+    ("a locked score file", {"exit.txt": EXIT_SCRIPT, "hiscore.hi": "locked"},
+     ["--headless", "--script", "exit.txt", "--score-file", "hiscore.hi"], 1,
+     "hiscore.hi: Locked by another program", Said("{1}: {2}", "hiscore.hi", Said("Locked by another program"))),
+]
+# The game waits this long for a score file's lock.
+LOCK_WAIT_SECONDS = 5
+
+
+def make_files(folder, files, held):
+    for name, what in files.items():
+        path = os.path.join(folder, name)
+        if what == "fifo":
+            os.mkfifo(path)
+        elif what == "folder":
+            os.mkdir(path)
+        elif what == "locked":
+            held.append(hold_lock(path))
+        elif isinstance(what, int):
+            with open(path, "wb") as sparse:
+                sparse.truncate(what)
+        else:
+            pathlib.Path(path).write_text(what)
+
+
+def check_file_messages(source, binary, scratch):
+    """Each case under C and each language at once, each in a folder of its
+    own (the locked score file's wait then overlaps the others)."""
+    catalogues = {language: {msgid: msgstr for msgid, msgstr, _ in read_po(os.path.join(source, "po", language + ".po"))}
+                  for language in languages(source)}
+    catalogues["C"] = {}
+    cases = FILE_MESSAGES
+    limit = 2 * RUN_SECONDS + LOCK_WAIT_SECONDS
+    held, runs = [], []
+    try:
+        for number, (what, files, args, status, english, said) in enumerate(cases):
+            for language in catalogues:
+                folder = os.path.join(scratch, f"files-{number}-{language}")
+                os.mkdir(folder)
+                make_files(folder, files, held)
+                variables = {} if language == "C" else {"LANGUAGE": language}
+                process = subprocess.Popen([binary] + args, cwd=folder, env=environment(**variables),
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                runs.append((what, language, process, status, english, said))
+        problems = []
+        for what, language, process, status, english, said in runs:
+            try:
+                err = process.communicate(timeout=limit)[1].decode("utf-8", "replace")
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.communicate()
+                problems.append(f"{what} under {language}: no end within {limit} s")
+                continue
+            wanted = "tumbrill: " + (english if language == "C" else said.told(catalogues[language], language)) + "\n"
+            if language == "C":
+                check(said.told({}, "C") == english, f"{what}: the table's English differs from its message")
+            elif wanted == "tumbrill: " + english + "\n":
+                problems.append(f"{what} under {language}: the catalogue has it in English")
+            if process.returncode != status or err != wanted:
+                problems.append(f"{what} under {language}: status {process.returncode} (not {status}), told\n"
+                                f"    {err!r}, not\n    {wanted!r}")
+        check(not problems, "the file messages:\n  " + "\n  ".join(problems))
+    finally:
+        for _, _, process, *_ in runs:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        for file in held:
+            file.close()
+    print(f"file messages: {len(cases)} cases in {len(catalogues)} languages")
+
+
 def main():
     source, binary = sys.argv[1], os.path.abspath(sys.argv[2])
+    part = sys.argv[3] if len(sys.argv) > 3 else "program"
     scratch = tempfile.mkdtemp(prefix="tumbrill-translations-")
     try:
-        check_catalogues(source, scratch)
-        check_help(source, binary)
-        check_english_fallback(binary)
-        check_same_game(source, binary, scratch)
-        check_verify(source, binary, scratch)
-        check_page_words(source, scratch)
+        if part == "files":
+            check_file_messages(source, binary, scratch)
+        else:
+            check_catalogues(source, scratch)
+            check_help(source, binary)
+            check_english_fallback(binary)
+            check_same_game(source, binary, scratch)
+            check_verify(source, binary, scratch)
+            check_page_words(source, scratch)
     except Failure as failure:
         print(f"FAIL: {failure}")
         return 1
