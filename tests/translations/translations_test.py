@@ -7,7 +7,10 @@ message marked in the code and in no catalogue is named too; each language
 has every message translated and none fuzzy (named when not), msgfmt --check
 passes, each translation keeps the parts ({1}, {2}, ...) of its message,
 none leaves --help's FILE, WORD or NAME in English where the language has
-its own word, and none speaks to the player as du or tu.
+its own word, and none speaks to the player as du or tu. The online
+leaderboard has a word of its own in each language, in the program's
+messages and the man page alike (German: Rangliste, never the Bestenliste
+of the game's own table).
 The program: --help in each language, chosen by LANGUAGE alone, by LANG
 without the locale installed, fits 80 columns and lists the same options
 as the English; a bad option is told in the language; a scripted game under
@@ -129,6 +132,24 @@ def check_catalogues(source, scratch):
                 problems.append(f"{language}: {english[0]}, which --help calls {own_words[english[0]]}, "
                                 f"in English in {msgstr!r}")
     check(not problems, "the catalogues are not complete:\n  " + "\n  ".join(problems))
+
+
+# The online leaderboard's word in each language, which the game's own
+# table of high scores never takes (nor the leaderboard the table's).
+LEADERBOARD_WORDS = {"de": ("Rangliste", "Bestenliste"), "fr": ("classement", None), "es": ("clasificación", None)}
+
+
+def check_leaderboard_words(source):
+    """Each message and man page paragraph that speaks of the leaderboard
+    calls it by the language's word for it, and no other does."""
+    problems = []
+    for language, (word, table_word) in LEADERBOARD_WORDS.items():
+        for catalogue in (os.path.join("po", language + ".po"), os.path.join("po", "man", language + ".po")):
+            for msgid, msgstr, _ in read_po(os.path.join(source, catalogue)):
+                online = "leaderboard" in msgid.lower()
+                if online != (word.lower() in msgstr.lower()) or (online and table_word and table_word in msgstr):
+                    problems.append(f"{catalogue}: {msgstr[:70]!r} for {msgid[:70]!r}")
+    check(not problems, "the leaderboard's word:\n  " + "\n  ".join(problems))
 
 
 def environment(**variables):
@@ -448,6 +469,7 @@ def main():
             check_file_messages(source, binary, scratch)
         else:
             check_catalogues(source, scratch)
+            check_leaderboard_words(source)
             check_help(source, binary)
             check_english_fallback(binary)
             check_same_game(source, binary, scratch)
