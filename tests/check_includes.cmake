@@ -63,11 +63,13 @@ set(MAY_INCLUDE_server   server cli frontend engine display input data floor hos
 # The browser's program entry: no command line, so it starts the game itself
 # and gives the page a look at the state and the score file.
 set(MAY_INCLUDE_web_main web program frontend engine display input data floor host platform files)
-set(MAY_INCLUDE_words    words)
-foreach(layer files host platform floor data input display engine frontend program headless sdl video web modules cli
-              main server web_main)
-  list(APPEND MAY_INCLUDE_${layer} words)
+# Every layer may tell the player in the player's words.
+get_cmake_property(variables VARIABLES)
+list(FILTER variables INCLUDE REGEX "^MAY_INCLUDE_")
+foreach(variable ${variables})
+  list(APPEND ${variable} words)
 endforeach()
+set(MAY_INCLUDE_words words)
 
 # The libraries of one back end, by the start of their headers' names: only
 # the layers named may include them.
