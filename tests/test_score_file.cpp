@@ -662,10 +662,12 @@ TEST(CarefulSave, AccessListsAndAttributesStayWithTheFile) {
     auto acl = [&] { return test::runBinary("/usr/bin/getfacl", {"-n", "--omit-header", file.string()}, s.dir).out; };
     const std::string aclBefore = acl();
     const mode_t modeBefore = modeOf(file);
+    const ino_t inodeBefore = statOf(file).st_ino;
 
     test::RunResult run = s.exitRun();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readFile(file), OLD_FILE_SAVED);
+    EXPECT_NE(statOf(file).st_ino, inodeBefore) << "not a new copy renamed into place, given them";
     EXPECT_EQ(acl(), aclBefore);
     EXPECT_EQ(modeOf(file), modeBefore) << "the group's bits changed";
     char origin[8] = {};

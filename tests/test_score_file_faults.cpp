@@ -22,6 +22,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "frontend/score_file.h"
 #include "support/test_support.h"
@@ -61,6 +62,9 @@ F* real(const char* name) {
 
 // A folder whose file system makes no file without a name (O_TMPFILE).
 bool noUnnamedFiles = false;
+// The new copies asked for without a name: a save that writes the file in
+// place from the start asks for none.
+int unnamedCopiesAsked = 0;
 
 }  // namespace
 
@@ -87,6 +91,7 @@ int openat(int folder, const char* path, int flags, ...) {
     const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
     const mode_t mode = (flags & O_CREAT) || unnamed ? va_arg(rest, mode_t) : 0;
     va_end(rest);
+    unnamedCopiesAsked += unnamed;
     if (unnamed && noUnnamedFiles) {
         errno = EOPNOTSUPP;
         return -1;
@@ -164,25 +169,22 @@ size_t namesInFolder() {
     return static_cast<size_t>(std::distance(fs::directory_iterator("."), fs::directory_iterator()));
 }
 
-// One save of a new entry with one call failing; `owner`, when not 0, is
-// given the file first.
+// One save of a new entry over the old file with one call failing.
 struct Outcome {
     std::string error;  // empty: the save went through
     std::string file;
     bool sameFile;  // the old file was rewritten where it stands
     uid_t owner;
+    int copiesAsked;  // new copies asked for without a name
 };
-Outcome saveWith(const Fault& armed, uid_t owner = 0, Machine* machine = nullptr) {
-    writeFile("hiscore.hi", OLD_FILE);
-    if (owner != 0) {
-        EXPECT_EQ(chown("hiscore.hi", owner, owner), 0);
-    }
+Outcome saveNow(const Fault& armed, Machine* machine = nullptr) {
     Machine own;
     Machine& m = machine ? *machine : own;
     loadHighScores(m.game);
     enter(m.game, "KIM", 500);
     ino_t before = inodeOf("hiscore.hi");
     Outcome outcome;
+    unnamedCopiesAsked = 0;
     fault = armed;
     try {
         saveHighScores(m.game);
@@ -195,7 +197,17 @@ Outcome saveWith(const Fault& armed, uid_t owner = 0, Machine* machine = nullptr
     struct stat st {};
     stat("hiscore.hi", &st);
     outcome.owner = st.st_uid;
+    outcome.copiesAsked = unnamedCopiesAsked;
     return outcome;
+}
+
+// The same with the old file written first, and given `owner` when not 0.
+Outcome saveWith(const Fault& armed, uid_t owner = 0, Machine* machine = nullptr) {
+    writeFile("hiscore.hi", OLD_FILE);
+    if (owner != 0) {
+        EXPECT_EQ(chown("hiscore.hi", owner, owner), 0);
+    }
+    return saveNow(armed, machine);
 }
 
 TEST(SaveSystemFaults, AFailedCallIsToldWithItsPathAndLeavesNothingBehind) {
@@ -452,30 +464,60 @@ TEST(SaveSystemFaults, WithoutLocksOrOwnersTheSaveStillGoesThrough) {
     struct Case {
         const char* what;
         Fault fault;
-        uid_t owner;  // of the file, 0 for the test's own
-        bool inPlace;
+        uid_t owner;    // of the file, 0 for the test's own
+        bool byPlayer;  // saved by an unprivileged player, not by the file's owner
+        const char* way;
     };
     const bool root = geteuid() == 0;
     const Case cases[] = {
         // A browser's file system or a network disk without flock.
-        {"a system without advisory locks", {"flock", ENOSYS}, 0, false},
-        {"locks the file system does not support", {"flock", EOPNOTSUPP}, 0, false},
+        {"a system without advisory locks", {"flock", ENOSYS}, 0, false, "renamed"},
+        {"locks the file system does not support", {"flock", EOPNOTSUPP}, 0, false, "renamed"},
         // The new copy is written without a name and named once it is on
         // the disk; where it cannot be named (no /proc), it is written
         // again under a name of its own.
-        {"an unnamed copy that cannot be named", {"linkat", ENOENT}, 0, false},
+        {"an unnamed copy that cannot be named", {"linkat", ENOENT}, 0, false, "renamed"},
+        // Root gives the new copy the old file's owner: renamed like any other.
+        {"another user's file saved by root", {}, 1234, false, "renamed"},
         // The new copy cannot be given the old file's owner: the file is
         // rewritten where it stands, and keeps it.
-        {"an owner that cannot be given", {"fchown", EPERM}, 1234, true},
+        {"an owner that cannot be given", {"fchown", EPERM}, 1234, false, "in place after a copy"},
+        // A player who could not give a new copy the owner writes another
+        // user's file in place at once, though the folder would take a copy.
+        {"another user's file in a folder the player may write", {}, 0, true, "in place"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.owner != 0 && !root) continue;  // giving a file away takes root
+        if ((c.owner != 0 || c.byPlayer) && !root) continue;  // giving a file away takes root
         ScratchFolder folder;
-        Outcome o = saveWith(c.fault, c.owner);
+        Outcome o;
+        if (c.byPlayer) {
+            writeFile("hiscore.hi", OLD_FILE);
+            chmod("hiscore.hi", 0666);
+            chmod(".", 0777);
+            // Told back field by field, each ended by a zero byte, the file's bytes last.
+            std::string said = test::asUnprivilegedUser([&] {
+                Outcome p = saveNow(c.fault);
+                return p.error + '\0' + std::to_string(p.sameFile) + '\0' + std::to_string(p.owner) + '\0' +
+                       std::to_string(p.copiesAsked) + '\0' + p.file;
+            });
+            chmod(".", 0700);
+            std::vector<std::string> fields;
+            size_t at = 0;
+            for (size_t end; fields.size() < 4 && (end = said.find('\0', at)) != std::string::npos; at = end + 1)
+                fields.push_back(said.substr(at, end - at));
+            ASSERT_EQ(fields.size(), 4u) << "the player's save told nothing";
+            o = {fields[0], said.substr(at), fields[1] == "1", static_cast<uid_t>(std::stoul(fields[2])),
+                 std::stoi(fields[3])};
+        } else {
+            o = saveWith(c.fault, c.owner);
+        }
         EXPECT_EQ(o.error, "");
         EXPECT_EQ(o.file, NEW_FILE);
-        EXPECT_EQ(o.sameFile, c.inPlace);
+        EXPECT_EQ(!o.sameFile         ? "renamed"
+                  : o.copiesAsked > 0 ? "in place after a copy"
+                                      : "in place",
+                  std::string(c.way));
         EXPECT_EQ(o.owner, c.owner);
         EXPECT_EQ(namesInFolder(), 1u);
     }
