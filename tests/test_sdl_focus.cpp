@@ -12,11 +12,13 @@
 #include <thread>
 
 #include "backends/sdl/sdl_platform.h"
+#include "support/sdl_keys.h"
 
 namespace tumbrill {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test::pushKey;
 using namespace std::chrono_literals;
 
 constexpr double CLOCK_STEP = 65536.0 / 1193180.0;
@@ -32,14 +34,10 @@ std::unique_ptr<BackEnd> openPlatform(bool pauseOnFocusLoss = true, bool mute = 
     return platform;
 }
 
-void push(Uint32 type, Uint8 windowEvent = 0, SDL_Scancode key = SDL_SCANCODE_UNKNOWN) {
+void push(Uint32 type, Uint8 windowEvent = 0) {
     SDL_Event event{};
     event.type = type;
     if (type == SDL_WINDOWEVENT) event.window.event = windowEvent;
-    if (type == SDL_KEYDOWN || type == SDL_KEYUP) {
-        event.key.keysym.scancode = key;
-        event.key.keysym.sym = SDL_GetKeyFromScancode(key);
-    }
     SDL_PushEvent(&event);
 }
 
@@ -105,16 +103,16 @@ TEST(SdlFocus, APausedReplaysVoiceStandsStillAfterTheFocusComesBack) {
             auto until = Clock::now() + span;
             while (Clock::now() < until) platform->timeOfDay();
         };
-        push(SDL_KEYDOWN, 0, SDL_SCANCODE_SPACE);
-        push(SDL_KEYUP, 0, SDL_SCANCODE_SPACE);
+        pushKey(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+        pushKey(SDL_KEYUP, SDL_SCANCODE_SPACE);
         pollFor(100ms);
         uint32_t paused = platform->voiceProgress().ticksLeft;
         ASSERT_GT(paused, 0u);
         awayFor(*platform, 300ms);
         pollFor(900ms);
         EXPECT_EQ(platform->voiceProgress().ticksLeft, paused) << "the voice played on in the paused replay";
-        push(SDL_KEYDOWN, 0, SDL_SCANCODE_SPACE);
-        push(SDL_KEYUP, 0, SDL_SCANCODE_SPACE);
+        pushKey(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+        pushKey(SDL_KEYUP, SDL_SCANCODE_SPACE);
         pollFor(1500ms);
         EXPECT_EQ(platform->voiceProgress().ticksLeft, 0u) << "the voice did not go on with the replay";
     }
@@ -139,7 +137,7 @@ TEST(SdlFocus, AWindowThatNeverHadTheFocusOrMayNotPauseRunsOn) {
 TEST(SdlFocus, KeysHeldWhenTheFocusWentAreUpWhenItComesBack) {
     auto platform = openPlatform();
     push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED);
-    push(SDL_KEYDOWN, 0, SDL_SCANCODE_LEFT);
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
     auto until = Clock::now() + 5s;
     while (platform->readPort() != 75 && Clock::now() < until) {}
     ASSERT_EQ(platform->readPort(), 75);

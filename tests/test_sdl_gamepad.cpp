@@ -22,6 +22,7 @@
 #include "cli/run.h"
 #include "engine/game.h"
 #include "files/line_file.h"
+#include "support/sdl_keys.h"
 #include "support/sdl_thread.h"
 #include "support/test_support.h"
 #include "support/trace_reader.h"
@@ -228,11 +229,7 @@ TEST(SdlGamepad, LosingAPadInUsePausesUntilAKeyComes) {
     auto start = Clock::now();
     std::thread player([] {
         std::this_thread::sleep_for(1200ms);
-        SDL_Event key{};
-        key.type = SDL_KEYDOWN;
-        key.key.keysym.scancode = SDL_SCANCODE_LEFT;
-        key.key.keysym.sym = SDLK_LEFT;
-        SDL_PushEvent(&key);
+        test::pushKey(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
     });
     while (Clock::now() - start < 1300ms) time();
     player.join();

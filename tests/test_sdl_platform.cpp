@@ -30,12 +30,14 @@
 #include "engine/game.h"
 #include "input/clock.h"
 #include "input/keyboard.h"
+#include "support/sdl_keys.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test::pushKey;
 
 class SdlPlatformTest : public testing::Test {
 protected:
@@ -45,16 +47,6 @@ protected:
         auto platform = makeSdlPlatform(options);
         platform->enterGraphicsMode();
         return platform;
-    }
-
-    static void pushKey(Uint32 type, SDL_Scancode scancode, Uint16 mod = KMOD_NONE) {
-        SDL_Event event{};
-        event.type = type;
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = scancode;
-        event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-        event.key.keysym.mod = mod;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
     }
 
     static void pushText(const char* text) {

@@ -36,6 +36,7 @@
 #include "frontend/verify.h"
 #include "platform/close_signals.h"
 #include "support/random.h"
+#include "support/sdl_keys.h"
 #include "support/sdl_thread.h"
 #include "support/test_support.h"
 
@@ -80,6 +81,7 @@ struct Replay {
     TickState end;
 };
 
+using test::pushKey;
 using test::Random;
 
 // Hands every call to the back end below, and sees the replay through the
@@ -194,16 +196,6 @@ std::vector<Replay> plainReplays(const std::vector<RecordedGame>& games) {
         replays.push_back({watcher.played.front().ticks, {game.state, game.board}});
     }
     return replays;
-}
-
-void pushKey(Uint32 type, SDL_Keycode key, Uint16 mod = KMOD_NONE) {
-    SDL_Event event{};
-    event.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    event.key.keysym.mod = mod;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
 }
 
 void press(SDL_Keycode key) {

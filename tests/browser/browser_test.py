@@ -46,6 +46,8 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from script_checks import Failure, check, read_indexed_png  # noqa: E402
+import leaderboard_server  # noqa: E402
+import recordings  # noqa: E402
 import ways_of_running  # noqa: E402
 
 
@@ -499,7 +501,7 @@ def page_says(browser, headless, lang):
     browser.wait_for(lambda: announced() == news, f"the live region at the game's start: {announced()!r}")
 
     browser.driver.get("about:blank")
-    browser.driver.get(link_of_recording(browser.url, recording_with_code_250()))
+    browser.driver.get(link_of_recording(browser.url, recordings.forged(recordings.games()).encode()))
     said = verdict(browser, "inconsistent")
     summary = browser.js("return document.querySelector('#watch-verdict summary').textContent")
     check(summary == why and said.endswith(why + " " + reason), f"the verdict says {said!r}, not {why} {reason}")
@@ -1366,7 +1368,7 @@ def damaged_store(browser, folder):
 
 # --- watching recorded games ---------------------------------------------------
 
-GAMES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "runs", "game", "games.rec")
+GAMES = recordings.GAMES_FILE
 
 
 def recording_of_link(link):
@@ -1475,27 +1477,17 @@ def watch_link(browser, headless):
           f"after Play the address is {browser.driver.current_url[:80]}, the verdict {left!r}")
 
 
-def recording_with_code_250():
-    """The recording of two games with a code the keyboard port never passes
-    in the first game's fifth tick."""
-    with open(GAMES, "rb") as f:
-        lines = f.read().decode().split("\n")
-    lines[5] = "250 " + lines[5].split(" ", 1)[1]
-    return "\n".join(lines).encode()
-
-
 def tampered_links(browser, headless):
     """A link whose recording was changed says inconsistent, with the game's
     reason; a link that is not one says it cannot be watched."""
-    with open(GAMES, "rb") as f:
-        lines = f.read().decode().split("\n")
-    key = recording_with_code_250().decode().split("\n")
+    lines = recordings.games().split("\n")
     piece = list(lines)
     fields = piece[5].split(" ")
     piece[5] = " ".join([fields[0], str(fields[1] == "1" and 2 or 1), fields[2]])
-    for changed, reason in [(key, "scan code 250"), (piece, "the recording has piece")]:
+    for changed, reason in [(recordings.forged(recordings.games()), "scan code 250"),
+                            ("\n".join(piece), "the recording has piece")]:
         browser.driver.get("about:blank")  # a page of its own, not the last one's verdict
-        browser.driver.get(link_of_recording(browser.url, "\n".join(changed).encode()))
+        browser.driver.get(link_of_recording(browser.url, changed.encode()))
         said = verdict(browser, "inconsistent")
         check(reason in said and "game 1, tick 5" in said, f"the page does not say what is wrong: {said!r}")
     # 1.4 million characters of a link that would expand to 16 times the
@@ -1929,13 +1921,9 @@ def leaderboard_page(browser, headless, web):
     the rank and what "verified" means, and the table holds the game with
     the score it ended with. The page of another server has no such button."""
     database = os.path.join(headless.folder, "leaderboard.sqlite")
-    server = subprocess.Popen([os.path.join(os.path.dirname(headless.binary), "tumbrill-server"), "--listen",
-                               "127.0.0.1:0", "--database", database, "--site", web],
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    server, address = leaderboard_server.start(os.path.join(os.path.dirname(headless.binary), "tumbrill-server"),
+                                               database, web)
     try:
-        line = server.stdout.readline()
-        check("the leaderboard at " in line, f"tumbrill-server did not start: {line!r}")
-        address = line.split("the leaderboard at ")[1].split()[0]
         browser.url = address + "play/"
         browser.load()
         score = play_to_name_entry(browser, headless)

@@ -28,37 +28,21 @@ import time
 import urllib.error
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import leaderboard_server  # noqa: E402
+from recordings import first_game, forged, games, variant  # noqa: E402
+
 SERVER = sys.argv[1]
 DATABASE = sys.argv[2]
-SOURCE = pathlib.Path(__file__).resolve().parents[2]
 SCALE = int(os.environ.get("TUMBRILL_TIMEOUT_SCALE", "1"))
-GAMES = (SOURCE / "tests/runs/game/games.rec").read_text()
-FIRST = GAMES[: GAMES.index("tumbrill-recording", 1)]
+FIRST = first_game(games())
 # The first game twice over: two games that end, each a genuine one.
 TWICE = FIRST + FIRST
 
 
-def variant(text, n):
-    """The same games in other bytes: n blanks after the first header."""
-    end = text.index("\n")
-    return text[:end] + " " * n + text[end:]
-
-
-def forged(text):
-    lines = text.splitlines(keepends=True)
-    lines[5] = "250 " + " ".join(lines[5].split()[1:]) + "\n"
-    return "".join(lines)
-
-
 class Server:
-    def __init__(self, database, site, listen="127.0.0.1:0"):
-        self.process = subprocess.Popen([SERVER, "--listen", listen, "--database", database, "--site", site],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        line = self.process.stdout.readline()
-        if "the leaderboard at " not in line:
-            self.process.kill()
-            raise AssertionError("the server did not start: %r %r" % (line, self.process.stderr.read()))
-        self.url = line.split("the leaderboard at ")[1].split()[0]
+    def __init__(self, database, site):
+        self.process, self.url = leaderboard_server.start(SERVER, database, site)
         self.port = int(self.url.rsplit(":", 1)[1].strip("/"))
 
     def stop(self, sig=signal.SIGTERM):

@@ -22,19 +22,15 @@ import threading
 import time
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import leaderboard_server  # noqa: E402
+from recordings import first_game, forged, games  # noqa: E402
+
 TUMBRILL, SERVER = sys.argv[1], sys.argv[2]
-SOURCE = pathlib.Path(__file__).resolve().parents[2]
 SCALE = int(os.environ.get("TUMBRILL_TIMEOUT_SCALE", "1"))
-GAMES = (SOURCE / "tests/runs/game/games.rec").read_text()
-FIRST = GAMES[: GAMES.index("tumbrill-recording", 1)]
+FIRST = first_game(games())
 # The program's own wait for an answer (cli/submit.h), and some room.
 ANSWER_SECONDS = 20
-
-
-def forged(text):
-    lines = text.splitlines(keepends=True)
-    lines[5] = "250 " + " ".join(lines[5].split()[1:]) + "\n"
-    return "".join(lines)
 
 
 def run(*args, limit=10):
@@ -120,13 +116,8 @@ def main():
         damaged.write_text("tumbrill-recording 1\nnot a game\n")
         fifo = folder / "fifo.rec"
         os.mkfifo(fifo)
-        server = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", "--database", str(folder / "lb.sqlite")],
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        server, url = leaderboard_server.start(SERVER, str(folder / "lb.sqlite"))
         try:
-            line = server.stdout.readline()
-            if "the leaderboard at " not in line:
-                raise AssertionError("the server did not start: %r" % line)
-            url = line.split("the leaderboard at ")[1].split()[0]
             html, ranks, close, teapot, silent = (stand_in(b) for b in ("html", "ranks", "close", "teapot", "silent"))
             standin = lambda s, path="": "http://127.0.0.1:%d%s" % (s.server_address[1], path)
             # file, server, name, status, what stdout holds, what stderr holds

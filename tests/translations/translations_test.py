@@ -44,6 +44,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from recordings import first_game, forged, games  # noqa: E402
 from script_checks import Failure, check  # noqa: E402
 
 RUN_SECONDS = 5 * float(os.environ.get("TUMBRILL_TIMEOUT_SCALE", "1"))
@@ -217,11 +218,8 @@ def check_verify(source, binary, scratch):
     """--verify of a recording with a move the game could not have made: its
     JSON lines are the same in every language, the line on stderr is told in
     the language."""
-    games = (pathlib.Path(source) / "tests/runs/game/games.rec").read_text()
-    lines = games[: games.index("tumbrill-recording", 1)].splitlines(keepends=True)
-    lines[5] = "250 " + " ".join(lines[5].split()[1:]) + "\n"  # a scan code the keyboard never passes on
     changed = os.path.join(scratch, "changed.rec")
-    pathlib.Path(changed).write_text("".join(lines))
+    pathlib.Path(changed).write_text(forged(first_game(games())))
     english = run(binary, ["--verify", changed])
     check(english.returncode == 1 and "tick 5: the recording has scan code 250" in english.stderr,
           f"--verify of a changed recording: {english.returncode} {english.stderr}")

@@ -34,11 +34,12 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "real_window"))
+import leaderboard_server  # noqa: E402
 import ways_of_running  # noqa: E402
 from script_checks import Failure, check  # noqa: E402
+from recordings import GAMES_FILE, forged, games  # noqa: E402
 from ways_of_running import DAMAGED, LONGER, TABLE  # noqa: E402
 
-GAMES = os.path.join(HERE, "..", "runs", "game", "games.rec")
 RUN_LIMIT = 60 * float(os.environ.get("TUMBRILL_TIMEOUT_SCALE", "1"))
 SCORE_FILE = "hiscore.hi"
 SITE = "https://tumbrill.example/play/"
@@ -49,8 +50,7 @@ LEADERBOARD = "{leaderboard}"
 def recording_text():
     """Ten copies of a run of two games: 20 games, 1,610 ticks, about 95 s of
     replay, longer than the minute a script without close is given."""
-    with open(GAMES) as f:
-        return f.read() * 10
+    return games() * 10
 
 
 def ticks_of(text):
@@ -110,13 +110,6 @@ def every_game_judged(folder, result):
     check(len(lines) == 20 and all(v["consistent"] for v in lines), f"the verdicts: {result.stdout[:300]}")
 
 
-def forged(text):
-    """The recording with a key no keyboard sends, which the server refuses."""
-    lines = text.splitlines(keepends=True)
-    lines[5] = "250 " + " ".join(lines[5].split()[1:]) + "\n"
-    return "".join(lines)
-
-
 def every_game_ranked(folder, result):
     # Of each copy's two games, the first ends and the second is left as it stood.
     lines = result.stdout.splitlines()
@@ -131,14 +124,11 @@ def leaderboard_url(binary):
     """A tumbrill-server of the test's own on 127.0.0.1, started once."""
     if not _leaderboard:
         folder = tempfile.mkdtemp(prefix="tumbrill-ways-server-")
-        server = subprocess.Popen([os.path.join(os.path.dirname(binary), "tumbrill-server"), "--listen",
-                                   "127.0.0.1:0", "--database", os.path.join(folder, "lb.sqlite")],
-                                  stdout=subprocess.PIPE, text=True)
         atexit.register(shutil.rmtree, folder, ignore_errors=True)
+        server, url = leaderboard_server.start(os.path.join(os.path.dirname(binary), "tumbrill-server"),
+                                               os.path.join(folder, "lb.sqlite"))
         atexit.register(server.kill)
-        line = server.stdout.readline()
-        check("the leaderboard at " in line, f"the leaderboard server did not start: {line!r}")
-        _leaderboard.append(line.split("the leaderboard at ")[1].split()[0])
+        _leaderboard.append(url)
     return _leaderboard[0]
 
 
@@ -286,12 +276,8 @@ def hold_server_row(binary, row):
     for stop in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         folder = prepared(Case([], {}, [], None), LONGER)
         try:
-            process = subprocess.Popen([server, "--listen", "127.0.0.1:0", "--database", "lb.sqlite"], cwd=folder,
-                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            process, url = leaderboard_server.start(server, "lb.sqlite", cwd=folder)
             try:
-                line = process.stdout.readline()
-                check("the leaderboard at http://127.0.0.1:" in line, f"what the server said: {line!r}")
-                url = line.split("the leaderboard at ")[1].split()[0]
                 request = urllib.request.Request(url + "api/games", method="POST",
                                                  data=json.dumps({"name": "ANNA", "recording": RECORDING}).encode(),
                                                  headers={"Content-Type": "application/json"})
@@ -342,7 +328,7 @@ def window_play(session, row):
 
 def window_replay(session, row):
     """A recording opened to watch plays to its end and leaves the score file alone."""
-    shutil.copy(GAMES, os.path.join(session.folder, "two.tumbrill-rec"))
+    shutil.copy(GAMES_FILE, os.path.join(session.folder, "two.tumbrill-rec"))
     for before in (None, LONGER):
         if os.path.exists(session.score_file()):
             os.remove(session.score_file())
@@ -355,7 +341,7 @@ def window_replay(session, row):
             os.remove(trace_file)
         session.start_game("two.tumbrill-rec", title="^Tumbrill")
         check(wait_for_end(session) == row.statuses()[0], f"the replay ended with status {session.game.returncode}")
-        check(replayed_ticks(session.events()) == ticks_of(open(GAMES).read()), "not every game was replayed")
+        check(replayed_ticks(session.events()) == ticks_of(games()), "not every game was replayed")
         if before:
             check(read_bytes(session.score_file()) == before, "the replay wrote the score file")
         else:
@@ -435,7 +421,7 @@ def window_replay_keys(session, row):
     Escape leaves it for the title."""
     keys = row.keys()
     check(keys == list(WINDOW_REPLAY_KEYS), f"the row's keys {keys}, the case's {list(WINDOW_REPLAY_KEYS)}")
-    shutil.copy(GAMES, os.path.join(session.folder, "keys.tumbrill-rec"))
+    shutil.copy(GAMES_FILE, os.path.join(session.folder, "keys.tumbrill-rec"))
     trace_file = os.path.join(session.folder, "trace.jsonl")
     if os.path.exists(trace_file):
         os.remove(trace_file)
