@@ -33,7 +33,7 @@ using test::ScratchFolder;
 using test::writeFile;
 
 // A score file with an empty table.
-std::string emptyTable() { return std::string("\xFD\0\0\0\0\x8C\0", 7) + std::string(140, '\0'); }
+std::string emptyTable() { return test::scoreFileBytes(""); }
 
 struct Session {
     int status;

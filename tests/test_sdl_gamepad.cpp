@@ -22,6 +22,7 @@
 #include "cli/run.h"
 #include "engine/game.h"
 #include "files/line_file.h"
+#include "support/key_strokes.h"
 #include "support/sdl_keys.h"
 #include "support/sdl_thread.h"
 #include "support/test_support.h"
@@ -30,6 +31,7 @@
 namespace tumbrill {
 namespace {
 
+using test::takeAll;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -100,13 +102,6 @@ bool plugIn(BackEnd& platform, const VirtualPad& pad) {
         platform.readPort();
         return pad.opened();
     });
-}
-
-std::vector<KeyStroke> takeAll(BackEnd& platform) {
-    std::vector<KeyStroke> entries;
-    KeyStroke key;
-    while (platform.takeKey(key)) entries.push_back(key);
-    return entries;
 }
 
 struct ButtonCase {

@@ -12,9 +12,12 @@
 #include "platform/key_port.h"
 #include "platform/keys.h"
 #include "platform/utf8_to_cp437.h"
+#include "support/key_strokes.h"
 
 namespace tumbrill {
 namespace {
+
+using test::takeAll;
 
 // The keycode a key has on a US layout.
 SDL_Keycode usKeycode(int hidUsage) {
@@ -51,13 +54,6 @@ struct TestKeyboard {
     uint8_t port() const { return keyPort.peek(); }
     bool take(KeyStroke& key) { return keyPort.take(key); }
 };
-
-std::vector<KeyStroke> takeAll(TestKeyboard& keyboard) {
-    std::vector<KeyStroke> entries;
-    KeyStroke key;
-    while (keyboard.take(key)) entries.push_back(key);
-    return entries;
-}
 
 struct KeyCase {
     const char* name;

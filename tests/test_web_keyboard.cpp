@@ -11,16 +11,12 @@
 
 #include "backends/web/web_keyboard.h"
 #include "platform/keys.h"
+#include "support/key_strokes.h"
 
 namespace tumbrill {
 namespace {
 
-std::vector<KeyStroke> takeAll(WebKeyboard& keyboard) {
-    std::vector<KeyStroke> entries;
-    KeyStroke key;
-    while (keyboard.take(key)) entries.push_back(key);
-    return entries;
-}
+using test::takeAll;
 
 struct KeyCase {
     WebKeyEvent event;

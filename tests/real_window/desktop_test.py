@@ -25,6 +25,7 @@ SKIP = 77
 
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from real_window_test import give_focus  # noqa: E402
 from script_checks import Failure, check  # noqa: E402
 
 
@@ -161,13 +162,7 @@ class Desktop:
         return boxes
 
     def focus(self, window):
-        # A window that is still being mapped refuses the focus for a moment.
-        for _ in range(50):
-            if subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.env(),
-                              capture_output=True, timeout=30).returncode == 0:
-                return
-            time.sleep(0.1)
-        raise Failure("the window would not take the focus")
+        give_focus(window, self.env(), "the focus")
 
     def size(self, window):
         text = self.xdotool("getwindowgeometry", window)

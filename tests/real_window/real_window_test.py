@@ -46,6 +46,17 @@ def differing_pixels(a_path, b_path):
 
 # --- the display and the game -------------------------------------------------
 
+def give_focus(window, env, what):
+    """Gives the window the focus (`what` names it in the failure); a window
+    that is still being mapped refuses it for a moment."""
+    for _ in range(50):
+        if subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, capture_output=True,
+                          timeout=30).returncode == 0:
+            return
+        time.sleep(0.1)
+    raise Failure(f"the window would not take {what}")
+
+
 class Session:
     def __init__(self, binary, folder):
         self.binary, self.folder = binary, folder
@@ -97,13 +108,7 @@ class Session:
                                      cwd=self.folder, env=self.env(), stdout=log, stderr=log)
         self.processes.append(self.game)
         window = self.xdotool("search", "--sync", "--onlyvisible", "--name", title).split()[0]
-        # A window that is still being mapped refuses the focus for a moment.
-        for attempt in range(50):
-            if subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.env(),
-                              capture_output=True, timeout=30).returncode == 0:
-                return
-            time.sleep(0.1)
-        raise Failure("the window would not take the keyboard focus")
+        give_focus(window, self.env(), "the keyboard focus")
 
     def xdotool(self, *args):
         result = subprocess.run(["xdotool", *args], env=self.env(), capture_output=True, text=True, timeout=30)

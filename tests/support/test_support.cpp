@@ -157,16 +157,20 @@ pid_t startBinary(const std::string& binary, const std::vector<std::string>& arg
         out.empty() ? (void)close(1) : (void)std::freopen(out.c_str(), "w", stdout);
         err.empty() ? (void)close(2) : (void)std::freopen(err.c_str(), "w", stderr);
         std::freopen("/dev/null", "r", stdin);
-        std::vector<char*> argv;
-        std::string name = binary;
-        argv.push_back(name.data());
-        std::vector<std::string> copies = args;
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
+        execWith(binary, args);
     }
     return pid;
+}
+
+void execWith(const std::string& binary, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::string name = binary;
+    argv.push_back(name.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
 }
 
 std::chrono::milliseconds runLimit(std::chrono::milliseconds usual) { return usual * TUMBRILL_TIMEOUT_SCALE; }

@@ -88,6 +88,9 @@ int waitForExit(pid_t pid, const std::string& what, std::chrono::milliseconds li
 pid_t startBinary(const std::string& binary, const std::vector<std::string>& args, const std::filesystem::path& folder,
                   const std::filesystem::path& out = "/dev/null", const std::filesystem::path& err = "/dev/null",
                   const Environment& environment = {});
+// In a child process: becomes `binary` run with `args`; ends with 127 where
+// it cannot.
+[[noreturn]] void execWith(const std::string& binary, const std::vector<std::string>& args);
 
 // Runs `work` in a child process under an unprivileged user's ids (nobody's,
 // where the test runs as root; the test's own otherwise), so that
