@@ -13,6 +13,7 @@
 #include "backends/sdl/options_screen.h"
 #include "cli/option_changes.h"
 #include "cli/settings.h"
+#include "support/screen_checks.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
@@ -45,6 +46,11 @@ TEST(OptionsScreen, AKeyPressedBindsItsCommandAndAKeyTakenIsRefusedByName) {
     EXPECT_EQ(screen.choices().keys[3], "Down");
     VideoMemory shown{};
     screen.draw(shown);
+    // The refusal under the items, in lines of 36 characters at the most,
+    // broken at a space.
+    constexpr uint8_t GROUND = 1;
+    EXPECT_EQ(test::textAt(shown, 20, 2, 37, GROUND), "'P' is bound to both drop and pause: ");
+    EXPECT_EQ(test::textAt(shown, 21, 2, 10, GROUND), "not bound ");
     EXPECT_EQ(keysConflict(screen.choices()), "");
     OptionChoices clash = screen.choices();
     clash.keys[3] = "P";

@@ -454,6 +454,8 @@ TEST(CarefulSave, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
          "tumbrill: hiscore.hi: Is a character device, not a file\n"},
         {"a folder", [](const Scores& s) { fs::create_directory(s / "hiscore.hi"); },
          "tumbrill: hiscore.hi: Is a directory\n"},
+        {"a folder where the lock goes", [](const Scores& s) { fs::create_directory(s / "hiscore.hi.lock"); },
+         "tumbrill: hiscore.hi.lock: Is a directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -547,14 +549,7 @@ struct AsPlayer {
             if (chdir(folder.c_str()) != 0) _exit(126);
             if (!std::freopen((out / "err").c_str(), "w", stderr)) _exit(126);
             if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(126);
-            std::vector<char*> argv;
-            std::string binary = TUMBRILL_BINARY;
-            argv.push_back(binary.data());
-            std::vector<std::string> copies = args;
-            for (std::string& a : copies) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(binary.c_str(), argv.data());
-            _exit(127);
+            test::execWith(TUMBRILL_BINARY, args);
         }
         int status = 0;
         waitpid(pid, &status, 0);

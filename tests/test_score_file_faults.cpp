@@ -103,6 +103,9 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
                                  : real<int(int, const char*, int, const char*, unsigned)>("renameat2")(
                                        fromFolder, from, toFolder, to, flags);
 }
+ssize_t readlink(const char* path, char* buffer, size_t size) {
+    return failsNow("readlink") ? -1 : real<ssize_t(const char*, char*, size_t)>("readlink")(path, buffer, size);
+}
 int unlinkat(int folder, const char* path, int flags) {
     return failsNow("unlinkat") ? -1 : real<int(int, const char*, int)>("unlinkat")(folder, path, flags);
 }
@@ -114,21 +117,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::Machine;
 using test::readFile;
+using test::scoreEntry;
+using test::scoreFileBytes;
 using test::ScratchFolder;
 using test::writeFile;
 
-std::string entryBytes(const std::string& name, int32_t score) {
-    std::string bytes = name + std::string(NAME_LENGTH - name.size(), ' ');
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((static_cast<uint32_t>(score) >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-std::string scoreFile(const std::string& entries) {
-    return std::string("\xFD\0\0\0\0\x8C\0", 7) + entries + std::string(140 - entries.size(), '\0');
-}
-
-const std::string OLD_FILE = scoreFile(entryBytes("ANNA", 900));
-const std::string NEW_FILE = scoreFile(entryBytes("ANNA", 900) + entryBytes("KIM", 500));
+const std::string OLD_FILE = scoreFileBytes(scoreEntry("ANNA", 900));
+const std::string NEW_FILE = scoreFileBytes(scoreEntry("ANNA", 900) + scoreEntry("KIM", 500));
 
 ino_t inodeOf(const char* path) {
     struct stat st {};
@@ -139,7 +134,7 @@ ino_t inodeOf(const char* path) {
 // A name entry's new entry, waiting for the save.
 void enter(Game& game, const std::string& name, int32_t score) {
     HighScoreEntry entry{};
-    std::memcpy(&entry, entryBytes(name, score).data(), sizeof entry);
+    std::memcpy(&entry, scoreEntry(name, score).data(), sizeof entry);
     insertHighScore(game.highScores, entry);
     game.unsavedEntries.push_back(entry);
 }
@@ -290,6 +285,35 @@ TEST(SaveSystemFaults, AFailedFlushInPlaceIsToldAndTheEntriesWait) {
     }
 }
 
+// A link to the score file, replaced as the save reads it by a longer one
+// than the link it looked at: what was read is not taken for where the
+// link leads, and no file is made there.
+TEST(SaveSystemFaults, ALinkThatGrowsAsItIsReadIsToldAndFollowedNowhere) {
+    ScratchFolder folder;
+    writeFile("real.hi", OLD_FILE);
+    ASSERT_EQ(symlink("real.hi", "hiscore.hi"), 0) << std::strerror(errno);
+    std::string longer;
+    while (longer.size() < 300) longer += "./";
+    longer += "real.hi";
+    Machine m;
+    loadHighScores(m.game);
+    enter(m.game, "KIM", 500);
+    fault = {"readlink", 0, 0, [&] {
+                 ASSERT_EQ(unlink("hiscore.hi"), 0);
+                 ASSERT_EQ(symlink(longer.c_str(), "hiscore.hi"), 0);
+             }};
+    std::string error;
+    try {
+        saveHighScores(m.game);
+    } catch (const FatalError& e) {
+        error = e.what();
+    }
+    fault = {};
+    EXPECT_EQ(error, "hiscore.hi: Link changed while read");
+    EXPECT_EQ(readFile("real.hi"), OLD_FILE);
+    EXPECT_EQ(folderContentsNow(), (std::vector<std::string>{"hiscore.hi", "real.hi"}));
+}
+
 TEST(SaveSystemFaults, TheFolderThatCannotBeFlushedIsToldAfterTheRename) {
     ScratchFolder folder;
     // The first flush is the new copy's, the second the folder's.
@@ -328,8 +352,8 @@ TEST(SaveSystemFaults, EntriesInPlaceAreSavedOnceThoughTheFolderFlushFailed) {
 // lock file beside it. The save locks the file the path names in the end,
 // merges with what the other copy wrote and leaves no lock file.
 TEST(SaveSystemFaults, AnotherCopysSaveAsTheLockIsTakenIsMerged) {
-    const std::string otherFile = scoreFile(entryBytes("ANNA", 900) + entryBytes("BO", 700));
-    const std::string merged = scoreFile(entryBytes("ANNA", 900) + entryBytes("BO", 700) + entryBytes("KIM", 500));
+    const std::string otherFile = scoreFileBytes(scoreEntry("ANNA", 900) + scoreEntry("BO", 700));
+    const std::string merged = scoreFileBytes(scoreEntry("ANNA", 900) + scoreEntry("BO", 700) + scoreEntry("KIM", 500));
     struct Case {
         const char* what;
         bool fileThere;

@@ -328,6 +328,7 @@ TEST(ServerOptions, TheCommandLineIsReadAsItsHelpSays) {
     for (const Case& c : std::vector<Case>{{{"--listen", "127.0.0.1:0"}, "127.0.0.1", 0},
                                            {{"--listen", "[::1]:65535"}, "::1", 65535},
                                            {{"--listen", ":8000"}, "127.0.0.1", 8000},
+                                           {{"--listen", "[]:8000"}, "127.0.0.1", 8000},
                                            {{"--listen=0.0.0.0:80"}, "0.0.0.0", 80}}) {
         const ServerOptions options = parseServerOptions(c.args);
         EXPECT_EQ(options.host, c.host) << c.args.back();

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Pixel checks on the 320 x 200 picture: areas, colour counts, the glyph
-// samples of the 8 x 8 font.
+// samples of the 8 x 8 font and the text it shows.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/font.h"
@@ -48,6 +49,29 @@ inline bool sampleLit(std::string_view text, int col, int row) {
     if (col < 0 || row < 0 || row > 7 || col >= 8 * static_cast<int>(text.size())) return false;
     const uint8_t code = static_cast<uint8_t>(text[static_cast<size_t>(col / 8)]);
     return (FONT_8X8[code][static_cast<size_t>(row)] & (0x80 >> (col % 8))) != 0;
+}
+
+// The characters the 8 x 8 font shows in text cells (row, column) onwards,
+// `length` of them: each cell's lit pixels (those not of the ground colour)
+// matched against the printable glyphs; '?' for a cell that is none of them.
+inline std::string textAt(const VideoMemory& video, int row, int column, int length, uint8_t ground) {
+    std::string text;
+    for (int cell = column; cell < column + length; ++cell) {
+        char shown = '?';
+        for (int code = ' '; code <= '~'; ++code) {
+            bool same = true;
+            for (int y = 0; y < 8 && same; ++y)
+                for (int x = 0; x < 8 && same; ++x)
+                    same = (pixelAt(video, cell * 8 + x, row * 8 + y) != ground) ==
+                           ((FONT_8X8[static_cast<size_t>(code)][static_cast<size_t>(y)] & (0x80 >> x)) != 0);
+            if (same) {
+                shown = static_cast<char>(code);
+                break;
+            }
+        }
+        text += shown;
+    }
+    return text;
 }
 
 }  // namespace tumbrill::test
