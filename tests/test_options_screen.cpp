@@ -21,6 +21,12 @@ namespace {
 
 OptionChoices defaults() { return withDefaultKeys({}); }
 
+// What is wrong with the keys `choices` bind over the game's own ("" when nothing).
+std::string keysConflict(const OptionChoices& choices) {
+    Bindings bindings;
+    return rebind(bindings, defaults(), choices);
+}
+
 // The screen after `keys`, each an OptionKey or, for OptionKey::Other, the
 // SDL name given.
 struct Step {
@@ -65,6 +71,49 @@ TEST(OptionsScreen, AKeyPressedBindsItsCommandAndAKeyTakenIsRefusedByName) {
     EXPECT_EQ(screen.choices().keys[0], "Left");
     walk(screen, {DOWN, DOWN, ENTER, key("A")});
     EXPECT_EQ(screen.choices().keys[2], "A");
+}
+
+// The keys are checked against the bindings as they play, not the game's
+// own alone: with Left bound to A and the Left arrow by the settings file,
+// A and the arrow are Left's, and only the command whose key changed gets
+// its one key. A refused change leaves the bindings as they were.
+TEST(OptionsScreen, KeysAreCheckedAgainstTheBindingsThatPlay) {
+    Bindings playing;
+    ASSERT_TRUE(playing.apply(Device::Keyboard, {{"left", {"A", "Left"}, 1}}).empty());
+    OptionChoices before = defaults();
+    before.keys[0] = "A";
+    auto commandsOf = [](const Bindings& bindings, SDL_Keycode key) {
+        std::string names;
+        for (const GameKey* command : bindings.forKey(key, Controls::Play)) names += std::string(command->name) + " ";
+        return names;
+    };
+    struct Case {
+        size_t command;
+        const char* key;
+        const char* problem;
+        const char* leftArrowDoes;
+        const char* aDoes;
+    };
+    for (const Case& c : std::vector<Case>{
+             {1, "A", "'A' is bound to both left and right: not bound", "left ", "left "},
+             {2, "Left", "'Left' is bound to both left and rotate: not bound", "left ", "left "},
+             {0, "J", "", "", ""},
+             {0, "Left", "", "left ", ""},
+             {3, "J", "", "left ", "left "},
+         }) {
+        SCOPED_TRACE(std::string(OPTION_COMMANDS[c.command]) + " to " + c.key);
+        OptionChoices after = before;
+        after.keys[c.command] = c.key;
+        Bindings bindings = playing;
+        EXPECT_EQ(rebind(bindings, before, after), c.problem);
+        EXPECT_EQ(commandsOf(bindings, SDLK_LEFT), c.leftArrowDoes);
+        EXPECT_EQ(commandsOf(bindings, SDLK_a), c.aDoes);
+        // The screen refuses the same key as it is pressed.
+        OptionsScreen screen(before, playing);
+        for (size_t i = 0; i < c.command; ++i) screen.press(OptionKey::Down, "Down");
+        walk(screen, {ENTER, key(c.key)});
+        EXPECT_EQ(screen.choices().keys[c.command], *c.problem ? before.keys[c.command] : c.key);
+    }
 }
 
 TEST(OptionsScreen, TheVolumeGoesByTensWithinItsRangeAndEnterRaisesIt) {

@@ -4,6 +4,8 @@
 #include "display/playfield.h"
 #include "display/screen.h"
 #include "engine/board.h"
+#include "engine/program.h"
+#include "platform/host.h"
 #include "support/screen_checks.h"
 #include "support/test_support.h"
 
@@ -210,6 +212,34 @@ TEST_F(PlayfieldTest, ScoreZeroShowsASingleDigit) {
     const int right = rightmostDigitPixel(video, 60);
     EXPECT_GT(right, 246);
     EXPECT_LE(right, 256);
+}
+
+// Marks chosen while a game runs: the next drawing of the well has every
+// block as a game marked from its start draws it, and taking the marks away
+// again gives back the plain blocks. The other choices reach the game too.
+TEST_F(PlayfieldTest, ChoicesTakenWhileTheGameRunsRedrawTheWholeWell) {
+    const std::vector<std::array<int, 3>> blocks = {{1, 14, 40}, {2, 14, 107}, {5, 13, 127}, {10, 1, 32}};
+    auto drawnWith = [&](bool markedFromStart, std::optional<bool> markedLater) {
+        test::Machine other;
+        Game& g = other.game;
+        setGraphicsMode(g);
+        loadShapes(g);
+        fillBoard(g, EMPTY_CELL);
+        test::paintScreen(other.platform.video, BACKGROUND);
+        g.markedPieces = markedFromStart;
+        for (const auto& [col, row, value] : blocks) g.board(col, row) = static_cast<int16_t>(value);
+        drawBoard(g);
+        if (markedLater) {
+            takeChoices(g, {true, *markedLater, true});
+            EXPECT_TRUE(g.responsive);
+            EXPECT_TRUE(g.reduceFlashing);
+            drawBoard(g);
+        }
+        return other.platform.video.pixels;
+    };
+    EXPECT_EQ(drawnWith(false, true), drawnWith(true, std::nullopt)) << "marks chosen later";
+    EXPECT_EQ(drawnWith(true, false), drawnWith(false, std::nullopt)) << "marks taken away later";
+    EXPECT_NE(drawnWith(false, std::nullopt), drawnWith(true, std::nullopt));
 }
 
 }  // namespace

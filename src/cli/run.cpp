@@ -447,6 +447,7 @@ int run(const Options& options) {
 
     Game game(*backEnd);
     backEnd->saveBeforeLoss = [&game] { saveWithTheNameBeingEntered(game); };
+    backEnd->gameChoicesSaved = [&game](const GameChoices& choices) { takeChoices(game, choices); };
     game.highScoreFile = inputs.places.scoreFile;
     game.demoGames = std::move(inputs.demoGames);
     game.demoExit = options.demoExit;

@@ -52,4 +52,11 @@ void shutdown(Game& game, int status) {
     throw ProgramExit{status};
 }
 
+void takeChoices(Game& game, const GameChoices& choices) {
+    game.responsive = choices.responsive;
+    if (choices.markedPieces != game.markedPieces) game.drawnBoard.valid = false;
+    game.markedPieces = choices.markedPieces;
+    game.reduceFlashing = choices.reduceFlashing;
+}
+
 }  // namespace tumbrill

@@ -33,6 +33,14 @@ enum class Controls {
 // to a game, or Stop, which leaves the replay for the title.
 enum class ReplayJump { None, Next, Previous, Restart, Stop };
 
+// How the game itself draws and answers, as the player may change it while
+// it runs (the window's options screen).
+struct GameChoices {
+    bool responsive = false;      // a move is drawn at once
+    bool markedPieces = false;    // each block carries its piece's mark
+    bool reduceFlashing = false;  // full rows stay lit as they clear
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -62,6 +70,10 @@ public:
     // What the program saves when the back end loses its display for good
     // and must end at once (the X server went away): the score table.
     std::function<void()> saveBeforeLoss;
+
+    // Where the player's new choices for the game go when they are saved
+    // while it runs: the game takes them from its next drawing on.
+    std::function<void(const GameChoices&)> gameChoicesSaved;
 
     // Told by the game whenever the meaning of its keys changes.
     virtual void useControls(Controls) {}

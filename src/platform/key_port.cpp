@@ -21,6 +21,7 @@ void KeyPort::put(uint8_t byte) {
 }
 
 void KeyPort::useControls(Controls controls) {
+    controls_ = controls;
     holding_ = holdTaps_ && (controls == Controls::Menu || controls == Controls::Play || controls == Controls::Demo);
     if (!waiting_.empty()) port_ = waiting_.back();
     waiting_.clear();

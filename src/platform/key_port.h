@@ -16,10 +16,11 @@ class KeyPort {
 public:
     // Holding taps: a make code stays on the port until the game has read
     // the port once, so that a key pressed and released between two looks
-    // still counts. Off, the port always shows the newest byte.
+    // still counts. Off, the port always shows the newest byte. A change
+    // while the game runs drops what waits, as a new screen does.
     void holdTaps(bool on) {
         holdTaps_ = on;
-        holding_ = on;
+        useControls(controls_);
     }
     // Told when a screen begins and whenever the game turns to other keys.
     // Taps are held only while the game reads the port (the menu, a game,
@@ -45,6 +46,7 @@ private:
 
     bool holdTaps_ = false;
     bool holding_ = false;  // holdTaps_, and the game reads the port
+    Controls controls_ = Controls::Menu;
     uint8_t port_ = 0;
     bool unread_ = false;          // port_ has not been read since it was put
     std::deque<uint8_t> waiting_;  // bytes behind a make code not yet read

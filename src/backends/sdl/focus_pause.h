@@ -12,6 +12,9 @@ class FocusPause {
 public:
     explicit FocusPause(bool enabled) : enabled_(enabled) {}
 
+    // The player's choice while the game runs: from the next loss of the
+    // focus on (the window has it while the player chooses).
+    void enable(bool enabled) { enabled_ = enabled; }
     void focusGained() { hadFocus_ = focused_ = true; }
     void focusLost() { focused_ = false; }
     void gamepadLost() { gamepadLost_ = enabled_; }

@@ -2,6 +2,7 @@
 #include "backends/sdl/options_screen.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "backends/sdl/bindings/sdl_bindings.h"
@@ -52,12 +53,16 @@ const std::array<const char*, OPTION_COMMANDS.size()> COMMAND_LABELS = {"Left", 
 
 }  // namespace
 
-std::string keysConflict(const OptionChoices& choices) {
+std::string rebind(Bindings& bindings, const OptionChoices& before, const OptionChoices& after) {
     std::vector<BindingEntry> table;
-    for (size_t i = 0; i < OPTION_COMMANDS.size(); ++i) table.push_back({OPTION_COMMANDS[i], {choices.keys[i]}, 0});
-    Bindings bindings;
-    std::vector<BindingProblem> problems = bindings.apply(Device::Keyboard, table);
-    if (problems.empty()) return "";
+    for (size_t i = 0; i < OPTION_COMMANDS.size(); ++i)
+        if (after.keys[i] != before.keys[i]) table.push_back({OPTION_COMMANDS[i], {after.keys[i]}, 0});
+    Bindings tried = bindings;
+    std::vector<BindingProblem> problems = tried.apply(Device::Keyboard, table);
+    if (problems.empty()) {
+        bindings = std::move(tried);
+        return "";
+    }
     const std::string& problem = problems.front().message;
     return problem.substr(0, problem.find(';')) + ": not bound";
 }
@@ -100,7 +105,8 @@ OptionsOutcome OptionsScreen::press(OptionKey key, const std::string& name) {
         }
         OptionChoices tried = choices_;
         tried.keys[item_] = name;
-        std::string problem = keysConflict(tried);
+        Bindings bindings = bindings_;
+        std::string problem = rebind(bindings, before_, tried);
         if (problem.empty()) {
             choices_ = tried;
             message_ = std::string(COMMAND_LABELS[item_]) + " is now " + name;

@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "backends/sdl/bindings/sdl_bindings.h"
 #include "platform/machine.h"
 
 namespace tumbrill {
@@ -33,16 +34,20 @@ struct OptionChoices {
 enum class OptionKey { Up, Down, Left, Right, Enter, Escape, Other };
 enum class OptionsOutcome { Stay, Save, Leave };
 
-// What is wrong with the keys of play the choices bind ("" when nothing),
-// in the words of the settings file's check.
-std::string keysConflict(const OptionChoices& choices);
+// Binds in `bindings` each command of play whose key `after` changes from
+// `before` to that one key, in place of the command's list, as the settings
+// file will have it. What is wrong with that ("" when nothing) is told in
+// the words of the settings file's check, and `bindings` is left as it was.
+std::string rebind(Bindings& bindings, const OptionChoices& before, const OptionChoices& after);
 
 // The choices with each command's key the game's own.
 OptionChoices withDefaultKeys(OptionChoices choices);
 
 class OptionsScreen {
 public:
-    explicit OptionsScreen(const OptionChoices& choices) : choices_(choices) {}
+    // `bindings`: the keys as they play now, with `choices` shown.
+    explicit OptionsScreen(const OptionChoices& choices, const Bindings& bindings = {})
+        : before_(choices), bindings_(bindings), choices_(choices) {}
 
     // A key pressed: `key` what it does here, `name` SDL's name of it.
     OptionsOutcome press(OptionKey key, const std::string& name);
@@ -54,6 +59,8 @@ public:
 private:
     std::string lineOf(size_t item) const;
 
+    OptionChoices before_;
+    Bindings bindings_;
     OptionChoices choices_;
     size_t item_ = 0;
     bool binding_ = false;  // the selected command waits for its key

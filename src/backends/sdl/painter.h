@@ -17,6 +17,9 @@ public:
     virtual void paint(const VideoMemory& video, bool whole) = 0;
     // The renderer lost its textures.
     virtual void reset() {}
+    // The picture from the next paint on at whole multiples of its size or
+    // not, and with the CRT look or not (the window is painted whole then).
+    virtual void useScaling(bool wholeMultiples, bool crt) = 0;
     // The status line ("" for none), shown from the next whole paint on.
     void showLine(std::string line) { line_ = std::move(line); }
 

@@ -175,6 +175,7 @@ private:
     void waitWhilePaused();
     void actOnWindow(WindowKey key);
     void showOptions();
+    void useChoices(const OptionChoices& choices);
     bool takeInEvents();
     void handle(const SDL_Event& event);
     void saveScreenshot(const VideoMemory& picture);
@@ -301,13 +302,13 @@ OptionKey optionKeyOf(SDL_Keycode key) {
 }  // namespace
 
 // The options screen over the game, whose clock stands still meanwhile as
-// in a pause. Saved choices go into the settings file and count from the
-// next start; fullscreen changes at once.
+// in a pause. Saved choices go into the settings file and count at once;
+// leaving without saving changes nothing.
 void SdlPlatform::showOptions() {
     Clock::time_point start = Clock::now();
     sound_.pause(start);
     options_.fullscreen = screen_.fullscreen();
-    OptionsScreen screen(options_);
+    OptionsScreen screen(options_, bindings_);
     VideoMemory shown = video;
     bool leave = false;
     while (!leave) {
@@ -333,16 +334,20 @@ void SdlPlatform::showOptions() {
             case OptionsOutcome::Stay: break;
             case OptionsOutcome::Leave: leave = true; break;
             case OptionsOutcome::Save: {
-                std::string problem = saveOptions_ ? saveOptions_(options_, screen.choices())
-                                                   : "no settings file to write the options into";
+                // Keys that would clash with the others bound in the file
+                // are refused before anything is written.
+                Bindings bindings = bindings_;
+                std::string problem = rebind(bindings, options_, screen.choices());
+                if (problem.empty())
+                    problem = saveOptions_ ? saveOptions_(options_, screen.choices())
+                                           : "no settings file to write the options into";
                 if (!problem.empty()) {
                     screen.tell(problem);
                     break;
                 }
-                bool fullscreen = screen.choices().fullscreen;
-                if (fullscreen != options_.fullscreen) screen_.toggleFullscreen();
-                options_ = screen.choices();
-                screen_.showNote("Options saved: they count from the next start", Clock::now());
+                bindings_ = std::move(bindings);
+                screen_.showNote("Options saved", Clock::now());
+                useChoices(screen.choices());
                 leave = true;
                 break;
             }
@@ -355,6 +360,23 @@ void SdlPlatform::showOptions() {
     gamepads_.releaseAll();
     micros_ = gameMicrosOfDay();
     screen_.present(video);
+}
+
+// The saved choices in the running window: the voice from its next sample,
+// the painter from its next paint, the keys from the next key (those held
+// now are let go as the screen closes), the pause from the next loss of the
+// focus, and the game's own from its next drawing.
+void SdlPlatform::useChoices(const OptionChoices& choices) {
+    if (choices.fullscreen != options_.fullscreen) screen_.toggleFullscreen();
+    sound_.setVolume(choices.volume);
+    sound_.setMute(choices.mute, Clock::now());
+    if (choices.mute != options_.mute && !sound_.problem().empty()) warn(sound_.problem());
+    screen_.useScaling(choices.integerScaling, choices.crtLook);
+    crtLook_ = choices.crtLook;
+    port_.holdTaps(choices.responsive);
+    pause_.enable(choices.pauseOnFocusLoss);
+    options_ = choices;
+    if (gameChoicesSaved) gameChoicesSaved({choices.responsive, choices.markedPieces, choices.reduceFlashing});
 }
 
 void SdlPlatform::handle(const SDL_Event& event) {

@@ -276,6 +276,13 @@ void SdlScreen::renderReset() {
     repaint_ = true;
 }
 
+void SdlScreen::useScaling(bool wholeMultiples, bool crt) {
+    wholeMultiples_ = wholeMultiples;
+    crtLook_ = crt;
+    painter_->useScaling(wholeMultiples, crt);
+    repaint_ = true;
+}
+
 bool SdlScreen::needsPresent(const VideoMemory& video) const {
     if (!visible_) return false;
     return repaint_ || shown_.changedIn(video);

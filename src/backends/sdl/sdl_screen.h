@@ -45,6 +45,8 @@ public:
     void passTime(std::chrono::steady_clock::time_point now);
     // The renderer lost its textures.
     void renderReset();
+    // The player's scaling and look, from the next paint on.
+    void useScaling(bool wholeMultiples, bool crt);
 
     // The picture changed since it was last shown, or the window needs
     // painting again.

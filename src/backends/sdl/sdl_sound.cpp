@@ -38,17 +38,20 @@ std::string noSound() { return fill("no sound ({1}); the game goes on silently",
 
 }  // namespace
 
-SdlSound::SdlSound(bool mute, int volume) {
+SdlSound::SdlSound(bool mute, int volume) : muted_(mute) {
     voice_.setVolume(volume);
     playSilently();
-    if (mute) return;
+    if (!mute) takeCard();
+}
+
+void SdlSound::takeCard() {
     quietAlsa();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!audioStarted_ && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         problem_ = noSound();
         return;
     }
     audioStarted_ = true;
-    if (!open()) problem_ = noSound();
+    problem_ = open() ? "" : noSound();
     // SDL's disk driver writes the sound to a file in real time, which would
     // lose the quiet stretches: that one always plays.
     const char* driver = SDL_GetCurrentAudioDriver();
@@ -138,6 +141,23 @@ void SdlSound::resume(Clock::time_point now) {
     paused_ = false;
     silent_.standStill(now - pausedAt_);
     if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
+void SdlSound::setMute(bool mute, Clock::time_point now) {
+    if (mute == muted_) return;
+    muted_ = mute;
+    if (!mute) {
+        takeCard();
+        if (device_ != 0 && paused_) SDL_PauseAudioDevice(device_, 1);
+        return;
+    }
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    asleep_ = false;
+    quietSince_.reset();
+    // Silently from where the voice stands: a paused voice stood still
+    // since the pause began, and goes on from there when it ends.
+    silent_.start(paused_ ? pausedAt_ : now);
 }
 
 void SdlSound::deviceRemoved(SDL_AudioDeviceID device) {

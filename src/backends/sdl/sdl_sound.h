@@ -55,8 +55,14 @@ public:
     void resume(Clock::time_point now);
     // The sound card went away: the voice goes on silently.
     void deviceRemoved(SDL_AudioDeviceID device);
+    // The player's choices while the game runs, from the voice's next
+    // sample on: muted, the card is let go and the voice plays on silently;
+    // unmuted, the card is taken (problem() tells why it could not be).
+    void setVolume(int volume) { voice_.setVolume(volume); }
+    void setMute(bool mute, Clock::time_point now);
 
 private:
+    void takeCard();
     bool open();
     void wake();
     void sleepWhenQuiet(Clock::time_point now);
@@ -66,6 +72,7 @@ private:
     SDL_AudioDeviceID device_ = 0;
     std::string problem_;
     bool audioStarted_ = false;
+    bool muted_;
     SilentPlayback silent_;
     Clock::time_point pausedAt_{};
     bool paused_ = false;

@@ -14,6 +14,7 @@ void SurfacePainter::paint(const VideoMemory& video, bool whole) {
     WindowLayout layout = layOutWindow(surface->w, surface->h, logicalHeight_, wholeMultiples_, !line_.empty());
     if (!scaler_ || surface->w != width_ || surface->h != height_ || layout.strip.height != stripHeight_) {
         scaler_.emplace(surface->w, surface->h - layout.strip.height, logicalHeight_, wholeMultiples_);
+        look_.reset();
         if (crt_) look_.emplace(scaler_->area().width, scaler_->area().height);
         width_ = surface->w;
         height_ = surface->h;
@@ -55,6 +56,12 @@ void SurfacePainter::paint(const VideoMemory& video, bool whole) {
     for (const RowSpan& span : spans)
         rects_.push_back({area.x, area.y + span.first, area.width, span.last - span.first + 1});
     SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+}
+
+void SurfacePainter::useScaling(bool wholeMultiples, bool crt) {
+    wholeMultiples_ = wholeMultiples;
+    crt_ = crt;
+    scaler_.reset();  // made again for them at the next paint
 }
 
 }  // namespace tumbrill

@@ -25,6 +25,7 @@ public:
         : window_(window), logicalHeight_(logicalHeight), wholeMultiples_(wholeMultiples), crt_(crt) {}
 
     void paint(const VideoMemory& video, bool whole) override;
+    void useScaling(bool wholeMultiples, bool crt) override;
 
 private:
     SDL_Window* window_;

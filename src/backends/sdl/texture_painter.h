@@ -29,6 +29,10 @@ public:
     bool ready() const { return picture_ != nullptr; }
     void paint(const VideoMemory& video, bool whole) override;
     void reset() override;
+    void useScaling(bool wholeMultiples, bool crt) override {
+        wholeMultiples_ = wholeMultiples;
+        crt_ = crt;
+    }
 
 private:
     void destroyTextures();
