@@ -31,7 +31,7 @@ namespace tumbrill {
 namespace {
 
 // The game that runs, for the page's read-only look at its state.
-const Game* liveGame = nullptr;
+Game* liveGame = nullptr;
 BackEnd* livePlatform = nullptr;
 // The state a watched recording's replay ended with, until the next game.
 std::string watchedEnd;
@@ -169,6 +169,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tumbrill_announcement() {
     return text.c_str();
 }
 
+// The settings panel's "Responsive keys" switched while the game runs: a
+// tap between two looks at the port counts, and a move shows at once.
+extern "C" EMSCRIPTEN_KEEPALIVE void tumbrill_set_responsive(int on) {
+    if (tumbrill::liveGame) tumbrill::liveGame->responsive = on != 0;
+    tumbrill::holdWebTaps(on != 0);
+}
+
 // The verdict on the recording the page was opened to watch (see verifyWatched).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* tumbrill_verify_watched() {
     static std::string verdict;
@@ -207,6 +214,7 @@ int main() {
         {
             Game game(*platform);
             game.highScoreFile = ScoreStore::FILE;
+            game.responsive = pageResponsive();
             LineFile played(PLAYED, RECORDING_FILE, platform->outputs);
             playedTaken = 0;
             game.recording = &played;

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "backends/web/web_keyboard.h"
+#include "platform/key_port.h"
 #include "platform/keys.h"
 #include "support/key_strokes.h"
 
@@ -163,6 +165,98 @@ TEST(WebKeyboard, AKeyThePcLacksStillTypesItsCharacter) {
     EXPECT_EQ(entries[0].character, '/');
     EXPECT_EQ(entries[0].scanCode, 0);
     EXPECT_EQ(keyboard.port(), 0);
+}
+
+// The page's responsive keys are the desktop's: random runs of key downs
+// (repeats too), key ups, the game's reads and its turns to other screens,
+// given to the page's keyboard as KeyboardEvent codes and to the desktop's
+// key port as the make codes the window's keyboard puts there, read alike
+// at every step, in both modes. The first run that differs is printed.
+struct PortCase {
+    const char* code;
+    const char* key;
+    uint8_t makeCode;
+};
+
+const PortCase PORT_KEYS[] = {
+    {"ArrowLeft", "ArrowLeft", 75},
+    {"ArrowRight", "ArrowRight", 77},
+    {"ArrowUp", "ArrowUp", 72},
+    {"ArrowDown", "ArrowDown", 80},
+    {"KeyP", "p", 25},
+    {"KeyQ", "q", 16},
+    {"Enter", "Enter", 28},
+    {"ShiftLeft", "Shift", 42},
+    {"Space", " ", 57},
+};
+const Controls CONTROLS[] = {Controls::Menu,      Controls::Play,  Controls::Demo,
+                             Controls::NameEntry, Controls::YesNo, Controls::AnyKey};
+
+TEST(WebKeyboard, ResponsiveKeysHoldTapsAsTheDesktopsKeyPortDoes) {
+    std::mt19937 random(20270104);
+    for (int run = 0; run < 400; ++run) {
+        bool responsive = run % 4 != 0;
+        WebKeyboard page;
+        KeyPort desktop;
+        page.holdTaps(responsive);
+        desktop.holdTaps(responsive);
+        std::string steps = responsive ? "responsive:" : "default:";
+        bool same = true;
+        for (int step = 0; step < 60 && same; ++step) {
+            int what = static_cast<int>(random() % 10);
+            const PortCase& key = PORT_KEYS[random() % std::size(PORT_KEYS)];
+            if (what < 3) {
+                bool repeat = what == 2;
+                page.keyDown(WebKeyEvent{key.code, key.key, false, false, false, false, repeat});
+                desktop.put(key.makeCode);
+                steps += std::string(repeat ? " repeat " : " down ") + key.code;
+            } else if (what < 5) {
+                page.keyUp(WebKeyEvent{key.code, key.key});
+                desktop.put(static_cast<uint8_t>(key.makeCode + 128));
+                steps += std::string(" up ") + key.code;
+            } else if (what < 9) {
+                uint8_t read = page.read(), expected = desktop.read();
+                steps += " read=" + std::to_string(read);
+                same = read == expected;
+            } else {
+                Controls controls = CONTROLS[random() % std::size(CONTROLS)];
+                page.useControls(controls);
+                desktop.useControls(controls);
+                steps += " controls" + std::to_string(static_cast<int>(controls));
+            }
+            same = same && page.port() == desktop.peek() && page.holdsMore() == desktop.holdsMore();
+        }
+        ASSERT_TRUE(same) << "the page's port differs from the desktop's after:" << steps;
+    }
+}
+
+// A tap whose press and release both come before the game looks: the
+// default keys show only its release, the responsive ones its press first;
+// switching while a tap waits shows the newest byte, as a new screen does.
+TEST(WebKeyboard, ResponsiveKeysKeepATapUntilTheGameReadsIt) {
+    for (bool responsive : {false, true}) {
+        SCOPED_TRACE(responsive ? "responsive" : "default");
+        WebKeyboard keyboard;
+        keyboard.holdTaps(responsive);
+        keyboard.useControls(Controls::Play);
+        keyboard.keyDown(plain("ArrowLeft", "ArrowLeft"));
+        keyboard.keyUp(plain("ArrowLeft", "ArrowLeft"));
+        EXPECT_EQ(keyboard.read(), responsive ? 75 : 75 + 128);
+        EXPECT_EQ(keyboard.read(), 75 + 128);
+    }
+    WebKeyboard keyboard;
+    keyboard.holdTaps(true);
+    keyboard.useControls(Controls::Play);
+    keyboard.keyDown(plain("ArrowLeft", "ArrowLeft"));
+    keyboard.keyUp(plain("ArrowLeft", "ArrowLeft"));
+    keyboard.holdTaps(false);
+    EXPECT_EQ(keyboard.read(), 75 + 128);
+    // Typed keys' screens take no held taps.
+    keyboard.holdTaps(true);
+    keyboard.useControls(Controls::NameEntry);
+    keyboard.keyDown(plain("KeyA", "a"));
+    keyboard.keyUp(plain("KeyA", "a"));
+    EXPECT_EQ(keyboard.read(), 30 + 128);
 }
 
 }  // namespace

@@ -902,6 +902,102 @@ def settings_panel(browser, headless):
     browser.driver.find_element("id", "settings-close").click()
 
 
+def instant_tap(browser, code):
+    """A key pressed and released in one turn of the page, before the game
+    can look at the port between the two: only the responsive keys keep it."""
+    browser.js("""for (const type of ['keydown', 'keyup'])
+                    window.dispatchEvent(new KeyboardEvent(type, {key: arguments[0], code: arguments[0],
+                                                                  bubbles: true, cancelable: true}));""", code)
+
+
+def short_taps(browser, keys, count, held=0.03):
+    """Taps of 30 ms on a falling piece, each to the side that brings it back
+    to where it started, a few clock steps apart (the game looks at the port
+    once a step, 54.9 ms): how many of `count` moved the piece. A tap around
+    which a new piece came says nothing and is tapped again."""
+    moved = done = 0
+    while done < count:
+        browser.wait_for(lambda: browser.state()["pieceY"] <= 8, "a piece high in the well", timeout=30)
+        before = browser.state()
+        name = "Left" if before["pieceX"] >= 4 else "Right"
+        keys.key(name, "keyDown")
+        time.sleep(held)
+        keys.key(name, "keyUp")
+        time.sleep(0.3)
+        after = browser.state()
+        if after["pieceY"] < before["pieceY"] or after["currentPiece"] != before["currentPiece"]:
+            continue
+        moved += after["pieceX"] != before["pieceX"]
+        done += 1
+    return moved
+
+
+def tap_moves(browser, code):
+    """Whether a tap in one turn of the page moved the piece."""
+    browser.wait_for(lambda: browser.state()["pieceY"] <= 8, "a piece high in the well", timeout=30)
+    before = browser.state()
+    instant_tap(browser, code)
+    time.sleep(0.4)
+    after = browser.state()
+    if after["pieceY"] < before["pieceY"] or after["currentPiece"] != before["currentPiece"]:
+        return tap_moves(browser, code)  # a new piece came meanwhile: again
+    return after["pieceX"] != before["pieceX"]
+
+
+def responsive_keys(browser, headless):
+    """The settings panel's "Responsive keys": off at first, nothing stored;
+    switched on by the keyboard it is kept as "responsive": true and is
+    still on after a reload; then every tap of 30 ms by DevTools key events
+    moves the piece, and so does a tap pressed and let go in one turn of the
+    page, which the game's own rule never sees. On a phone every 30-ms tap
+    of the touch pad moves it; switched off by a touch, the one-turn tap is
+    lost again, as in the default page."""
+    browser.load()
+    browser.wait_for_picture(headless.picture([], 1.0), "the title screen")
+    choose_start_level(browser, headless, 0)
+    check(not tap_moves(browser, "ArrowLeft"), "the default page kept a tap of one turn")
+    check(stored_settings(browser) is None, f"the default page stored {stored_settings(browser)}")
+    tap_key(browser, "F1")
+    browser.wait_for(lambda: not browser.js("return document.getElementById('settings').hidden"), "the panel")
+    check(not browser.js("return document.getElementById('responsive-keys').checked"), "responsive keys at first")
+    browser.js("document.getElementById('responsive-keys').focus()")
+    tap_key(browser, "Space")
+    browser.wait_for(lambda: stored_settings(browser) == {"volume": 100, "keys": {}, "responsive": True},
+                     f"the responsive keys stored: {stored_settings(browser)}")
+    tap_key(browser, "Escape")
+    browser.wait_for(lambda: browser.js("return document.getElementById('settings').hidden"), "Escape to close")
+    check(tap_moves(browser, "ArrowRight"), "a tap of one turn did not move the piece once switched on")
+
+    browser.load()
+    check(browser.js("return document.getElementById('responsive-keys').checked"), "the switch after a reload")
+    browser.wait_for_picture(headless.picture([], 1.0), "the title screen")
+    choose_start_level(browser, headless, 0)
+    check(tap_moves(browser, "ArrowLeft"), "a tap of one turn did not move the piece after a reload")
+    taps = 12
+    moved = short_taps(browser, browser, taps)
+    check(moved == taps, f"{moved} of {taps} taps of 30 ms by key events moved the piece")
+
+    phone = TouchScreen(browser)
+    browser.load()
+    browser.wait_for_picture(headless.picture([], 1.0), "the title screen")
+    phone.tap_at(195, 100)
+    browser.wait_for(lambda: browser.js("return !document.getElementById('pad-move').hidden"), "the pad to appear")
+    choose_start_level(browser, headless, 0, phone)
+    moved = short_taps(browser, phone, taps)
+    check(moved == taps, f"{moved} of {taps} taps of 30 ms on the touch pad moved the piece")
+    def middle(element):
+        return browser.js("""const r = document.getElementById(arguments[0]).getBoundingClientRect();
+                             return [r.x + r.width / 2, r.y + r.height / 2];""", element)
+    phone.tap_at(*middle("settings-button"))
+    browser.wait_for(lambda: not browser.js("return document.getElementById('settings').hidden"), "the panel")
+    phone.tap_at(*middle("responsive-keys"))
+    browser.wait_for(lambda: stored_settings(browser) == {"volume": 100, "keys": {}},
+                     f"the responsive keys off: {stored_settings(browser)}")
+    phone.tap_at(*middle("settings-close"))
+    browser.wait_for(lambda: browser.js("return document.getElementById('settings').hidden"), "the panel closed")
+    check(not tap_moves(browser, "ArrowLeft"), "a tap of one turn moved the piece once switched off")
+
+
 def accessibility_tree(browser):
     """Chromium's accessibility tree of the page: its nodes that are not
     ignored, each as (role, name, description, live)."""
@@ -2071,6 +2167,7 @@ def main():
                    ("settings panel by touch", settings_panel_by_touch),
                    ("a screen reader and the keyboard alone", screen_reader),
                    ("the CRT look in the page", crt_look_in_the_page),
+                   ("responsive keys in the page", responsive_keys),
                    ("a game with a gamepad", gamepad_game),
                    ("name kept after a reload", name_kept_after_reload),
                    ("two tabs keep both scores", two_tabs),

@@ -29,6 +29,7 @@
     N_('Keys of play (a key you choose acts in a game; elsewhere it is itself):'),
     N_('Volume'),
     N_('CRT look: scanlines and a glow'),
+    N_('Responsive keys: a short tap counts'),
     N_('Default keys'),
     N_('Close'),
     N_('Your name:'),

@@ -34,6 +34,7 @@ var tumbrillSettings = (function () {
     if (!stored || typeof stored !== 'object') return settings;
     if (Number.isInteger(stored.volume) && stored.volume >= 0 && stored.volume <= 100) settings.volume = stored.volume;
     if (stored.look === 'crt') settings.look = 'crt';
+    if (stored.responsive === true) settings.responsive = true;
     const keys = stored.keys && typeof stored.keys === 'object' ? stored.keys : {};
     for (const command of COMMANDS) {
       const code = keys[command.name];
@@ -186,12 +187,26 @@ var tumbrillSettings = (function () {
     write();
     showLook();
   });
+  // The responsive keys (the desktop's --responsive): a tap of a key, of
+  // the touch pad or of a gamepad between two looks of the game at the keys
+  // still counts. Kept as "responsive": true, none for the game's own rule;
+  // the game takes the switch at once.
+  const responsive = byId('responsive-keys');
+  responsive.checked = !!settings.responsive;
+  responsive.addEventListener('change', () => {
+    if (responsive.checked) settings.responsive = true;
+    else delete settings.responsive;
+    write();
+    const tell = typeof Module === 'object' && Module['_tumbrill_set_responsive'];
+    if (tell) tell(responsive.checked ? 1 : 0);
+  });
   volume.addEventListener('input', () => {
     settings.volume = Number(volume.value);
     write();
     show();
   });
 
-  // The share of the speaker's level the page plays at, 0 to 1.
-  return { gain: () => settings.volume / 100 };
+  // The share of the speaker's level the page plays at, 0 to 1, and
+  // whether the keys are the responsive ones.
+  return { gain: () => settings.volume / 100, responsive: () => !!settings.responsive };
 })();

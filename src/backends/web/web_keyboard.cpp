@@ -109,7 +109,7 @@ WebKeyOutcome WebKeyboard::keyDown(const WebKeyEvent& event) {
         outcome.browserKeepsKey = false;
         return outcome;
     }
-    port_ = key->makeCode;
+    port_.put(key->makeCode);
     if (isModifier(*key)) return outcome;
     if (event.ctrl) {
         if (key->character >= 'a' && key->character <= 'z')
@@ -132,23 +132,29 @@ bool WebKeyboard::keyUp(const WebKeyEvent& event) {
         enterForPage_ = false;
         return true;
     }
-    port_ = static_cast<uint8_t>(key->makeCode + 128);
+    port_.put(static_cast<uint8_t>(key->makeCode + 128));
     return !isModifier(*key);
 }
 
+void WebKeyboard::holdTaps(bool on) {
+    port_.holdTaps(on);
+    port_.useControls(controls_);
+}
+
+void WebKeyboard::useControls(Controls controls) {
+    controls_ = controls;
+    port_.useControls(controls);
+}
+
 bool WebKeyboard::take(KeyStroke& key) {
-    if (buffer_.empty()) {
-        waitedForKey_ = true;
-        return false;
-    }
-    key = buffer_.front();
-    buffer_.pop_front();
-    return true;
+    if (port_.take(key)) return true;
+    waitedForKey_ = true;
+    return false;
 }
 
 void WebKeyboard::put(KeyStroke key) {
     waitedForKey_ = false;
-    if (buffer_.size() < KEY_BUFFER_SIZE) buffer_.push_back(key);
+    port_.type(key);
 }
 
 }  // namespace tumbrill

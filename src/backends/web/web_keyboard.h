@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string_view>
 
+#include "platform/key_port.h"
 #include "platform/machine.h"
 #include "platform/replay_controls.h"
 
@@ -48,7 +48,17 @@ public:
     // True when the page keeps the browser from acting on the release.
     bool keyUp(const WebKeyEvent& event);
 
-    uint8_t port() const { return port_; }
+    // The responsive keys: a tap shorter than the game's look at the port
+    // stays there until the game has read it, as on the desktop. Switched
+    // while the game runs, it counts as the screen beginning again.
+    void holdTaps(bool on);
+    void useControls(Controls controls);
+
+    // What the port shows, and the game's read of it, which brings a held
+    // tap's next byte forward.
+    uint8_t port() const { return port_.peek(); }
+    uint8_t read() { return port_.read(); }
+    bool holdsMore() const { return port_.holdsMore(); }
     bool take(KeyStroke& key);
     // Whether the game has looked for a key since the last one came in and
     // found none: a key typed now is read, not swept away with type-ahead.
@@ -60,8 +70,8 @@ private:
     // key's scan code; false when the key types no text.
     bool type(std::string_view key, uint8_t scanCode);
 
-    uint8_t port_ = 0;
-    std::deque<KeyStroke> buffer_;
+    KeyPort port_;
+    Controls controls_ = Controls::Menu;
     bool waitedForKey_ = false;
     bool enterForPage_ = false;  // Alt+Enter: its release stays away from the game too
 };

@@ -11,6 +11,7 @@ EM_JS(int, jsWakeSound, (), { return tumbrillPage.wakeSound() ? 1 : 0; });
 EM_JS(void, jsToggleFullscreen, (), { tumbrillPage.toggleFullscreen(); });
 EM_ASYNC_JS(void, jsRest, (double millis), { await tumbrillPage.rest(millis); });
 EM_ASYNC_JS(void, jsYield, (), { await tumbrillPage.yieldTurn(); });
+EM_JS(int, jsResponsive, (), { return tumbrillSettings.responsive() ? 1 : 0; });
 EM_JS(void, jsUseControls, (const char* controls), { tumbrillPage.useControls(UTF8ToString(controls)); });
 EM_JS(void, jsShowReplay, (const char* status), { tumbrillPage.showReplay(UTF8ToString(status)); });
 EM_JS(void, jsGameOver, (), { tumbrillPage.gameOver(); });
@@ -31,6 +32,7 @@ bool pageWakeSound() { return jsWakeSound() != 0; }
 void pageToggleFullscreen() { jsToggleFullscreen(); }
 void pageRest(double millis) { jsRest(millis); }
 void pageYield() { jsYield(); }
+bool pageResponsive() { return jsResponsive() != 0; }
 void pageUseControls(const char* controls) { jsUseControls(controls); }
 void pageShowReplay(const std::string& status) { jsShowReplay(status.c_str()); }
 void pageGameOver() { jsGameOver(); }

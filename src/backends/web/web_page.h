@@ -24,6 +24,8 @@ void pageToggleFullscreen();
 void pageRest(double millis);
 // Hands the browser its turn for as short a time as it allows.
 void pageYield();
+// Whether the player chose the responsive keys in the page's settings.
+bool pageResponsive();
 // What the game's keys mean from now on ("menu", "play", "demo",
 // "name entry", "yes no", "any key"), for the page's own controls.
 void pageUseControls(const char* controls);

@@ -59,6 +59,7 @@ public:
     explicit WebPlatform(ScoreStore& scores) : scores_(scores) {
         lastTurn_ = now_;
         micros_ = gameMicrosOfDay();
+        keyboard_.holdTaps(pageResponsive());
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyDown);
         emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyUp);
         livePlatform = this;
@@ -89,6 +90,7 @@ public:
     void endScoreSave() override { scores_.endSave(); }
 
     void useControls(Controls controls) override {
+        keyboard_.useControls(controls);
         pageUseControls(controlsName(controls));
         endReplayUnlessDemo(controls);
     }
@@ -102,6 +104,7 @@ public:
 
     const int16_t* fillAudio(int count) { return sound_.fill(count); }
     bool waitedForKey() const { return keyboard_.waitedForKey(); }
+    void holdTaps(bool on) { keyboard_.holdTaps(on); }
     // How the replay stands, for the page's tests: "" while none plays.
     std::string replayJson() const;
 
@@ -128,7 +131,8 @@ private:
 
     bool takeIn() override;
     bool waitForEvent(Clock::duration span) override;
-    uint8_t portNow() override { return keyboard_.port(); }
+    uint8_t portNow() override { return keyboard_.read(); }
+    bool portHoldsMore() const override { return keyboard_.holdsMore(); }
     bool takeBufferedKey(KeyStroke& key) override { return keyboard_.take(key); }
     VoiceProgress voiceNow() const override { return sound_.progress(); }
     uint64_t ticksPlayed() const override { return sound_.ticksPlayed(); }
@@ -225,6 +229,10 @@ std::string WebPlatform::replayJson() const {
 }
 
 std::unique_ptr<BackEnd> makeWebPlatform(ScoreStore& scores) { return std::make_unique<WebPlatform>(scores); }
+
+void holdWebTaps(bool on) {
+    if (livePlatform) livePlatform->holdTaps(on);
+}
 
 }  // namespace tumbrill
 

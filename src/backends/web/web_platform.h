@@ -12,5 +12,8 @@ namespace tumbrill {
 
 // One at a time: the page's sound node plays the voice of the one that lives.
 std::unique_ptr<BackEnd> makeWebPlatform(ScoreStore& scores);
+// The responsive keys on or off in the one that lives (it starts with the
+// page's setting).
+void holdWebTaps(bool on);
 
 }  // namespace tumbrill
