@@ -12,3 +12,4 @@ cmake --build "$here/build" --target tumbrill
 build_web "$here/build" "$here/build/web"
 build_web "$here/build" "$here/build/web-bench" -DTUMBRILL_WEB_BENCH=ON
 /usr/bin/python3 "$here/bench/web/web_figures.py" "$here/build/web/site" "$here/build/tumbrill" "$here/build/web-bench"
+/usr/bin/python3 "$here/bench/web/tap_figures.py" "$here/build/web/site" "$here/build/tumbrill"
