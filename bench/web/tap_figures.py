@@ -32,7 +32,7 @@ def taps_moved(server, headless, folder, responsive, device, taps):
         if device == "touch pad":
             keys.tap_at(195, 100)  # the pad shows from the first touch
         browser_test.choose_start_level(browser, headless, 0, keys)
-        return browser_test.short_taps(browser, keys, taps)
+        return browser_test.short_taps(browser, browser_test.timed_tap(keys), taps)
     finally:
         browser.quit()
 

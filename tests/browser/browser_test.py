@@ -910,19 +910,17 @@ def instant_tap(browser, code):
                                                                   bubbles: true, cancelable: true}));""", code)
 
 
-def short_taps(browser, keys, count, held=0.03):
-    """Taps of 30 ms on a falling piece, each to the side that brings it back
-    to where it started, a few clock steps apart (the game looks at the port
-    once a step, 54.9 ms): how many of `count` moved the piece. A tap around
-    which a new piece came says nothing and is tapped again."""
+def short_taps(browser, tap, count):
+    """Taps (`tap` presses and releases a key by name) on a falling piece,
+    each to the side that brings it back to where it started, a few clock
+    steps apart (the game looks at the port once a step, 54.9 ms): how many
+    of `count` moved the piece. A tap around which a new piece came says
+    nothing and is tapped again."""
     moved = done = 0
     while done < count:
         browser.wait_for(lambda: browser.state()["pieceY"] <= 8, "a piece high in the well", timeout=30)
         before = browser.state()
-        name = "Left" if before["pieceX"] >= 4 else "Right"
-        keys.key(name, "keyDown")
-        time.sleep(held)
-        keys.key(name, "keyUp")
+        tap("Left" if before["pieceX"] >= 4 else "Right")
         time.sleep(0.3)
         after = browser.state()
         if after["pieceY"] < before["pieceY"] or after["currentPiece"] != before["currentPiece"]:
@@ -930,6 +928,30 @@ def short_taps(browser, keys, count, held=0.03):
         moved += after["pieceX"] != before["pieceX"]
         done += 1
     return moved
+
+
+def timed_tap(keys, held=0.03):
+    """A tap of 30 ms by the keys' device."""
+    def tap(name):
+        keys.key(name, "keyDown")
+        time.sleep(held)
+        keys.key(name, "keyUp")
+    return tap
+
+
+def pad_tap(browser, pad):
+    """A tap of a gamepad's button as short as the page can see one: let go
+    as soon as the page has pressed its key, which it does at a display frame."""
+    browser.js("""if (!window.padKeys) for (const type of ['keydown', 'keyup'])
+                    window.addEventListener(type, (e) => { if (!e.isTrusted) window.padKeys.push(type); }, true);
+                  window.padKeys = [];""")
+    def tap(name):
+        browser.js("window.padKeys = []")
+        for event, sent in (("keyDown", "keydown"), ("keyUp", "keyup")):
+            pad.key(name, event)
+            browser.wait_for(lambda: sent in browser.js("return window.padKeys"), f"the pad's {sent}", timeout=5,
+                             every=0.002)
+    return tap
 
 
 def tap_moves(browser, code):
@@ -949,7 +971,8 @@ def responsive_keys(browser, headless):
     switched on by the keyboard it is kept as "responsive": true and is
     still on after a reload; then every tap of 30 ms by DevTools key events
     moves the piece, and so does a tap pressed and let go in one turn of the
-    page, which the game's own rule never sees. On a phone every 30-ms tap
+    page, which the game's own rule never sees, and every tap of a gamepad's
+    button let go at the next display frame. On a phone every 30-ms tap
     of the touch pad moves it; switched off by a touch, the one-turn tap is
     lost again, as in the default page."""
     browser.load()
@@ -974,8 +997,13 @@ def responsive_keys(browser, headless):
     choose_start_level(browser, headless, 0)
     check(tap_moves(browser, "ArrowLeft"), "a tap of one turn did not move the piece after a reload")
     taps = 12
-    moved = short_taps(browser, browser, taps)
+    moved = short_taps(browser, timed_tap(browser), taps)
     check(moved == taps, f"{moved} of {taps} taps of 30 ms by key events moved the piece")
+    pad = Gamepad(browser)
+    pad.plug()
+    moved = short_taps(browser, pad_tap(browser, pad), 6)
+    check(moved == 6, f"{moved} of 6 taps of a gamepad's button moved the piece")
+    pad.unplug()
 
     phone = TouchScreen(browser)
     browser.load()
@@ -983,7 +1011,7 @@ def responsive_keys(browser, headless):
     phone.tap_at(195, 100)
     browser.wait_for(lambda: browser.js("return !document.getElementById('pad-move').hidden"), "the pad to appear")
     choose_start_level(browser, headless, 0, phone)
-    moved = short_taps(browser, phone, taps)
+    moved = short_taps(browser, timed_tap(phone), taps)
     check(moved == taps, f"{moved} of {taps} taps of 30 ms on the touch pad moved the piece")
     def middle(element):
         return browser.js("""const r = document.getElementById(arguments[0]).getBoundingClientRect();
