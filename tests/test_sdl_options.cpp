@@ -310,6 +310,25 @@ TEST(SdlOptions, UnmutedTheCardIsTakenAndMutedAgainLetGo) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
+// Unmuted where no sound card can be had, the game says why in the title
+// and goes on silently at its pace; muted again, it says nothing more.
+TEST(SdlOptions, UnmutedWithoutACardTheTitleSaysWhy) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    SdlOptions options;
+    options.mute = true;
+    Window window = openWindow(options);
+    onTheScreen(window, changed(8, {ENTER}));
+    std::string title = SDL_GetWindowTitle(theWindow());
+    EXPECT_TRUE(title.starts_with("Tumbrill: no sound (")) << title;
+    EXPECT_TRUE(window.platform->queueNote({true, 30, 440}));
+    auto until = Clock::now() + 10s;
+    while (window.platform->voiceProgress().ticksLeft > 0 && Clock::now() < until) window.platform->waitForVoice();
+    EXPECT_EQ(window.platform->voiceProgress().ticksLeft, 0u) << "the silent voice stopped";
+    onTheScreen(window, changed(8, {ENTER}));
+    EXPECT_STREQ(SDL_GetWindowTitle(theWindow()), "Tumbrill: Options saved");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
 // A key held while the bindings change goes up on the port as the screen
 // closes: nothing stays held under the old binding.
 TEST(SdlOptions, AKeyHeldAcrossANewBindingIsLetGo) {

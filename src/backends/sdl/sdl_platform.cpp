@@ -370,7 +370,7 @@ void SdlPlatform::useChoices(const OptionChoices& choices) {
     if (choices.fullscreen != options_.fullscreen) screen_.toggleFullscreen();
     sound_.setVolume(choices.volume);
     sound_.setMute(choices.mute, Clock::now());
-    if (choices.mute != options_.mute && !sound_.problem().empty()) warn(sound_.problem());
+    if (options_.mute && !choices.mute && !sound_.problem().empty()) warn(sound_.problem());
     screen_.useScaling(choices.integerScaling, choices.crtLook);
     crtLook_ = choices.crtLook;
     port_.holdTaps(choices.responsive);
