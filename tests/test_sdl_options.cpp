@@ -268,19 +268,22 @@ TEST(SdlOptions, EachChoiceSavedHoldsAtOnceAndEscapeChangesNothing) {
 TEST(SdlOptions, ScalingAndLookChangeWithEitherPainterBothWays) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (const char* renderer : {"", "software"}) {
-        SCOPED_TRACE(std::string("SDL_RENDER_DRIVER=") + renderer);
-        if (*renderer) setenv("SDL_RENDER_DRIVER", renderer, 1);
-        else unsetenv("SDL_RENDER_DRIVER");
-        Window window = openWindow();
-        EXPECT_EQ(scaling(window) + ", " + look(window), "filled, sharp");
-        onTheScreen(window, changed(12, {ENTER}));
-        EXPECT_EQ(scaling(window) + ", " + look(window), "filled, scanlines");
-        // Look off, scaling on.
-        onTheScreen(window,
-                    {{SDL_SCANCODE_DOWN, 9}, ENTER, {SDL_SCANCODE_DOWN, 3}, ENTER, {SDL_SCANCODE_DOWN, 4}, ENTER});
-        EXPECT_EQ(scaling(window) + ", " + look(window), "letterboxed, sharp");
-        onTheScreen(window, changed(9, {ENTER}));
-        EXPECT_EQ(scaling(window) + ", " + look(window), "filled, sharp");
+        for (bool fullscreen : {false, true}) {
+            SCOPED_TRACE(std::string("SDL_RENDER_DRIVER=") + renderer + (fullscreen ? ", fullscreen" : ", window"));
+            if (*renderer) setenv("SDL_RENDER_DRIVER", renderer, 1);
+            else unsetenv("SDL_RENDER_DRIVER");
+            Window window = openWindow();
+            if (fullscreen) onTheScreen(window, changed(10, {ENTER}));
+            EXPECT_EQ(scaling(window) + ", " + look(window), "filled, sharp");
+            onTheScreen(window, changed(12, {ENTER}));
+            EXPECT_EQ(scaling(window) + ", " + look(window), "filled, scanlines");
+            // Look off, scaling on.
+            onTheScreen(window,
+                        {{SDL_SCANCODE_DOWN, 9}, ENTER, {SDL_SCANCODE_DOWN, 3}, ENTER, {SDL_SCANCODE_DOWN, 4}, ENTER});
+            EXPECT_EQ(scaling(window) + ", " + look(window), "letterboxed, sharp");
+            onTheScreen(window, changed(9, {ENTER}));
+            EXPECT_EQ(scaling(window) + ", " + look(window), "filled, sharp");
+        }
     }
     unsetenv("SDL_RENDER_DRIVER");
 }
