@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "backends/sdl/sdl_platform.h"
+#include "backends/sdl/sdl_sound.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
@@ -176,8 +177,10 @@ std::string volume(Window& window) {
 }
 
 std::string card(Window& window) {
-    // The disk driver writes the card's samples in real time, silence too.
+    // The disk driver writes the card's samples in real time, silence too;
+    // a note plays meanwhile, which must not take a card let go.
     std::filesystem::resize_file(soundFile(), 0);
+    EXPECT_TRUE(window.platform->queueNote({true, 60, 440}));
     pollFor(*window.platform, 200ms);
     return std::filesystem::file_size(soundFile()) > 0 ? "on the card" : "silent";
 }
@@ -330,6 +333,28 @@ TEST(SdlOptions, UnmutedWithoutACardTheTitleSaysWhy) {
     onTheScreen(window, changed(8, {ENTER}));
     EXPECT_STREQ(SDL_GetWindowTitle(theWindow()), "Tumbrill: Options saved");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// The voice itself, unmuted in a pause and out of one: the card is taken,
+// and plays only once the pause is over.
+TEST(SdlOptions, TheVoiceUnmutedInAPauseStandsStillUntilItEnds) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (bool inAPause : {true, false}) {
+        SCOPED_TRACE(inAPause ? "in a pause" : "playing");
+        SdlSound sound(true, 100);
+        auto now = Clock::now();
+        if (inAPause) sound.pause(now);
+        sound.setMute(false, now);
+        EXPECT_TRUE(sound.onDevice());
+        ASSERT_TRUE(sound.queue({true, 30, 440}));
+        std::this_thread::sleep_for(150ms);
+        sound.catchUp(Clock::now());
+        EXPECT_EQ(sound.ticksPlayed() == 0, inAPause) << sound.ticksPlayed() << " ticks played";
+        if (inAPause) sound.resume(Clock::now());
+        auto until = Clock::now() + 5s;
+        while (sound.ticksPlayed() == 0 && Clock::now() < until) sound.waitForTick(10ms);
+        EXPECT_GT(sound.ticksPlayed(), 0u) << "the card does not play";
+    }
 }
 
 // A key held while the bindings change goes up on the port as the screen
