@@ -21,7 +21,8 @@ or tumbrillFill is one of its marked words, and its messages.js holds the
 verifier's reasons in every language.
 
 The files' messages: a FIFO, a folder or a file too large given to read, a
-full disk under an output, a locked score file: each told in the language,
+bad script line, a full disk under an output, a locked score file: each
+told in the language,
 with the system's reason in the C library's words where it has them, and
 in English byte for byte as it has always been.
 
@@ -368,6 +369,12 @@ FILE_MESSAGES = [
     ("a FIFO given as the score file", {"close.txt": "at 0.1 close\n", "pipe": "fifo"},
      ["--headless", "--script", "close.txt", "--score-file", "pipe"], 1,
      "pipe: Is a FIFO (named pipe), not a file", Said("{1}: {2}", "pipe", Said("Is a FIFO (named pipe), not a file"))),
+    ("a script line with an unknown key", {"keys.txt": "at 1 down Down\nat 2 tap Hyper\n"},
+     ["--headless", "--script", "keys.txt"], 2,
+     "keys.txt:2: unknown key 'Hyper'", Said("{1}:{2}: unknown key '{3}'", "keys.txt", "2", "Hyper")),
+    ("a script line with a bad time", {"time.txt": "at soon close\n"}, ["--headless", "--script", "time.txt"], 2,
+     "time.txt:1: bad time 'soon' (seconds, such as 1.5)",
+     Said("{1}:{2}: bad time '{3}' (seconds, such as 1.5)", "time.txt", "1", "soon")),
     ("a full disk under the trace", {}, ["--headless", "--max-seconds", "1", "--trace", "/dev/full"], 1,
      "/dev/full: cannot write the trace: No space left on device",
      Said("{1}: cannot write the trace: {2}", "/dev/full", errno.ENOSPC)),

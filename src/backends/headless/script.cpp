@@ -5,11 +5,14 @@
 #include <cctype>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "files/careful_file.h"
 #include "files/input_file.h"
 #include "files/printable.h"
 #include "platform/keys.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 namespace {
@@ -48,20 +51,24 @@ class Parser {
 public:
     Parser(std::string source, int line) : source_(std::move(source)), line_(line) {}
 
-    [[noreturn]] void fail(const std::string& what) const {
-        throw ScriptError(source_ + ":" + std::to_string(line_) + ": " + what);
+    // `message` names the script as {1}, the line as {2}, and its own
+    // parts from {3} on.
+    [[noreturn]] void fail(const char* message, std::vector<std::string> parts = {}) const {
+        parts.insert(parts.begin(), {source_, std::to_string(line_)});
+        throw ScriptError(fill(message, parts));
     }
 
     void parse(std::string_view text, std::vector<ScriptEvent>& out) {
         LineReader reader{text};
         if (reader.atEnd()) return;
-        if (reader.word() != "at") fail("expected 'at TIME ACTION'");
+        if (reader.word() != "at") fail(N_("{1}:{2}: expected 'at TIME ACTION'"));
         std::string_view timeText = reader.word();
         int64_t micros = 0;
-        if (timeText.empty()) fail("missing time after 'at'");
-        if (!parseSeconds(timeText, micros)) fail("bad time '" + printable(timeText) + "' (seconds, such as 1.5)");
+        if (timeText.empty()) fail(N_("{1}:{2}: missing time after 'at'"));
+        if (!parseSeconds(timeText, micros))
+            fail(N_("{1}:{2}: bad time '{3}' (seconds, such as 1.5)"), {printable(timeText)});
         std::string_view action = reader.word();
-        if (action.empty()) fail("missing action after the time");
+        if (action.empty()) fail(N_("{1}:{2}: missing action after the time"));
 
         ScriptEvent event;
         event.micros = micros;
@@ -89,13 +96,13 @@ public:
             int value = -1;
             std::istringstream in{std::string(byteText)};
             if (!(in >> value) || !in.eof() || value < 0 || value > 255)
-                fail("'port' needs a byte value 0 to 255, not '" + printable(byteText) + "'");
+                fail(N_("{1}:{2}: 'port' needs a byte value 0 to 255, not '{3}'"), {printable(byteText)});
             event.kind = ScriptEvent::Kind::Port;
             event.makeCode = static_cast<uint8_t>(value);
             out.push_back(event);
         } else if (action == "screenshot" || action == "state") {
             std::string_view path = reader.word();
-            if (path.empty()) fail("'" + std::string(action) + "' needs a file name");
+            if (path.empty()) fail(N_("{1}:{2}: '{3}' needs a file name"), {std::string(action)});
             event.kind = action == "screenshot" ? ScriptEvent::Kind::Screenshot : ScriptEvent::Kind::State;
             event.text = std::make_shared<const std::string>(path);
             out.push_back(event);
@@ -103,38 +110,40 @@ public:
             event.kind = ScriptEvent::Kind::Close;
             out.push_back(event);
         } else {
-            fail("unknown action '" + printable(action) + "' (down, up, tap, type, port, screenshot, state, close)");
+            fail(N_("{1}:{2}: unknown action '{3}' (down, up, tap, type, port, screenshot, state, close)"),
+                 {printable(action)});
         }
-        if (!reader.atEnd()) fail("unexpected '" + printable(reader.rest) + "' after the action");
+        if (!reader.atEnd()) fail(N_("{1}:{2}: unexpected '{3}' after the action"), {printable(reader.rest)});
     }
 
 private:
     const KeyInfo& keyArgument(LineReader& reader) {
         std::string_view name = reader.word();
-        if (name.empty()) fail("missing key name");
+        if (name.empty()) fail(N_("{1}:{2}: missing key name"));
         for (unsigned char c : name) {
-            if (c < 33 || c > 126) fail("a key name is printable text, not '" + printable(name) + "'");
+            if (c < 33 || c > 126) fail(N_("{1}:{2}: a key name is printable text, not '{3}'"), {printable(name)});
         }
         const KeyInfo* key = findKeyByName(name);
         if (!key && name.size() == 1) {
             key = findKeyByName(std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])))));
             if (!key) key = findKeyForCharacter(static_cast<uint8_t>(name[0]));
         }
-        if (!key) fail("unknown key '" + printable(name) + "'");
+        if (!key) fail(N_("{1}:{2}: unknown key '{3}'"), {printable(name)});
         return *key;
     }
 
     void parseType(LineReader& reader, ScriptEvent event, std::vector<ScriptEvent>& out) {
         reader.skipSpace();
         std::string_view rest = reader.rest;
-        if (rest.size() < 2 || rest.front() != '"') fail("'type' needs a quoted text, such as \"ANNA\"");
+        if (rest.size() < 2 || rest.front() != '"') fail(N_("{1}:{2}: 'type' needs a quoted text, such as \"ANNA\""));
         size_t close = rest.find('"', 1);
-        if (close == std::string_view::npos) fail("the text after 'type' has no closing quote");
+        if (close == std::string_view::npos) fail(N_("{1}:{2}: the text after 'type' has no closing quote"));
         std::string_view text = rest.substr(1, close - 1);
         reader.rest = rest.substr(close + 1);
         for (unsigned char c : text) {
             if (!findKeyForCharacter(c))
-                fail("'type' cannot type the character '" + printable(std::string(1, static_cast<char>(c))) + "'");
+                fail(N_("{1}:{2}: 'type' cannot type the character '{3}'"),
+                     {printable(std::string(1, static_cast<char>(c)))});
         }
         if (text.empty()) return;
         event.kind = ScriptEvent::Kind::Type;
