@@ -30,6 +30,7 @@ extern "C" {
 #include "platform/crt_look.h"
 #include "platform/png_image.h"
 #include "platform/sharp_scaler.h"
+#include "platform/translate.h"
 #include "platform/voice.h"
 
 namespace tumbrill {
@@ -216,11 +217,11 @@ FfmpegVideo::FfmpegVideo(const std::string& path, VideoFormat format, int scale,
         sampleFormat_ = audio_.codec->sample_fmt;
         soundFrameSize_ = audio_.codec->frame_size > 0 ? audio_.codec->frame_size : 1024;
     }
-    if (!packet_) refuse("out of memory");
+    if (!packet_) refuse(_("out of memory"));
     if (int code = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE); code < 0) refuse(errorText(code));
     // An MP4's index is written last, at the file's start.
     if (format == VideoFormat::Mp4 && !(format_->pb->seekable & AVIO_SEEKABLE_NORMAL))
-        refuse("an MP4 is finished back at its start, which a pipe cannot do (.webm and .gif can go to a pipe)");
+        refuse(_("an MP4 is finished back at its start, which a pipe cannot do (.webm and .gif can go to a pipe)"));
     if (int code = avformat_write_header(format_.get(), nullptr); code < 0) refuse(errorText(code));
 
     frame_ = newFrame([&](AVFrame& f) {
@@ -234,22 +235,22 @@ FfmpegVideo::FfmpegVideo(const std::string& path, VideoFormat format, int scale,
         scaler_ = std::make_unique<SharpScaler>(width_, height_, LOGICAL_HEIGHT);
         if (crt) look_.emplace(scaler_->area().width, scaler_->area().height);
         toYuv_ = YuvConverter::open(width_, height_);
-        if (!toYuv_) refuse("libswscale cannot convert the picture");
+        if (!toYuv_) refuse(_("libswscale cannot convert the picture"));
     }
 }
 
 void FfmpegVideo::refuse(const std::string& reason) const {
-    throw OutputError(path_ + ": cannot create the video: " + reason);
+    throw OutputError(fill("{1}: cannot create the video: {2}", {path_, reason}));
 }
 
 FfmpegVideo::Stream FfmpegVideo::addStream(const char* encoderName,
                                            const std::vector<std::pair<const char*, const char*>>& settings,
                                            const std::function<void(AVCodecContext&, const AVCodec&)>& setUp) {
     const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
-    if (!codec) refuse(std::string("this FFmpeg has no ") + encoderName + " encoder");
+    if (!codec) refuse(fill("this FFmpeg has no {1} encoder", {encoderName}));
     Stream s;
     s.codec.reset(avcodec_alloc_context3(codec));
-    if (!s.codec) refuse("out of memory");
+    if (!s.codec) refuse(_("out of memory"));
     setUp(*s.codec, *codec);
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
@@ -258,7 +259,7 @@ FfmpegVideo::Stream FfmpegVideo::addStream(const char* encoderName,
     av_dict_free(&options);
     if (code < 0) refuse(std::string(encoderName) + ": " + errorText(code));
     s.stream = avformat_new_stream(format_.get(), nullptr);
-    if (!s.stream) refuse("out of memory");
+    if (!s.stream) refuse(_("out of memory"));
     s.stream->time_base = s.codec->time_base;
     if (int c = avcodec_parameters_from_context(s.stream->codecpar, s.codec.get()); c < 0) refuse(errorText(c));
     return s;
@@ -266,7 +267,7 @@ FfmpegVideo::Stream FfmpegVideo::addStream(const char* encoderName,
 
 FramePtr FfmpegVideo::newFrame(const std::function<void(AVFrame&)>& setUp) {
     FramePtr frame(av_frame_alloc());
-    if (!frame) refuse("out of memory");
+    if (!frame) refuse(_("out of memory"));
     setUp(*frame);
     if (int code = av_frame_get_buffer(frame.get(), 0); code < 0) refuse(errorText(code));
     return frame;
@@ -277,7 +278,7 @@ FramePtr FfmpegVideo::newFrame(const std::function<void(AVFrame&)>& setUp) {
 void FfmpegVideo::check(int code) {
     if (code >= 0 || failed_) return;
     failed_ = true;
-    report_.failed(path_ + ": the video cannot be written: " + errorText(code));
+    report_.failed(fill("{1}: the video cannot be written: {2}", {path_, errorText(code)}));
 }
 
 // Gives the encoder a frame (nullptr: the end) and writes what comes out.
@@ -400,7 +401,7 @@ void FfmpegVideo::finish() {
     // gave no picture, and a video of none is no video.
     if (!failed_ && frames_ == 0) {
         failed_ = true;
-        report_.failed(path_ + ": the video holds no picture: the run ended before its first");
+        report_.failed(fill("{1}: the video holds no picture: the run ended before its first", {path_}));
     }
     if (!failed_ && gif_ && pendingFrom_ >= 0) {
         // The muxer times each frame by the next; the last by this.
