@@ -13,6 +13,7 @@
 
 #include "modules/build_identity.h"
 #include "modules/module_file.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 namespace {
@@ -59,20 +60,23 @@ void checkModuleFile(const std::filesystem::path& file, const std::string& what)
     if (!in) return;  // the loader tells why
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!isElf64(bytes)) return;
-    std::string name = what + " " + file.string();
     uint64_t length = bytes.size() < sizeof(Elf64_Ehdr) ? sizeof(Elf64_Ehdr) : namedLength(bytes);
     if (length > bytes.size())
-        throw ModuleMissing(name + " is cut short: it has " + std::to_string(bytes.size()) +
-                            " bytes, its headers name " + std::to_string(length));
+        throw ModuleMissing(
+            fill("{1} {2} is cut short: it has {3} bytes, its headers name {4}",
+                 {_(what.c_str()), file.string(), std::to_string(bytes.size()), std::to_string(length)}));
     const std::string_view mark = TUMBRILL_MODULE_IDENTITY_MARK;
     size_t found = bytes.find(mark);
     if (found == std::string::npos || bytes.size() - found - mark.size() < IDENTITY_LENGTH)
-        throw ModuleMissing(name + " is not one of this game's: it carries no build identity");
+        throw ModuleMissing(
+            fill("{1} {2} is not one of this game's: it carries no build identity", {_(what.c_str()), file.string()}));
     std::string identity = bytes.substr(found + mark.size(), IDENTITY_LENGTH);
     if (identity != TUMBRILL_BUILD_IDENTITY)
-        throw ModuleMissing(name + " is from another build of the game (build " + identity.substr(0, 12) +
-                            ", the program's " + std::string(TUMBRILL_BUILD_IDENTITY).substr(0, 12) +
-                            "): install the program and its module together");
+        throw ModuleMissing(
+            fill("{1} {2} is from another build of the game (build {3}, the program's {4}): install "
+                 "the program and its module together",
+                 {_(what.c_str()), file.string(), identity.substr(0, 12),
+                  std::string(TUMBRILL_BUILD_IDENTITY).substr(0, 12)}));
 }
 
 }  // namespace tumbrill
