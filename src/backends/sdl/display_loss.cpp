@@ -41,8 +41,11 @@ extern "C" int onDisplayLost(Display*) {
 // taken back to frame it. The connection is sound and the game goes on.
 extern "C" int onRequestRefused(Display*, XErrorEvent* error) {
     if (refusalsTold++ < REFUSALS_TOLD)
-        std::fprintf(stderr, "tumbrill: the X server refused a request (error %d, request %d.%d); the game goes on\n",
-                     error->error_code, error->request_code, error->minor_code);
+        std::fprintf(stderr, "tumbrill: %s\n",
+                     fill("the X server refused a request (error {1}, request {2}.{3}); the game goes on",
+                          {std::to_string(error->error_code), std::to_string(error->request_code),
+                           std::to_string(error->minor_code)})
+                         .c_str());
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "backends/sdl/sdl_gamepad.h"
+#include "platform/translate.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,7 @@ SdlGamepads::SdlGamepads(KeyPort& port, const Bindings& bindings) : port_(port),
     // not (a desktop without a window manager), the pad must still work.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        std::fprintf(stderr, "tumbrill: no gamepads (%s)\n", SDL_GetError());
+        std::fprintf(stderr, "tumbrill: %s\n", fill("no gamepads ({1})", {SDL_GetError()}).c_str());
         return;
     }
     started_ = true;

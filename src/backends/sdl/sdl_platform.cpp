@@ -492,7 +492,7 @@ void SdlPlatform::saveScreenshot(const VideoMemory& picture) {
             .apply(copy.data(), SHARP_COPY_WIDTH * 3, 3, 0, SHARP_COPY_HEIGHT - 1);
     std::error_code made;
     std::filesystem::create_directories(screenshotFolder_, made);
-    std::string error = "no free name tumbrill-NNNN.png left in " + screenshotFolder_;
+    std::string error = fill("no free name tumbrill-NNNN.png left in {1}", {screenshotFolder_});
     for (int n = 1; n <= 9999; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "tumbrill-%04d.png", n);
@@ -501,7 +501,7 @@ void SdlPlatform::saveScreenshot(const VideoMemory& picture) {
                                        : writeNewScreenPng(path, picture, error);
         if (result == NewPng::NameTaken) continue;
         if (result == NewPng::Written) {
-            std::fprintf(stderr, "tumbrill: saved %s/%s\n", screenshotFolder_.c_str(), name);
+            std::fprintf(stderr, "tumbrill: %s\n", fill("saved {1}/{2}", {screenshotFolder_, name}).c_str());
             screen_.showNote(std::string("Saved ") + name, Clock::now());
             return;
         }

@@ -32,8 +32,8 @@ constexpr auto POINTER_TIME = std::chrono::seconds(1);
 constexpr int LOGICAL_HEIGHT_4_3 = 240;
 
 [[noreturn]] void unavailable() {
-    throw PlatformUnavailable(std::string("cannot open a window (") + SDL_GetError() +
-                              "); run with --headless for a run without a display");
+    throw PlatformUnavailable(
+        fill("cannot open a window ({1}); run with --headless for a run without a display", {SDL_GetError()}));
 }
 
 // Whether the renderer draws on the CPU: SDL's own software renderer, or
@@ -69,7 +69,7 @@ SdlScreen::SdlScreen(const SdlOptions& options)
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) unavailable();
     if (showsNothing(SDL_GetCurrentVideoDriver())) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_SetError("no display found");
+        SDL_SetError("%s", _("no display found"));
         unavailable();
     }
     std::optional<DesktopArea> area;
@@ -185,7 +185,8 @@ void SdlScreen::fitFrame() {
     DesktopArea inside{usable_.w - left - right, usable_.h - top - bottom};
     WindowSize size = fitWindow(sizeAsked_, inside, logicalHeight_);
     if (size.width == width && size.height == height) return;
-    if (!size.note.empty()) std::fprintf(stderr, "tumbrill: %s, with the window's frame\n", size.note.c_str());
+    if (!size.note.empty())
+        std::fprintf(stderr, "tumbrill: %s\n", fill("{1}, with the window's frame", {size.note}).c_str());
     SDL_SetWindowSize(window_, size.width, size.height);
     SDL_SetWindowPosition(window_, usable_.x + left + (inside.width - size.width) / 2,
                           usable_.y + top + (inside.height - size.height) / 2);
