@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: MIT
-// A translated message's parts, and where the program finds its catalogues.
-// (Which language is spoken is the Translations test's, through the program.)
+// A translated message's parts, where the program finds its catalogues, and
+// the advice for a fatal error found in the player's language. (Which
+// language is spoken is the Translations test's, through the program.)
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "cli/fatal_advice.h"
 #include "cli/language.h"
+#include "files/careful_file.h"
 #include "platform/translate.h"
 #include "support/test_support.h"
 
@@ -56,6 +63,39 @@ TEST(Translate, TheBuildsCataloguesAreBesideItsProgramElseTheInstalledOnes) {
     EXPECT_EQ(localeFolderOf(program, "../share/locale"), (dir / "usr/share/locale").string());
     std::filesystem::create_directories(games / "locale");
     EXPECT_EQ(localeFolderOf(program, "../share/locale"), (games / "locale").string());
+}
+
+// The advice of a score file's fatal error in each language: the game's
+// own words ("Disk full") are the same in every language, the system's (a
+// file that may not be read) are the C library's in the player's language,
+// and each is found.
+TEST(Translate, AFatalErrorsAdviceIsFoundInEveryLanguage) {
+    struct Case {
+        const char* what;
+        int error;           // the system's reason; none: 0, the game's "Disk full"
+        const char* advice;  // none: ""
+    };
+    const Case cases[] = {
+        {"a file that may not be read", EACCES,
+         "Make the file readable and writable for you, or name another with --score-file."},
+        {"a full disk", 0, "Make room on the disk, or make the folder writable, and leave the game again."},
+        {"another failure", EIO, ""},
+    };
+    const std::string locale = (std::filesystem::path(TUMBRILL_BINARY).parent_path() / "locale").string();
+    for (const char* language : {"de", "fr", "es"}) {
+        setenv("LANGUAGE", language, 1);
+        chooseLanguage(locale);
+        for (const Case& c : cases) {
+            // Made under the language, as the game makes it.
+            const FileError error = c.error ? FileError(FileError::Kind::System, "hiscore.hi", std::strerror(c.error))
+                                            : FileError(FileError::Kind::DiskFull, "hiscore.hi", "Disk full");
+            const std::string advice = fatalAdvice(error.what());
+            EXPECT_EQ(advice, *c.advice ? _(c.advice) : "") << language << ", " << c.what << ": " << error.what();
+            EXPECT_TRUE(!*c.advice || advice != c.advice) << language << ", " << c.what << ": not translated";
+        }
+    }
+    unsetenv("LANGUAGE");
+    std::setlocale(LC_MESSAGES, "C");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "backends/headless/headless_platform.h"
 #include "backends/sdl/window_module.h"
 #include "backends/video/video_module.h"
+#include "cli/fatal_advice.h"
 #include "cli/file_places.h"
 #include "cli/option_changes.h"
 #include "cli/options.h"
@@ -167,22 +168,6 @@ std::vector<RunFile> filesOfTheRun(const Options& options, const std::vector<Scr
         add(fill(role, {*event.text}), *event.text, true, "", "script");
     }
     return files;
-}
-
-// What a player can do about a fatal error, for the message box of a
-// window session.
-std::string fatalAdvice(const std::string& message) {
-    const std::pair<const char*, const char*> advice[] = {
-        {"Bad file mode",
-         N_("The file is damaged. Move it away (or rename it) to start with an empty table; the game then makes a "
-            "new one, and the old file stays for a look.")},
-        {"Disk full", N_("Make room on the disk, or make the folder writable, and leave the game again.")},
-        {"File not found", N_("Make sure the folder exists and can be read.")},
-        {"Permission denied", N_("Make the file readable and writable for you, or name another with --score-file.")},
-    };
-    for (const auto& [what, todo] : advice)
-        if (message.find(what) != std::string::npos) return _(todo);
-    return {};
 }
 
 // The score table at start-up. A damaged one in a window session: the
