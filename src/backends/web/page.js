@@ -140,11 +140,13 @@ var tumbrillPage = (function () {
       return {};
     };
   }
-  // Once the game shows its first picture the page is made to work offline
-  // (service_worker.js), which fetches all its files again: not before, so
-  // that the first picture does not wait for it. Where the browser allows
+  // A second after the game shows its first picture the page is made to
+  // work offline (service_worker.js), which fetches all its files again:
+  // not before, so that neither the first picture nor the title screen the
+  // game draws over the next steps of its clock waits for it. Where the browser allows
   // no service worker (a page not served over https or from this machine)
   // it simply needs the network each time.
+  const WORKER_AFTER_FIRST_PICTURE = 1000;
   let workerRegistered = false;
   function registerWorker() {
     if ('serviceWorker' in navigator) navigator.serviceWorker.register('service_worker.js').catch(() => {});
@@ -257,11 +259,11 @@ var tumbrillPage = (function () {
       showing = true;
       if (!workerRegistered) {
         workerRegistered = true;
-        setTimeout(registerWorker, 0);
+        setTimeout(registerWorker, WORKER_AFTER_FIRST_PICTURE);
       }
       if (pictures.length < 1000) {
         let sum = 0;
-        for (const rgba of HEAPU32.subarray(at >> 2, (at >> 2) + WIDTH * HEIGHT)) sum = (Math.imul(sum, 31) + rgba) >>> 0;
+        for (let i = at >> 2, end = i + WIDTH * HEIGHT; i < end; ++i) sum = (Math.imul(sum, 31) + HEAPU32[i]) >>> 0;
         pictures.push({ at: performance.now(), sum });
       }
       draw();
