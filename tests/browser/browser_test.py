@@ -1490,6 +1490,34 @@ def damaged_store(browser, folder):
     check("notes.hi" in refused and "Bad file mode" in refused, f"the refusal is not clear: {refused!r}")
 
 
+def first_visit_store(browser, headless):
+    """On a first visit the page opens the score table's database before the
+    game's code has loaded, and makes it as the game's storage does: the
+    game opens it unchanged, at the same version, and keeps a score in it."""
+    version = re.search(r"indexedDB\.open\('/scores', (\d+)\)", urllib.request.urlopen(browser.url).read().decode())
+    check(version, "index.html does not open the score database early")
+    browser.load()
+    browser.wait_for_picture(headless.picture([], 1.0), "the title screen on a first visit")
+    made = browser.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const db = IDBFS.dbs['/scores'];
+        const files = db.transaction(IDBFS.DB_STORE_NAME).objectStore(IDBFS.DB_STORE_NAME);
+        done({ version: db.version, game: IDBFS.DB_VERSION, stores: Array.from(db.objectStoreNames),
+               indexes: Array.from(files.indexNames), store: IDBFS.DB_STORE_NAME });""")
+    check(int(version.group(1)) == made["game"], f"the page opens version {version.group(1)}, the game {made['game']}")
+    check(made["version"] == made["game"] and made["stores"] == [made["store"]] and made["indexes"] == ["timestamp"],
+          f"the score database is not the game's: {made}")
+    kept = browser.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        FS.writeFile('/scores/first-visit', new Uint8Array([1, 2, 3]));
+        FS.syncfs(false, (error) => done(String(error)));""")
+    check(kept == "null", f"the score database takes no file: {kept}")
+    browser.load()
+    check(browser.js("return Array.from(FS.readFile('/scores/first-visit'))") == [1, 2, 3],
+          "the file written on the first visit is not there on the next")
+    quiet_console(browser, "on a first visit")
+
+
 # --- watching recorded games ---------------------------------------------------
 
 GAMES = recordings.GAMES_FILE
@@ -2203,6 +2231,7 @@ def main():
                    ("console clean", console_clean),
                    ("the sound rests in silence", sound_rests),
                    ("offline", lambda b, h: offline(b, h, web, folder)),
+                   ("the score database on a first visit", first_visit_store),
                    ("damaged stored file", lambda b, h: damaged_store(b, folder)),
                    ("storage full", lambda b, h: storage_full(b, h, folder)),
                    ("demo left alone", demo_left_alone),
