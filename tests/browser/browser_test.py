@@ -389,12 +389,13 @@ def title_screen(browser, headless, measure):
     browser.load()
     expected = headless.picture([], 1.0)
     browser.wait_for_picture(expected, "the title screen")
+    # The first picture that was the whole title screen, in milliseconds
+    # since the navigation began: the page's checksums of the pictures it
+    # showed (what the figures of the first title read) are the headless ones.
+    sums = {checksum(picture) for picture in expected}
+    shown = [p["at"] for p in browser.js("return window.tumbrill.pictures()") if p["sum"] in sums]
+    check(shown, "no picture shown was the whole title screen by the page's checksums")
     if measure:
-        # The first picture that was the whole title screen, in milliseconds
-        # since the navigation began.
-        sums = {checksum(picture) for picture in expected}
-        shown = [p["at"] for p in browser.js("return window.tumbrill.pictures()") if p["sum"] in sums]
-        check(shown, "no picture shown was the whole title screen")
         print(f"load to the whole title screen: {shown[0] / 1000:.3f} s")
     # The page never asks any host but its own.
     hosts = browser.js("return performance.getEntriesByType('resource').map(e => new URL(e.name).host)")
