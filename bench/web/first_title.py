@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """The time from page load to the first whole title screen, for builds of
-the page side by side: in ROUNDS interleaved rounds (A B C, then C B A, so
+the page side by side: in N interleaved rounds (A B C, then C B A, so
 that no build always follows another), each load in a headless
 Chromium of its own, started fresh with an empty profile. A first visit
 finds the cache cold; a return visit, in the same browser a few seconds
@@ -24,21 +24,11 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "browser"))
 import browser_test  # noqa: E402
+from web_figures import first_whole_title  # noqa: E402
 
-# Long enough for a service worker registered at the first picture to
-# install and take over before the return visit.
+# Long enough for the service worker, registered a second after the first
+# picture, to install and take over before the return visit.
 BETWEEN_VISITS = 3
-
-
-def first_whole_title(browser, expected_sums):
-    """Milliseconds from the navigation to the first whole title screen."""
-    browser.driver.get(browser.url)
-    browser.wait_for(lambda: browser.js("try { return !!window.tumbrill.state(); } catch (e) { return false; }"),
-                     "the game", timeout=60)
-
-    def shown():
-        return [p["at"] for p in browser.js("return window.tumbrill.pictures()") if p["sum"] in expected_sums]
-    return browser.wait_for(shown, "the whole title screen", timeout=60)[0]
 
 
 def visits(site, expected_sums, folder):
@@ -47,7 +37,7 @@ def visits(site, expected_sums, folder):
     try:
         first = first_whole_title(browser, expected_sums)
         time.sleep(BETWEEN_VISITS)
-        return first, first_whole_title(browser, expected_sums)
+        return first * 1000, first_whole_title(browser, expected_sums) * 1000
     finally:
         browser.quit()
         server.stop()
