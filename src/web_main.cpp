@@ -82,7 +82,9 @@ std::string takePlayedGame() {
 // --verify on the recording to watch, a line each: "consistent"; or
 // "inconsistent", the game's number, the tick (0 for its header), the
 // reason's message as marked for the catalogues and its parts, for the
-// page to put in its language; or "unreadable" and why it cannot be read.
+// page to put in its language; or "unreadable" and why it cannot be read:
+// the damaged line's number, the reader's message as marked and its parts,
+// or, for a file that cannot be read at all, an empty line and the message.
 // Only the first inconsistency is kept: a recording of a million games
 // holds far more verdicts than the page's memory.
 std::string verifyWatched() {
@@ -90,9 +92,12 @@ std::string verifyWatched() {
     try {
         games = loadRecording(WATCHED);
     } catch (const RecordingError& error) {
-        return std::string("unreadable\n") + error.what();
+        if (error.line == 0) return std::string("unreadable\n\n") + error.what();
+        std::string said = "unreadable\n" + std::to_string(error.line) + "\n" + error.pattern;
+        for (const std::string& part : error.parts) said += "\n" + part;
+        return said;
     } catch (const std::bad_alloc&) {
-        return std::string("unreadable\n") + WATCHED + TOO_LARGE_FOR_MEMORY;
+        return std::string("unreadable\n\n") + WATCHED + TOO_LARGE_FOR_MEMORY;
     }
     std::string problem;
     judgeGames(games, [&](const Game&, const GameVerdict& verdict) {

@@ -19,6 +19,7 @@
 #include "frontend/recording_file.h"
 #include "frontend/verify.h"
 #include "input/clock.h"
+#include "platform/translate.h"
 #include "support/test_support.h"
 #include "support/trace_reader.h"
 
@@ -460,6 +461,9 @@ TEST(Recording, ADamagedRecordingIsNamedWithItsLineBeforeAnythingIsDrawn) {
             ADD_FAILURE() << "accepted";
         } catch (const RecordingError& error) {
             EXPECT_TRUE(contains(error.what(), c.message)) << error.what();
+            // What the page is handed to say it in its own language: the
+            // line, and the reason as marked with its parts.
+            EXPECT_EQ("bad.rec:" + std::to_string(error.line) + ": " + put(error.pattern, error.parts), error.what());
         }
     }
     EXPECT_THROW(
@@ -468,6 +472,7 @@ TEST(Recording, ADamagedRecordingIsNamedWithItsLineBeforeAnythingIsDrawn) {
                 loadRecording("missing.rec");
             } catch (const RecordingError& error) {
                 EXPECT_TRUE(contains(error.what(), "missing.rec: cannot read the recording")) << error.what();
+                EXPECT_EQ(error.line, 0) << "a file that cannot be read has no line";
                 throw;
             }
         },

@@ -9,6 +9,7 @@
 
 #include "files/careful_file.h"
 #include "files/input_file.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 namespace {
@@ -69,10 +70,12 @@ public:
                 readLine(line, text, games);
             } catch (const RecordingError&) {
                 if (warning)
-                    *warning = where() + "the last line is cut short; the games are replayed up to the line before it";
+                    *warning =
+                        placed(_("the last line is cut short; the games are replayed up to the line before "
+                                 "it"));
             }
         }
-        if (games.empty()) fail("an empty file, not a tumbrill recording");
+        if (games.empty()) fail(N_("an empty file, not a tumbrill recording"));
         return games;
     }
 
@@ -98,9 +101,16 @@ private:
         return std::min(lines, (game.size() + 1) / 6);
     }
 
-    std::string where() const { return sourceName_ + ":" + std::to_string(std::max(lineNumber_, 1)) + ": "; }
+    int line() const { return std::max(lineNumber_, 1); }
+    // A message with the file and the line in front of it.
+    std::string placed(const std::string& what) const {
+        return fill(N_("{1}:{2}: {3}"), {sourceName_, std::to_string(line()), what});
+    }
 
-    [[noreturn]] void fail(const std::string& what) const { throw RecordingError(where() + what); }
+    [[noreturn]] void fail(const char* pattern, std::vector<std::string> parts = {}) const {
+        std::string message = placed(fill(pattern, parts));
+        throw RecordingError(message, line(), pattern, std::move(parts));
+    }
 
     // One line; `rest` is the text after it.
     void readLine(std::string_view line, std::string_view rest, std::vector<RecordedGame>& games) {
@@ -109,7 +119,7 @@ private:
             games.push_back(readHeader(words_));
             games.back().stream.reserve(3 * ticksBeforeNextHeader(rest));
         } else if (games.empty()) {
-            fail("not a tumbrill recording: it must begin with " + std::string(HEADER_SHAPE));
+            fail(N_("not a tumbrill recording: it must begin with {1}"), {std::string(HEADER_SHAPE)});
         } else {
             readTick(words_, games.back().stream);
         }
@@ -119,17 +129,16 @@ private:
     RecordedGame readHeader(const std::vector<std::string_view>& words) const {
         long version = 0, startLevel = 0;
         if (words.size() < 2 || !toNumber(words[1], version))
-            fail("a game's header must read " + std::string(HEADER_SHAPE));
+            fail(N_("a game's header must read {1}"), {std::string(HEADER_SHAPE)});
         if (version != 1 && version != RECORDING_FORMAT_VERSION)
-            fail("recording version " + std::to_string(version) +
-                 " is not known here (this game reads versions 1 and " + std::to_string(RECORDING_FORMAT_VERSION) +
-                 ")");
+            fail(N_("recording version {1} is not known here (this game reads versions 1 and {2})"),
+                 {std::to_string(version), std::to_string(RECORDING_FORMAT_VERSION)});
         const std::string_view shape = version == 1 ? HEADER_SHAPE_1 : HEADER_SHAPE;
         if (words.size() < 4 || words[2] != "start-level" || !toNumber(words[3], startLevel) ||
             (version == 1 && words.size() != 4))
-            fail("a game's header must read " + std::string(shape));
+            fail(N_("a game's header must read {1}"), {std::string(shape)});
         if (startLevel < 0 || startLevel > 9)
-            fail("start level " + std::to_string(startLevel) + " is not one of 0 to 9");
+            fail(N_("start level {1} is not one of 0 to 9"), {std::to_string(startLevel)});
         RecordedGame game;
         game.version = static_cast<int>(version);
         game.startLevel = static_cast<int16_t>(startLevel);
@@ -139,13 +148,11 @@ private:
 
     // "seed S drawn D": S a 32-bit seed, D the numbers drawn from it.
     void readSeed(const std::vector<std::string_view>& words, RecordedGame& game) const {
-        const std::string shape =
-            "a version 2 header must end in \"seed S drawn D\" (S from 0 to 4294967295, D from 0 to " +
-            std::to_string(MAX_DRAWN) + ")";
         uint64_t seed = 0, drawn = 0;
         if (words.size() != 8 || words[4] != "seed" || !toUnsigned(words[5], seed) || words[6] != "drawn" ||
             !toUnsigned(words[7], drawn) || seed > UINT32_MAX || drawn > MAX_DRAWN)
-            fail(shape);
+            fail(N_("a version 2 header must end in {1} (S from 0 to 4294967295, D from 0 to {2})"),
+                 {"\"seed S drawn D\"", std::to_string(MAX_DRAWN)});
         game.seed = static_cast<uint32_t>(seed);
         game.drawn = drawn;
     }
@@ -154,11 +161,11 @@ private:
         long values[3] = {};
         if (words.size() != 3 || !toNumber(words[0], values[0]) || !toNumber(words[1], values[1]) ||
             !toNumber(words[2], values[2]))
-            fail("expected three numbers: the scan code, the falling piece and the next piece");
+            fail(N_("expected three numbers: the scan code, the falling piece and the next piece"));
         if (values[0] < 0 || values[0] > 255)
-            fail("scan code " + std::to_string(values[0]) + " is not one of 0 to 255");
+            fail(N_("scan code {1} is not one of 0 to 255"), {std::to_string(values[0])});
         for (long piece : {values[1], values[2]}) {
-            if (piece < 1 || piece > PIECE_COUNT) fail("piece " + std::to_string(piece) + " is not one of 1 to 7");
+            if (piece < 1 || piece > PIECE_COUNT) fail(N_("piece {1} is not one of 1 to 7"), {std::to_string(piece)});
         }
         for (long value : values) stream.push_back(static_cast<int16_t>(value));
     }

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/game.h"
@@ -27,9 +28,17 @@
 namespace tumbrill {
 
 // A recording that cannot be replayed: the message names the file and the
-// line.
+// line. A damaged line also keeps where it is and the reader's message as
+// marked for the catalogues with its parts, so that the page can say it in
+// its own language; a file that cannot be read has no line (0).
 struct RecordingError : BadInput {
     using BadInput::BadInput;
+    RecordingError(const std::string& message, int line, const char* pattern, std::vector<std::string> parts)
+        : BadInput(message), line(line), pattern(pattern), parts(std::move(parts)) {}
+
+    int line = 0;
+    std::string pattern;
+    std::vector<std::string> parts;
 };
 
 // The games of a recording, in the order they were played. Throws

@@ -283,11 +283,15 @@ def check_page_words(source, scratch):
                    timeout=60)
     with open(written, encoding="utf-8") as script:
         messages = json.loads(script.read().split(" = ", 1)[1].rstrip().rstrip(";"))
-    reasons = page_messages.marked_texts(os.path.join(source, "src", "frontend", "verify.cpp"), '"')
-    check(len(reasons) > 5, f"the verifier's reasons found: {reasons}")
-    missing = [f"{language}: {reason!r}" for language in languages(source) for reason in reasons
-               if reason not in messages.get(language, {})]
-    check(not missing, "the page lacks the verifier's reasons:\n  " + "\n  ".join(missing))
+    # messages.js leaves out what a language writes as English does ("{1}:{2}: {3}").
+    same = {language: {msgid for msgid, msgstr, _ in read_po(os.path.join(source, "po", language + ".po"))
+                       if msgid == msgstr} for language in languages(source)}
+    for reader in ("verify.cpp", "recording_file.cpp"):
+        reasons = page_messages.marked_texts(os.path.join(source, "src", "frontend", reader), '"')
+        check(len(reasons) > 5, f"the reasons of {reader} found: {reasons}")
+        missing = [f"{language}: {reason!r}" for language in languages(source) for reason in reasons
+                   if reason not in messages.get(language, {}) and reason not in same[language]]
+        check(not missing, f"the page lacks the reasons of {reader}:\n  " + "\n  ".join(missing))
 
 
 @functools.lru_cache(maxsize=None)
@@ -398,6 +402,16 @@ FILE_MESSAGES = [
      ["--headless", "--script", "close.txt", "--trace", "close.txt"], 2,
      "--script and --trace name the same file ('close.txt', 'close.txt')",
      Said("{1} and {2} name the same file ('{3}', '{4}')", "--script", "--trace", "close.txt", "close.txt")),
+    ("a damaged recording", {"bad.rec": "tumbrill-recording 2 start-level 0 seed 1 drawn 0\n300 1 2\n"},
+     ["--verify", "bad.rec"], 2, "bad.rec:2: scan code 300 is not one of 0 to 255",
+     Said("{1}:{2}: {3}", "bad.rec", "2", Said("scan code {1} is not one of 0 to 255", "300"))),
+    ("an empty recording", {"empty.rec": ""}, ["--verify", "empty.rec"], 2,
+     "empty.rec:1: an empty file, not a tumbrill recording",
+     Said("{1}:{2}: {3}", "empty.rec", "1", Said("an empty file, not a tumbrill recording"))),
+    ("a bad script line", {"bad.txt": "at 0.5 tap Left\nat 1 jump\n"}, ["--headless", "--script", "bad.txt"], 2,
+     "bad.txt:2: unknown action 'jump' (down, up, tap, type, port, screenshot, state, close)",
+     Said("{1}:{2}: unknown action '{3}' (down, up, tap, type, port, screenshot, state, close)", "bad.txt", "2",
+          "jump")),
     ("a locked score file", {"exit.txt": EXIT_SCRIPT, "hiscore.hi": "locked"},
      ["--headless", "--script", "exit.txt", "--score-file", "hiscore.hi"], 1,
      "hiscore.hi: Locked by another program", Said("{1}: {2}", "hiscore.hi", Said("Locked by another program"))),

@@ -50,7 +50,19 @@ var tumbrillSettings = (function () {
   function conflict(keys, command, code) {
     return COMMANDS.find((other) => other !== command && codeOf(keys, other) === code) || null;
   }
-  const nameOfCode = (code) => code.replace(/^Key/, '').replace(/^Digit/, '').replace(/^Arrow/, '');
+  // The keys with a name of their own, by the names of their codes: the
+  // panel says them in the page's language. A letter or a digit is itself;
+  // what the storage keeps is the code, whatever the language.
+  const NAMED_KEYS = new Set(['Left', 'Right', 'Up', 'Down', 'Space', 'Enter', 'Escape', 'Backspace', 'Tab',
+                              'ShiftLeft', 'ShiftRight', 'ControlLeft', 'ControlRight', 'AltLeft', 'AltRight',
+                              'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete', 'NumpadEnter', 'NumpadAdd',
+                              'NumpadSubtract', 'NumpadMultiply', 'NumpadDivide', 'NumpadDecimal']);
+  function nameOfCode(code) {
+    const name = code.replace(/^Key/, '').replace(/^Digit/, '').replace(/^Arrow/, '');
+    const keypadDigit = /^Numpad([0-9])$/.exec(code);
+    if (keypadDigit) return tumbrillFill('Numpad{1}', [keypadDigit[1]]);
+    return NAMED_KEYS.has(name) ? tumbrillText(name) : name;
+  }
   // A command's name as the page shows it, and the name of its key now.
   const labelOf = (command) => tumbrillText(command.label);
   const keyOf = (command) => nameOfCode(codeOf(settings.keys, command));

@@ -162,7 +162,11 @@ var tumbrillWatch = (function () {
           reasonOf(number, tick, pattern, parts));
     } else {
       watching = null;
-      cannotWatch(said[0].split(FILE + ': ').join('').split(FILE + ':').join('line '));
+      // A damaged line: its number, and the reader's message and its parts;
+      // else no line, and the file's message.
+      const [line, pattern, ...parts] = said;
+      const whole = pattern.split(FILE + ': ').join('');
+      cannotWatch(line ? tumbrillFill('line {1}: {2}', [line, tumbrillFill(pattern, parts)]) : tumbrillText(whole));
       return;
     }
     offer(watching, location.href);
