@@ -458,33 +458,43 @@ def page_languages(browser, headless):
 
 
 # What the page puts together in each language: the settings' message while
-# Left waits for its key and once A is bound to it, the live region as a game
+# Left waits for its key (its own key named in the language) and once A is
+# bound to it, then Space (named so on its button too), the live region as a game
 # at level 0 starts, the reason behind "Why?" for a recording whose fifth
 # tick has a scan code the keyboard never passes, and the replay bar's
-# status (game, time, speed), playing and paused.
+# status (game, time, speed), playing and paused, and why a recording with
+# a scan code no keyboard sends on its second line cannot be watched.
 SAID = {
-    "en": ("Press the key for Left (Escape: keep Left).", "Left is now A.", "Game. Level 0. Lines 0. Score 0.",
+    "en": ("Press the key for Left (Escape: keep Left).", "Left is now A.", ("Left is now Space.", "Space"),
+           "Game. Level 0. Lines 0. Score 0.",
            "Why?", "game 1, tick 5: the recording has scan code 250, which the keyboard port never passes to the "
-           "game (216 to 255).", "game {1} of {2}, {3}, {4}", "game {1} of {2}, {3}, {4}, paused"),
-    "de": ("Die Taste für Links drücken (Esc: Left behalten).", "Links liegt jetzt auf A.",
+           "game (216 to 255).", "game {1} of {2}, {3}, {4}", "game {1} of {2}, {3}, {4}, paused",
+           "line 2: scan code 300 is not one of 0 to 255"),
+    "de": ("Die Taste für Links drücken (Esc: Links behalten).", "Links liegt jetzt auf A.",
+           ("Links liegt jetzt auf Leertaste.", "Leertaste"),
            "Spiel. Stufe 0. Reihen 0. Punkte 0.", "Warum?",
            "Spiel 1, Takt 5: die Aufnahme hat den Scancode 250, den der Tastaturanschluss nie an das Spiel "
-           "weitergibt (216 bis 255).", "Spiel {1} von {2}, {3}, {4}", "Spiel {1} von {2}, {3}, {4}, angehalten"),
-    "fr": ("Appuyez sur la touche pour Gauche (Échap : garder Left).", "La touche de Gauche est maintenant A.",
+           "weitergibt (216 bis 255).", "Spiel {1} von {2}, {3}, {4}", "Spiel {1} von {2}, {3}, {4}, angehalten",
+           "Zeile 2: der Scancode 300 liegt nicht zwischen 0 und 255"),
+    "fr": ("Appuyez sur la touche pour Gauche (Échap : garder Gauche).", "La touche de Gauche est maintenant A.",
+           ("La touche de Gauche est maintenant Espace.", "Espace"),
            "Partie. Niveau 0. Lignes 0. Score 0.", "Pourquoi ?",
            "partie 1, tic 5 : l'enregistrement a le code de touche 250, que le port du clavier ne transmet jamais "
-           "au jeu (216 à 255).", "partie {1} sur {2}, {3}, {4}", "partie {1} sur {2}, {3}, {4}, en pause"),
-    "es": ("Pulse la tecla para Izquierda (Esc: conservar Left).", "La tecla de Izquierda ahora es A.",
+           "au jeu (216 à 255).", "partie {1} sur {2}, {3}, {4}", "partie {1} sur {2}, {3}, {4}, en pause",
+           "ligne 2 : le code de touche 300 n'est pas entre 0 et 255"),
+    "es": ("Pulse la tecla para Izquierda (Esc: conservar Izquierda).", "La tecla de Izquierda ahora es A.",
+           ("La tecla de Izquierda ahora es Espacio.", "Espacio"),
            "Partida. Nivel 0. Líneas 0. Puntos 0.", "¿Por qué?",
            "partida 1, tic 5: la grabación tiene el código de tecla 250, que el puerto del teclado nunca pasa al "
-           "juego (216 a 255).", "partida {1} de {2}, {3}, {4}", "partida {1} de {2}, {3}, {4}, en pausa"),
+           "juego (216 a 255).", "partida {1} de {2}, {3}, {4}", "partida {1} de {2}, {3}, {4}, en pausa",
+           "línea 2: el código de tecla 300 no está entre 0 y 255"),
 }
 STATUS = re.compile(r"^game (\d+) of (\d+), ([^,]+), ([^,]+)(, paused)?$")
 
 
 def page_says(browser, headless, lang):
     """The page's sentences with their parts put in, in `lang` (SAID)."""
-    waiting, bound, news, why, reason, playing, paused = SAID[lang]
+    waiting, bound, (spaced, space), news, why, reason, playing, paused, damaged = SAID[lang]
     message = lambda: browser.js("return document.getElementById('settings-message').textContent")
     tap_key(browser, "F1")
     browser.wait_for(lambda: browser.js("return !document.getElementById('settings').hidden && "
@@ -495,6 +505,13 @@ def page_says(browser, headless, lang):
     browser.wait_for(lambda: message() == bound, f"Left bound to A: {message()!r}")
     overflowing = page_words(browser)["overflowing"]
     check(not overflowing, f"with the settings open, words overflow {overflowing}")
+    left = lambda: browser.js("return document.querySelector('#settings-keys [data-command=left]').textContent")
+    tap_key(browser, "Enter")
+    browser.wait_for(lambda: message() not in ("", bound), f"the panel to wait for Left's key again: {message()!r}")
+    tap_key(browser, "Space")
+    browser.wait_for(lambda: message() == spaced and left() == space, f"Left bound to Space: {message()!r}, {left()!r}")
+    kept = browser.js("return JSON.parse(localStorage.getItem('tumbrill-settings')).keys.left")
+    check(kept == "Space", f"the storage keeps {kept!r} for Left, not the key's code")
     tap_key(browser, "Escape")
     browser.wait_for(lambda: browser.js("return document.getElementById('settings').hidden"), "Escape to close")
     announced = lambda: browser.js("return document.getElementById('announcer').textContent")
@@ -506,6 +523,10 @@ def page_says(browser, headless, lang):
     said = verdict(browser, "inconsistent")
     summary = browser.js("return document.querySelector('#watch-verdict summary').textContent")
     check(summary == why and said.endswith(why + " " + reason), f"the verdict says {said!r}, not {why} {reason}")
+    browser.driver.get("about:blank")
+    browser.driver.get(link_of_recording(browser.url, b"tumbrill-recording 2 start-level 0 seed 1 drawn 0\n300 1 2\n"))
+    said = verdict(browser, "unreadable")
+    check(said.endswith(why + " " + damaged), f"the page says {said!r} of a damaged recording, not {damaged}")
 
     made = subprocess.run([headless.binary, "--share-link", GAMES, "--site", browser.url], capture_output=True,
                           text=True, timeout=30)
