@@ -371,6 +371,22 @@ TEST(SdlOptions, AKeyHeldAcrossANewBindingIsLetGo) {
     EXPECT_EQ(keyOfA(window), "A moves left");
 }
 
+// In the responsive mode a tap that waits to be read when the screen opens
+// still counts after a Save that leaves the mode as it was.
+TEST(SdlOptions, ATapWaitingAcrossASaveOfAnotherChoiceStillCounts) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlOptions options;
+    options.responsive = true;
+    Window window = openWindow(options);
+    window.platform->useControls(Controls::Play);
+    push(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
+    push(SDL_KEYUP, SDL_SCANCODE_LEFT);
+    pollFor(*window.platform, 150ms);
+    onTheScreen(window, changed(7, {{SDL_SCANCODE_LEFT, 1}}));
+    EXPECT_EQ(window.saved, 1);
+    EXPECT_EQ(window.platform->readPort(), SCAN_LEFT);
+}
+
 // Keys that clash with another binding of the settings file are refused at
 // Save, before anything is written: here Select is the Left arrow and Left
 // is A, and "Default keys" would give Left the arrow back.

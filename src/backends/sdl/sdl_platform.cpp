@@ -373,7 +373,7 @@ void SdlPlatform::useChoices(const OptionChoices& choices) {
     if (options_.mute && !choices.mute && !sound_.problem().empty()) warn(sound_.problem());
     screen_.useScaling(choices.integerScaling, choices.crtLook);
     crtLook_ = choices.crtLook;
-    port_.holdTaps(choices.responsive);
+    if (choices.responsive != options_.responsive) port_.holdTaps(choices.responsive);
     pause_.enable(choices.pauseOnFocusLoss);
     options_ = choices;
     if (gameChoicesSaved) gameChoicesSaved({choices.responsive, choices.markedPieces, choices.reduceFlashing});
