@@ -96,6 +96,11 @@ def options_take_hold(session):
     moved = after_the_move(session.wait_for(after_the_move, "A to move the piece", 5))
     check(moved["pieceX"] == before[-1]["pieceX"] - 1,
           f"A left the piece at column {moved['pieceX']}, not {before[-1]['pieceX'] - 1}")
+    # The game's clock stood still under the screen: it goes on from the
+    # step of the last tick before it.
+    last, following = ticks(still)[-1], ticks(session.events())[len(ticks(still))]
+    check(following["step"] - last["step"] <= 3,
+          f"the clock went on {following['step'] - last['step']} steps under the options screen")
 
     # The next cue at 30 % of the first one's level.
     start, end = land_a_piece(session)
