@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "backends/sdl/sdl_platform.h"
@@ -44,20 +46,23 @@ void push(Uint32 type, Uint8 windowEvent = 0) {
 double seconds(const TimeOfDay& t) { return ((t.hours * 60 + t.minutes) * 60 + t.seconds) + t.hundredths / 100.0; }
 
 // The game's time of day across a span in which the window is without the
-// focus for `away`, given back by another thread.
+// focus for `away`, given back by another thread (which first does
+// `whileAway`, if anything).
 struct Away {
     double gameSeconds;  // how far the game's clock went
     double realSeconds;
 };
 
-Away awayFor(BackEnd& platform, std::chrono::milliseconds away, Uint8 how = SDL_WINDOWEVENT_FOCUS_LOST) {
+Away awayFor(BackEnd& platform, std::chrono::milliseconds away, Uint8 how = SDL_WINDOWEVENT_FOCUS_LOST,
+             const std::function<void()>& whileAway = {}) {
     // The real time is taken first, so that a stall of this loaded process
     // between the two readings counts in both spans.
     auto start = Clock::now();
     double before = seconds(platform.timeOfDay());
     push(SDL_WINDOWEVENT, how);
-    std::thread back([away] {
+    std::thread back([away, &whileAway] {
         std::this_thread::sleep_for(away);
+        if (whileAway) whileAway();
         push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED);
     });
     // Polls as a waiting game does, until the focus is back and a little more.
@@ -116,6 +121,24 @@ TEST(SdlFocus, APausedReplaysVoiceStandsStillAfterTheFocusComesBack) {
         pollFor(1500ms);
         EXPECT_EQ(platform->voiceProgress().ticksLeft, 0u) << "the voice did not go on with the replay";
     }
+}
+
+// A replay playing when the focus went says "paused" in its status, the
+// line under the picture and the title alike (which then says it once),
+// and goes back to its own status with the focus.
+TEST(SdlFocus, AReplayAwayFromTheFocusSaysPausedInItsStatus) {
+    auto platform = openPlatform();
+    push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED);
+    platform->timeOfDay();
+    platform->replayStarts(1, 2);
+    platform->timeOfDay();
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 100 && !window; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    std::string away;
+    awayFor(*platform, 300ms, SDL_WINDOWEVENT_FOCUS_LOST, [&] { away = SDL_GetWindowTitle(window); });
+    EXPECT_EQ(away, "Tumbrill - game 1 of 2, 0:00, 1x, paused");
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(window)), "Tumbrill - game 1 of 2, 0:00, 1x");
 }
 
 TEST(SdlFocus, AWindowThatNeverHadTheFocusOrMayNotPauseRunsOn) {

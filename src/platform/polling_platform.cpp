@@ -122,10 +122,15 @@ void PollingPlatform::pressReplay(ReplayKey key) {
 }
 
 void PollingPlatform::tellReplay() {
-    std::string status = replay_.active() ? replay_.status(microsFromTo(replayFrom_, micros_)) : "";
+    std::string status = replay_.active() ? replay_.status(microsFromTo(replayFrom_, micros_), replayHeld_) : "";
     if (status == replayShown_) return;
     replayShown_ = status;
     showReplay(status);
+}
+
+void PollingPlatform::holdReplay(bool held) {
+    replayHeld_ = held;
+    tellReplay();
 }
 
 void PollingPlatform::endReplayUnlessDemo(Controls controls) {

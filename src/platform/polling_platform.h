@@ -75,6 +75,9 @@ protected:
     void pressReplay(ReplayKey key);
     // Shows how the replay stands, when that has changed.
     void tellReplay();
+    // The whole game stands still (the window is away): a replay's status
+    // says it is paused, whatever its own controls say.
+    void holdReplay(bool held);
     // The meaning of the game's keys changed: a replay ends with the demo.
     void endReplayUnlessDemo(Controls controls);
     const std::string& replayStatus() const { return replayShown_; }
@@ -102,6 +105,7 @@ private:
     int64_t replayFrom_ = 0;  // the game's time of day as the recorded game started
     uint64_t replayTicks_ = 0;
     std::string replayShown_;
+    bool replayHeld_ = false;
 };
 
 }  // namespace tumbrill

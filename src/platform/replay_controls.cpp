@@ -62,12 +62,12 @@ double ReplayControls::rate() const {
     return paused_ ? 1 : RATES[speed_];
 }
 
-std::string ReplayControls::status(int64_t gameMicros) const {
+std::string ReplayControls::status(int64_t gameMicros, bool held) const {
     int64_t seconds = std::max<int64_t>(gameMicros, 0) / 1000000;
     char time[32];
     std::snprintf(time, sizeof time, "%lld:%02lld", static_cast<long long>(seconds / 60),
                   static_cast<long long>(seconds % 60));
-    return fill(paused_ ? N_("game {1} of {2}, {3}, {4}, paused") : N_("game {1} of {2}, {3}, {4}"),
+    return fill(paused_ || held ? N_("game {1} of {2}, {3}, {4}, paused") : N_("game {1} of {2}, {3}, {4}"),
                 {std::to_string(number_), std::to_string(count_), time, SPEED_NAMES[speed_]});
 }
 

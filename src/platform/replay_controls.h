@@ -35,8 +35,9 @@ public:
     // How fast the game's clock runs against the real one: 0 while paused.
     double rate() const;
     bool paused() const;
-    // "game 1 of 2, 0:12, 4x, paused", from the game's time into it.
-    std::string status(int64_t gameMicros) const;
+    // "game 1 of 2, 0:12, 4x, paused", from the game's time into it;
+    // paused too while the window holds the whole game (`held`).
+    std::string status(int64_t gameMicros, bool held = false) const;
 
 private:
     int number_ = 0;

@@ -263,6 +263,7 @@ void SdlPlatform::waitWhilePaused() {
     // after this pause, until the replay itself goes on.
     if (!replayPaused()) sound_.pause(start);
     screen_.showPaused(true);
+    holdReplay(true);
     while (pause_.paused()) {
         now_ = Clock::now();
         presentIfDue(true);
@@ -279,6 +280,7 @@ void SdlPlatform::waitWhilePaused() {
     pausedMicros_ += std::chrono::duration_cast<microseconds>(now_ - start).count();
     if (!replayPaused()) sound_.resume(now_);
     screen_.showPaused(false);
+    holdReplay(false);
     keyboard_.releaseAll();
     gamepads_.releaseAll();
     micros_ = gameMicrosOfDay();

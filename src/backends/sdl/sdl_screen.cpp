@@ -242,12 +242,12 @@ void SdlScreen::showPaused(bool paused) {
     showTitle();
 }
 
-// The game's name, a replay's status, whether it is paused, and the note
-// being shown.
+// The game's name, a replay's status, whether it is paused (which a
+// replay's status says itself), and the note being shown.
 void SdlScreen::showTitle() {
     std::string title = TITLE;
     if (!status_.empty()) title += " - " + status_;
-    if (paused_) title += _(" (paused)");
+    if (paused_ && status_.empty()) title += _(" (paused)");
     if (noteUntil_) title += ": " + note_;
     SDL_SetWindowTitle(window_, title.c_str());
 }
