@@ -203,6 +203,53 @@ TEST(SdlGamepad, AControllerUnpluggedWithAButtonDownLetsItGo) {
     ASSERT_TRUE(portReaches(*platform, 80));
 }
 
+// While recorded games play, Start pauses and resumes the replay, up and
+// down on the D-pad (or the stick) make it faster and slower, and Back
+// stops it, none of them reaching the port or the key buffer; any other
+// button is the game's and stops the replay, as any key does.
+TEST(SdlGamepad, ButtonsAreTheReplaysControlsWhileRecordedGamesPlay) {
+    auto platform = openPlatform();
+    VirtualPad pad;
+    ASSERT_TRUE(plugIn(*platform, pad)) << SDL_GetError();
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 100 && !window; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    platform->useControls(Controls::Demo);
+    platform->replayStarts(1, 2);
+    struct {
+        const char* what;
+        std::function<void(bool)> press;
+        const char* statusEnd;
+    } cases[] = {
+        {"Start pauses", [&](bool down) { pad.button(SDL_CONTROLLER_BUTTON_START, down); }, ", 1x, paused"},
+        {"Start goes on", [&](bool down) { pad.button(SDL_CONTROLLER_BUTTON_START, down); }, ", 1x"},
+        {"up: faster", [&](bool down) { pad.button(SDL_CONTROLLER_BUTTON_DPAD_UP, down); }, ", 2x"},
+        {"the stick up: faster", [&](bool down) { pad.axis(SDL_CONTROLLER_AXIS_LEFTY, down ? -32768 : 0); }, ", 4x"},
+        {"down: slower", [&](bool down) { pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, down); }, ", 2x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.press(true);
+        ASSERT_TRUE(until([&] {
+            platform->readPort();
+            return std::string(SDL_GetWindowTitle(window)).ends_with(c.statusEnd);
+        })) << SDL_GetWindowTitle(window);
+        c.press(false);
+        auto settle = Clock::now() + 100ms;
+        while (Clock::now() < settle) ASSERT_EQ(platform->readPort(), 0) << "a replay's control reached the port";
+        EXPECT_TRUE(takeAll(*platform).empty()) << "a replay's control reached the key buffer";
+    }
+    pad.button(SDL_CONTROLLER_BUTTON_BACK, true);
+    ASSERT_TRUE(until([&] {
+        platform->readPort();
+        return platform->takeReplayJump() == ReplayJump::Stop;
+    })) << "Back did not stop the replay";
+    pad.button(SDL_CONTROLLER_BUTTON_BACK, false);
+    EXPECT_EQ(platform->readPort(), 0);
+    pad.button(SDL_CONTROLLER_BUTTON_X, true);
+    ASSERT_TRUE(portReaches(*platform, 57)) << "another button is not the game's space bar";
+}
+
 // A pad in use that goes away pauses the game until the player is back at a
 // key or button; that key is not the game's.
 TEST(SdlGamepad, LosingAPadInUsePausesUntilAKeyComes) {

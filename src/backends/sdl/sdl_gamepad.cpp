@@ -104,8 +104,31 @@ void SdlGamepads::moveStick(SDL_JoystickID id, Pad& pad) {
     if (button >= 0) press(id, button);
 }
 
+std::optional<ReplayKey> SdlGamepads::replayKeyOf(int button) const {
+    for (const GameKey* command : bindings_.forButton(button, Controls::Play)) {
+        if (command->name == "pause") return ReplayKey::Pause;
+        if (command->name == "quit") return ReplayKey::Stop;
+    }
+    for (const GameKey* command : bindings_.forButton(button, Controls::Menu)) {
+        if (command->name == "up") return ReplayKey::Faster;
+        if (command->name == "down") return ReplayKey::Slower;
+    }
+    return std::nullopt;
+}
+
+bool SdlGamepads::takeReplayKey(ReplayKey& key) {
+    if (replayKeys_.empty()) return false;
+    key = replayKeys_.front();
+    replayKeys_.pop_front();
+    return true;
+}
+
 void SdlGamepads::press(SDL_JoystickID pad, int button) {
     pads_[pad].used = true;
+    if (auto key = replaying_ ? replayKeyOf(button) : std::nullopt) {
+        replayKeys_.push_back(*key);
+        return;
+    }
 
     std::vector<const KeyInfo*> keys;
     for (const GameKey* command : bindings_.forButton(button, controls_)) keys.push_back(command->key);

@@ -8,12 +8,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "backends/sdl/bindings/sdl_bindings.h"
 #include "platform/host.h"
 #include "platform/key_port.h"
+#include "platform/replay_controls.h"
 
 namespace tumbrill {
 
@@ -40,6 +43,13 @@ public:
     void useControls(Controls controls) { controls_ = controls; }
     void releaseAll();
 
+    // While recorded games play, the buttons of pause and quit and the
+    // menu's up and down are the replay's controls (pause, stop, faster,
+    // slower), taken here instead of reaching the port; any other button
+    // is the game's, and stops the replay as any key does.
+    void useReplay(bool on) { replaying_ = on; }
+    bool takeReplayKey(ReplayKey& key);
+
 private:
     struct Pad {
         SDL_GameController* controller = nullptr;
@@ -52,6 +62,7 @@ private:
     void press(SDL_JoystickID pad, int button);
     void release(SDL_JoystickID pad, int button);
     void moveStick(SDL_JoystickID id, Pad& pad);
+    std::optional<ReplayKey> replayKeyOf(int button) const;
 
     KeyPort& port_;
     const Bindings& bindings_;
@@ -61,6 +72,8 @@ private:
     std::chrono::steady_clock::time_point nextLook_{};
     std::map<SDL_JoystickID, Pad> pads_;
     std::map<Held, uint8_t> held_;  // the make code each button down gave
+    bool replaying_ = false;
+    std::deque<ReplayKey> replayKeys_;  // pressed, not yet taken
 };
 
 }  // namespace tumbrill

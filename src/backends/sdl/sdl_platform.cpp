@@ -178,6 +178,8 @@ private:
     void useChoices(const OptionChoices& choices);
     bool takeInEvents();
     void handle(const SDL_Event& event);
+    // A controller's event; while recorded games play, its replay controls act.
+    SdlGamepads::Change handleGamepad(const SDL_Event& event);
     void saveScreenshot(const VideoMemory& picture);
 
     SdlLibrary library_;
@@ -434,18 +436,25 @@ void SdlPlatform::handle(const SDL_Event& event) {
                 pause_.playerBack();
                 if (event.type == SDL_CONTROLLERBUTTONDOWN) break;
             }
-            gamepads_.handle(event);
+            handleGamepad(event);
             break;
         case SDL_CONTROLLERBUTTONUP:
         case SDL_CONTROLLERAXISMOTION:
         case SDL_CONTROLLERDEVICEREMOVED:
-            if (gamepads_.handle(event) == SdlGamepads::Change::Lost) pause_.gamepadLost();
+            if (handleGamepad(event) == SdlGamepads::Change::Lost) pause_.gamepadLost();
             break;
         case SDL_AUDIODEVICEREMOVED:
             if (!event.adevice.iscapture) sound_.deviceRemoved(event.adevice.which);
             break;
         default: break;
     }
+}
+
+SdlGamepads::Change SdlPlatform::handleGamepad(const SDL_Event& event) {
+    gamepads_.useReplay(replaying());
+    SdlGamepads::Change change = gamepads_.handle(event);
+    for (ReplayKey key; gamepads_.takeReplayKey(key);) pressReplay(key);
+    return change;
 }
 
 void SdlPlatform::actOnWindow(WindowKey key) {
