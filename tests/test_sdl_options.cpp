@@ -306,6 +306,7 @@ TEST(SdlOptions, UnmutedTheCardIsTakenAndMutedAgainLetGo) {
     EXPECT_EQ(card(window), "silent");
     onTheScreen(window, changed(8, {ENTER}));
     EXPECT_EQ(card(window), "on the card");
+    EXPECT_STREQ(SDL_GetWindowTitle(theWindow()), "Tumbrill: Options saved") << "a card taken is no problem";
     EXPECT_EQ(volume(window), "50 %");
     onTheScreen(window, changed(8, {ENTER}));
     EXPECT_EQ(card(window), "silent");
