@@ -21,26 +21,23 @@
 
 #include "backends/sdl/sdl_platform.h"
 #include "backends/sdl/sdl_sound.h"
+#include "support/sdl_keys.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test::pushKey;
 using namespace std::chrono_literals;
 
 constexpr uint8_t SCAN_LEFT = 75;
 constexpr uint8_t SCAN_A = 30;
 
-void push(Uint32 type, SDL_Scancode key = SDL_SCANCODE_UNKNOWN, Uint8 windowEvent = 0) {
+void pushWindowEvent(Uint8 windowEvent) {
     SDL_Event event{};
-    event.type = type;
-    if (type == SDL_WINDOWEVENT) event.window.event = windowEvent;
-    if (type == SDL_KEYDOWN || type == SDL_KEYUP) {
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = key;
-        event.key.keysym.sym = SDL_GetKeyFromScancode(key);
-    }
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = windowEvent;
     ASSERT_EQ(SDL_PushEvent(&event), 1);
 }
 
@@ -127,9 +124,9 @@ Window openWindow(SdlOptions options = {}) {
 // them in ends.
 void onTheScreen(Window& window, const std::vector<Step>& steps) {
     window.platform->gameChoicesSaved = [&window](const GameChoices& choices) { window.game = choices; };
-    push(SDL_KEYDOWN, SDL_SCANCODE_F1);
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_F1);
     for (const Step& step : steps)
-        for (int i = 0; i < step.times; ++i) push(SDL_KEYDOWN, step.key);
+        for (int i = 0; i < step.times; ++i) pushKey(SDL_KEYDOWN, step.key);
     pollFor(*window.platform, 100ms);
 }
 
@@ -154,18 +151,18 @@ std::vector<Step> changed(int line, std::vector<Step> change, bool save = true) 
 // What the back end holds for each choice, in a few words.
 std::string keyOfA(Window& window) {
     window.platform->useControls(Controls::Play);
-    push(SDL_KEYDOWN, SDL_SCANCODE_A);
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_A);
     pollFor(*window.platform, 100ms);
     uint8_t code = window.platform->readPort();
-    push(SDL_KEYUP, SDL_SCANCODE_A);
+    pushKey(SDL_KEYUP, SDL_SCANCODE_A);
     pollFor(*window.platform, 100ms);
     return code == SCAN_LEFT ? "A moves left" : code == SCAN_A ? "A is A" : "A gives " + std::to_string(code);
 }
 
 std::string tapSeen(Window& window) {
     window.platform->useControls(Controls::Play);
-    push(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
-    push(SDL_KEYUP, SDL_SCANCODE_LEFT);
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
+    pushKey(SDL_KEYUP, SDL_SCANCODE_LEFT);
     pollFor(*window.platform, 150ms);
     uint8_t code = window.platform->readPort();
     return code == SCAN_LEFT ? "tap held" : code == SCAN_LEFT + 128 ? "tap lost" : "port " + std::to_string(code);
@@ -203,16 +200,16 @@ std::string fullscreen(Window&) {
 
 // The focus goes for 400 ms: the game's clock stands still or runs on.
 std::string focusPause(Window& window) {
-    push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, SDL_WINDOWEVENT_FOCUS_GAINED);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     pollFor(*window.platform, 50ms);
     auto seconds = [](const TimeOfDay& t) {
         return (t.hours * 60 + t.minutes) * 60 + t.seconds + t.hundredths / 100.0;
     };
     double before = seconds(window.platform->timeOfDay());
-    push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, SDL_WINDOWEVENT_FOCUS_LOST);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     std::thread back([] {
         std::this_thread::sleep_for(400ms);
-        push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, SDL_WINDOWEVENT_FOCUS_GAINED);
+        pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     });
     pollFor(*window.platform, 500ms);
     back.join();
@@ -364,7 +361,7 @@ TEST(SdlOptions, AKeyHeldAcrossANewBindingIsLetGo) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     Window window = openWindow();
     window.platform->useControls(Controls::Play);
-    push(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
     pollFor(*window.platform, 100ms);
     ASSERT_EQ(window.platform->readPort(), SCAN_LEFT);
     onTheScreen(window, changed(0, {ENTER, {SDL_SCANCODE_A}}));
@@ -380,8 +377,8 @@ TEST(SdlOptions, ATapWaitingAcrossASaveOfAnotherChoiceStillCounts) {
     options.responsive = true;
     Window window = openWindow(options);
     window.platform->useControls(Controls::Play);
-    push(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
-    push(SDL_KEYUP, SDL_SCANCODE_LEFT);
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
+    pushKey(SDL_KEYUP, SDL_SCANCODE_LEFT);
     pollFor(*window.platform, 150ms);
     onTheScreen(window, changed(7, {{SDL_SCANCODE_LEFT, 1}}));
     EXPECT_EQ(window.saved, 1);
