@@ -282,5 +282,24 @@ TEST(SetAside, AFileThatCannotBeMovedIsNamedWithTheReason) {
     EXPECT_EQ(said, path + ": cannot be renamed to " + path + ".damaged: Permission denied");
 }
 
+// With every name taken, nothing is moved, and the message says which names
+// were tried.
+TEST(SetAside, WithEveryNameTakenNothingMovesAndTheNamesAreTold) {
+    test::ScratchFolder folder;
+    std::string path = (folder / "hiscore.hi").string();
+    test::writeFile(path, "x");
+    test::writeFile(path + ".damaged", "taken");
+    for (int n = 2; n <= 100; ++n) test::writeFile(path + ".damaged-" + std::to_string(n), "taken");
+    try {
+        setAside(path, "x");
+        ADD_FAILURE() << "set aside over a taken name";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  path + ": cannot be set aside: " + path + ".damaged and 99 more names are taken");
+    }
+    EXPECT_EQ(test::readFile(path), "x");
+    EXPECT_EQ(test::readFile(path + ".damaged-100"), "taken");
+}
+
 }  // namespace
 }  // namespace tumbrill

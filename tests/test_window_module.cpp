@@ -129,6 +129,7 @@ TEST(WindowModule, AModuleCutShortOrOfAnotherBuildIsRefusedBeforeItRuns) {
         std::string why;  // after the file's name
     };
     const std::string length = std::to_string(module.size());
+    const std::string otherBuild = withIdentity('0', identity);
     const Case cases[] = {
         {module.substr(0, 100), "is cut short: it has 100 bytes, its headers name " + length},
         {module.substr(0, 1000), "is cut short: it has 1000 bytes, its headers name " + length},
@@ -136,7 +137,9 @@ TEST(WindowModule, AModuleCutShortOrOfAnotherBuildIsRefusedBeforeItRuns) {
         {module.substr(0, 65536), "is cut short: it has 65536 bytes, its headers name " + length},
         {module.substr(0, module.size() - 1),
          "is cut short: it has " + std::to_string(module.size() - 1) + " bytes, its headers name " + length},
-        {withIdentity('0', identity), "is from another build of the game (build "},
+        {otherBuild, "is from another build of the game (build " + otherBuild.substr(identity, 12) +
+                         ", the program's " + module.substr(identity, 12) +
+                         "): install the program and its module together\n"},
         {withIdentity('x', identity - 2), "is not one of this game's: it carries no build identity"},
     };
     for (const Case& c : cases) {
