@@ -91,7 +91,7 @@ void sortByLine(SettingsFile& file) {
 
 toml::table parse(const std::string& text, const std::string& path) {
     if (size_t line = lineOfTooDeepKey(text)) {
-        throw toml::parse_error(("keys nested more than " + std::to_string(DEEPEST_KEY) + " deep").c_str(),
+        throw toml::parse_error(fill("keys nested more than {1} deep", {std::to_string(DEEPEST_KEY)}).c_str(),
                                 toml::source_position{static_cast<toml::source_index>(line), 1},
                                 std::make_shared<const std::string>(path));
     }

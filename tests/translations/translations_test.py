@@ -366,6 +366,11 @@ FILE_MESSAGES = [
      ["--headless", "--script", "close.txt", "--config", "big.toml"], 0,
      "big.toml: is larger than 1 MiB, too large for a settings file; using the defaults",
      Said("{1}; using the defaults", Said("{1}: is larger than 1 MiB, too large for a settings file", "big.toml"))),
+    ("a settings file nested too deep", {"close.txt": "at 0.1 close\n", "deep.toml": "[" + ".".join("a" * 70) + "]\n"},
+     ["--headless", "--script", "close.txt", "--config", "deep.toml"], 0,
+     "deep.toml:1: keys nested more than 64 deep; using the defaults",
+     # (the settings' problems start "FILE:LINE: " in every language)
+     Said("deep.toml:1: {1}", Said("{1}; using the defaults", Said("keys nested more than {1} deep", "64")))),
     ("a FIFO given as --config", {"close.txt": "at 0.1 close\n", "pipe": "fifo"},
      ["--headless", "--script", "close.txt", "--config", "pipe"], 0,
      "pipe: is not a regular file; using the defaults",
