@@ -15,6 +15,7 @@
 
 #include "backends/sdl/sdl_platform.h"
 #include "support/sdl_keys.h"
+#include "support/sdl_window.h"
 
 namespace tumbrill {
 namespace {
@@ -132,8 +133,7 @@ TEST(SdlFocus, AReplayAwayFromTheFocusSaysPausedInItsStatus) {
     platform->timeOfDay();
     platform->replayStarts(1, 2);
     platform->timeOfDay();
-    SDL_Window* window = nullptr;
-    for (Uint32 id = 1; id < 100 && !window; ++id) window = SDL_GetWindowFromID(id);
+    SDL_Window* window = test::theWindow();
     ASSERT_NE(window, nullptr);
     std::string away;
     awayFor(*platform, 300ms, SDL_WINDOWEVENT_FOCUS_LOST, [&] { away = SDL_GetWindowTitle(window); });

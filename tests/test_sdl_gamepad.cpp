@@ -25,6 +25,7 @@
 #include "support/key_strokes.h"
 #include "support/sdl_keys.h"
 #include "support/sdl_thread.h"
+#include "support/sdl_window.h"
 #include "support/test_support.h"
 #include "support/trace_reader.h"
 
@@ -211,8 +212,7 @@ TEST(SdlGamepad, ButtonsAreTheReplaysControlsWhileRecordedGamesPlay) {
     auto platform = openPlatform();
     VirtualPad pad;
     ASSERT_TRUE(plugIn(*platform, pad)) << SDL_GetError();
-    SDL_Window* window = nullptr;
-    for (Uint32 id = 1; id < 100 && !window; ++id) window = SDL_GetWindowFromID(id);
+    SDL_Window* window = test::theWindow();
     ASSERT_NE(window, nullptr);
     platform->useControls(Controls::Demo);
     platform->replayStarts(1, 2);

@@ -22,6 +22,7 @@
 #include "backends/sdl/sdl_platform.h"
 #include "backends/sdl/sdl_sound.h"
 #include "support/sdl_keys.h"
+#include "support/sdl_window.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
@@ -30,6 +31,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using test::pushKey;
 using namespace std::chrono_literals;
+using test::theWindow;
 
 constexpr uint8_t SCAN_LEFT = 75;
 constexpr uint8_t SCAN_A = 30;
@@ -45,12 +47,6 @@ void pushWindowEvent(Uint8 windowEvent) {
 void pollFor(BackEnd& platform, std::chrono::milliseconds span) {
     auto until = Clock::now() + span;
     while (Clock::now() < until) platform.timeOfDay();
-}
-
-SDL_Window* theWindow() {
-    for (Uint32 id = 1; id < 100; ++id)
-        if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
-    return nullptr;
 }
 
 // The grey level of the window's pixel (x, y).

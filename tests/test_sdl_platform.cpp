@@ -31,6 +31,7 @@
 #include "input/clock.h"
 #include "input/keyboard.h"
 #include "support/sdl_keys.h"
+#include "support/sdl_window.h"
 #include "support/test_support.h"
 
 namespace tumbrill {
@@ -38,6 +39,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using test::pushKey;
+using test::theWindow;
 
 class SdlPlatformTest : public testing::Test {
 protected:
@@ -104,13 +106,6 @@ TEST_F(SdlPlatformTest, KeysReachThePortAndTheKeyBuffer) {
     EXPECT_EQ(key.character, 3);
     EXPECT_EQ(key.scanCode, 46);
     EXPECT_FALSE(platform->takeKey(key));
-}
-
-// The window the platform opened: the dummy driver's only one.
-SDL_Window* theWindow() {
-    for (Uint32 id = 1; id < 100; ++id)
-        if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
-    return nullptr;
 }
 
 // F12 makes its folder, skips every name that is there (a file, or a
