@@ -157,6 +157,22 @@ TEST(WebKeyboard, TheBufferHoldsFifteenEntriesAndDropsTheRest) {
     EXPECT_EQ(takeAll(keyboard).size(), static_cast<size_t>(KEY_BUFFER_SIZE));
 }
 
+// The touch pad's name field hands the game a word's characters one by one,
+// each once the game has looked for a key and found none.
+TEST(WebKeyboard, TheGameHasWaitedForAKeyOnceItFoundNone) {
+    WebKeyboard keyboard;
+    KeyStroke key;
+    EXPECT_FALSE(keyboard.waitedForKey());
+    EXPECT_FALSE(keyboard.take(key));
+    EXPECT_TRUE(keyboard.waitedForKey());
+    keyboard.keyDown(plain("KeyA", "a"));
+    EXPECT_FALSE(keyboard.waitedForKey()) << "a key typed is still waiting";
+    EXPECT_TRUE(keyboard.take(key));
+    EXPECT_FALSE(keyboard.waitedForKey()) << "the game found a key";
+    EXPECT_FALSE(keyboard.take(key));
+    EXPECT_TRUE(keyboard.waitedForKey());
+}
+
 TEST(WebKeyboard, AKeyThePcLacksStillTypesItsCharacter) {
     WebKeyboard keyboard;
     keyboard.keyDown(plain("IntlRo", "/"));
