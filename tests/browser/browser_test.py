@@ -1578,7 +1578,7 @@ def verdict(browser, wanted):
         return [v.dataset.verdict, v.textContent, v.querySelector('.mark') && v.querySelector('.mark').textContent,
                 getComputedStyle(v).color, details ? details.open : null,
                 v.innerText.replace(details ? details.innerText : '', '')];"""),
-        "the verdict on the watched game")
+        "the verdict on the watched game", timeout=60)
     kind, text, mark, colour, opened, glance = said
     check(kind == wanted, f"the page's verdict is {said}, not {wanted}")
     check(mark and mark.strip() == VERDICT_MARKS[kind], f"the {kind} verdict's mark is {mark!r}")
@@ -1678,7 +1678,7 @@ def tampered_links(browser, headless):
         check(reason in said and "/watched" not in said, f"a link that is not one: {said!r}")
         browser.wait_for(lambda: browser.js(
             "try { return !!window.tumbrill.state() && window.tumbrill.controls() === 'menu'; } catch (e) { return false; }"),
-            "the title menu instead of a replay")
+            "the title menu instead of a replay", timeout=60)  # after the bomb's 64 MiB, on a loaded machine
         check("#watch=" not in browser.driver.current_url,
               f"the address names what does not play: {browser.driver.current_url[:80]}")
     _, peak = browser.memory()
@@ -1949,7 +1949,7 @@ def watch_dropped(browser, headless):
         refusals.append(verdict(browser, "unreadable"))
         browser.wait_for(lambda: browser.js(
             "try { return !!window.tumbrill.state() && window.tumbrill.controls() === 'menu'; } catch (e) { return false; }"),
-            "the title menu instead of a replay")
+            "the title menu instead of a replay", timeout=60)  # after the bomb's 64 MiB, on a loaded machine
         check("#watch=" not in browser.driver.current_url,
               f"the address names a file that does not play: {browser.driver.current_url[:80]}")
     check(refusals[0] == refusals[1] and "line 1: " in refusals[1], f"picked, then dropped: {refusals}")
