@@ -73,6 +73,42 @@ TEST(OptionsScreen, AKeyPressedBindsItsCommandAndAKeyTakenIsRefusedByName) {
     EXPECT_EQ(screen.choices().keys[2], "A");
 }
 
+// The screen draws in the PC's character set: a message in the player's
+// language ("non sauvegardé", "Keine Berechtigung für …") and a key that SDL
+// names with a letter beyond ASCII show their letters, one cell each, and a
+// long line breaks at the 36th cell, not the 36th byte.
+TEST(OptionsScreen, MessagesAndKeyNamesBeyondAsciiShowTheirLetters) {
+    constexpr uint8_t GROUND = 1;
+    struct Case {
+        std::vector<Step> steps;
+        std::string told;  // "" when nothing is told
+        std::string line20, line21;
+    };
+    const std::vector<Case> cases = {
+        {{}, "non sauvegardé : hiscore.hi", "non sauvegard\x82 : hiscore.hi", ""},
+        {{},
+         "nicht gespeichert: tumbrill.toml: Zugriff für Äpfel verweigert",
+         "nicht gespeichert: tumbrill.toml:",
+         "Zugriff f\x81r \x8Epfel verweigert"},
+        {{ENTER, key("Ö")}, "", "Left is now \x99", ""},
+    };
+    for (const Case& c : cases) {
+        OptionsScreen screen(defaults());
+        walk(screen, c.steps);
+        if (!c.told.empty()) screen.tell(c.told);
+        VideoMemory shown{};
+        screen.draw(shown);
+        EXPECT_EQ(test::textAt(shown, 20, 2, 36, GROUND), c.line20 + std::string(36 - c.line20.size(), ' ')) << c.told;
+        EXPECT_EQ(test::textAt(shown, 21, 2, 36, GROUND), c.line21 + std::string(36 - c.line21.size(), ' ')) << c.told;
+    }
+    // The key's line shows the letter too.
+    OptionsScreen bound(defaults());
+    walk(bound, {ENTER, key("Ö")});
+    VideoMemory shown{};
+    bound.draw(shown);
+    EXPECT_EQ(test::textAt(shown, 2, 5, 24, GROUND), "Key for Left      \x99     ");
+}
+
 // The keys are checked against the bindings as they play, not the game's
 // own alone: with Left bound to A and the Left arrow by the settings file,
 // A and the arrow are Left's, and only the command whose key changed gets

@@ -52,13 +52,14 @@ inline bool sampleLit(std::string_view text, int col, int row) {
 }
 
 // The characters the 8 x 8 font shows in text cells (row, column) onwards,
-// `length` of them: each cell's lit pixels (those not of the ground colour)
-// matched against the printable glyphs; '?' for a cell that is none of them.
+// `length` of them, in the PC's character set: each cell's lit pixels (those
+// not of the ground colour) matched against the glyphs from the space on;
+// '?' for a cell that is none of them.
 inline std::string textAt(const VideoMemory& video, int row, int column, int length, uint8_t ground) {
     std::string text;
     for (int cell = column; cell < column + length; ++cell) {
         char shown = '?';
-        for (int code = ' '; code <= '~'; ++code) {
+        for (int code = ' '; code <= 0xFF; ++code) {
             bool same = true;
             for (int y = 0; y < 8 && same; ++y)
                 for (int x = 0; x < 8 && same; ++x)

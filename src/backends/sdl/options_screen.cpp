@@ -7,6 +7,7 @@
 
 #include "backends/sdl/bindings/sdl_bindings.h"
 #include "platform/font.h"
+#include "platform/utf8_to_cp437.h"
 
 namespace tumbrill {
 namespace {
@@ -34,9 +35,9 @@ constexpr uint8_t CHOSEN = 14;
 constexpr uint8_t NOTE = 12;
 constexpr int COLUMNS = SCREEN_WIDTH / 8;
 
-// `text` in the 8 x 8 font from the text cell (row, column), both from 0;
-// what does not fit the row is left out.
-void write(VideoMemory& video, int row, int column, const std::string& text, uint8_t colour) {
+// `text`, in the PC's character set, in the 8 x 8 font from the text cell
+// (row, column), both from 0; what does not fit the row is left out.
+void writeCells(VideoMemory& video, int row, int column, const std::string& text, uint8_t colour) {
     for (size_t i = 0; i < text.size() && column + static_cast<int>(i) < COLUMNS; ++i) {
         const auto& glyph = FONT_8X8[static_cast<uint8_t>(text[i])];
         for (int y = 0; y < 8; ++y)
@@ -44,6 +45,12 @@ void write(VideoMemory& video, int row, int column, const std::string& text, uin
                 video.pixels[static_cast<size_t>((row * 8 + y) * SCREEN_WIDTH + (column + static_cast<int>(i)) * 8 +
                                                  x)] = (glyph[y] & (0x80 >> x)) ? colour : GROUND;
     }
+}
+
+// The same of UTF-8 text: a message in the player's language or a key's
+// name ("Ö") shows its letters, not one glyph for each byte of them.
+void write(VideoMemory& video, int row, int column, const std::string& utf8, uint8_t colour) {
+    writeCells(video, row, column, utf8ToCp437(utf8), colour);
 }
 
 const char* onOff(bool on) { return on ? "on" : "off"; }
@@ -163,11 +170,11 @@ void OptionsScreen::draw(VideoMemory& video) const {
         write(video, row, 3, (chosen ? "> " : "  ") + lineOf(item), chosen ? CHOSEN : TEXT);
     }
     // The message in lines of up to 36 characters, broken at spaces.
-    std::string rest = message_;
+    std::string rest = utf8ToCp437(message_);
     for (int row = 20; row <= 21 && !rest.empty(); ++row) {
         size_t cut = rest.size() <= 36 ? rest.size() : rest.rfind(' ', 36);
         if (cut == std::string::npos || cut == 0) cut = std::min<size_t>(36, rest.size());
-        write(video, row, 2, rest.substr(0, cut), NOTE);
+        writeCells(video, row, 2, rest.substr(0, cut), NOTE);
         rest = rest.substr(std::min(rest.size(), cut + 1));
     }
     write(video, 22, 2, "Up, Down: choose   Enter, Left, Right:", TEXT);
