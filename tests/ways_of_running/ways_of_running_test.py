@@ -82,9 +82,12 @@ class Case:
     (arguments added, the status, inputs replaced) of its other ends; broken: the input that,
     damaged, is bad input (status 2)."""
 
-    def __init__(self, args, inputs, outputs, ended, other_ends=(), broken=None):
+    def __init__(self, args, inputs, outputs, ended, other_ends=(), broken=None, prints_for_people=False):
         self.args, self.inputs, self.outputs = args, inputs, outputs
         self.ended, self.other_ends, self.broken = ended, other_ends, broken
+        # Whether what it prints is told in the player's language (else it
+        # is read by programs, and the same in every language).
+        self.prints_for_people = prints_for_people
 
 
 RECORDING = recording_text()
@@ -165,15 +168,24 @@ HEADLESS_CASES = {
                           the_link, broken="long.rec")],
     "--submit": [Case(["--submit", "long.rec", "--server", LEADERBOARD, "--name", "ANNA"], {"long.rec": RECORDING},
                       [("stdout", None)], every_game_ranked, other_ends=[([], 1, {"long.rec": forged(RECORDING)})],
-                      broken="long.rec")],
+                      broken="long.rec", prints_for_people=True)],
 }
 
 
-def run(binary, folder, args):
+# Another language, and a locale the machine lacks whose case rules differ
+# (the Turkish dotless i) and whose numbers have a decimal comma: the files a
+# run writes, and what it prints for programs, are the same as in English.
+ANOTHER_LANGUAGE = {"LANGUAGE": "de", "LANG": "tr_TR.UTF-8", "LC_NUMERIC": "de_DE.UTF-8"}
+IN_ENGLISH = {"LANGUAGE": "", "LANG": "C.UTF-8", "LC_ALL": "", "LC_MESSAGES": "", "LC_NUMERIC": ""}
+
+
+def run(binary, folder, args, language=IN_ENGLISH):
     if LEADERBOARD in args:
         args = [leaderboard_url(binary) if a == LEADERBOARD else a for a in args]
+    env = {**os.environ, **IN_ENGLISH, **language}
     try:
-        return subprocess.run([binary, *args], cwd=folder, capture_output=True, text=True, timeout=RUN_LIMIT)
+        return subprocess.run([binary, *args], cwd=folder, capture_output=True, text=True, timeout=RUN_LIMIT,
+                              env=env)
     except subprocess.TimeoutExpired:
         raise Failure(f"tumbrill {' '.join(args)} did not end within {RUN_LIMIT:.0f} s")
 
@@ -216,6 +228,22 @@ def hold_headless_case(binary, row, case):
         check(made == wanted, f"files the run should not have made: {sorted(made - wanted)}")
         prints = ("stdout", None) in case.outputs
         check(bool(result.stdout) == prints, f"what went to stdout: {result.stdout[:200]!r}")
+        in_english = {name: read_bytes(os.path.join(folder, name)) for name in made}
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+    # The same run in another language: it ends the same way and writes the same bytes.
+    folder = prepared(case)
+    try:
+        other = run(binary, folder, case.args, ANOTHER_LANGUAGE)
+        check(other.returncode == usual, f"in another language, status {other.returncode}: {other.stderr}")
+        made = set(os.listdir(folder)) - set(case.inputs)
+        check(made == set(in_english), f"in another language it made {sorted(made)}, not {sorted(in_english)}")
+        for name in sorted(made):
+            check(read_bytes(os.path.join(folder, name)) == in_english[name],
+                  f"in another language {name} is not as in English")
+        if not case.prints_for_people:
+            check(other.stdout == result.stdout, f"in another language it printed {other.stdout[:200]!r}")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
