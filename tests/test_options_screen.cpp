@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -265,6 +267,43 @@ TEST(OptionsScreen, SavedChoicesKeepTheFilesCommentsAndBindTheKeyNextTime) {
     // Nothing changed: nothing written.
     rememberSettings(path, optionChanges(after, after));
     EXPECT_EQ(test::readFile(path), text);
+}
+
+// Save writes into the settings file read at the start; one that could not
+// be read then (damaged, a folder) is named and left as it was, and one
+// missing is made.
+TEST(OptionsScreen, SaveWritesTheFileReadAtTheStartAndLeavesADamagedOneAlone) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> text;  // none: a folder
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"a file", "[sound]\nvolume = 50\n", true},
+        {"missing", std::string(), true},
+        {"damaged", "[sound\nvolume = 50\n", false},
+        {"a folder", std::nullopt, false},
+    };
+    OptionChoices before = defaults();
+    OptionChoices after = before;
+    after.markedPieces = true;
+    for (const Case& c : cases) {
+        test::ScratchFolder folder;
+        const std::string path = (folder / "tumbrill.toml").string();
+        if (!c.text) std::filesystem::create_directory(path);
+        else if (!c.text->empty()) test::writeFile(path, *c.text);
+        const SettingsFile file = loadSettings(path);
+        const std::string problem = saveChoices(file, before, after);
+        if (c.written) {
+            EXPECT_EQ(problem, "") << c.what;
+            EXPECT_EQ(loadSettings(path).settings.display.markedPieces, true) << c.what;
+        } else {
+            EXPECT_EQ(problem, "not saved: " + path + " could not be read at the start, and is left as it was")
+                << c.what;
+            if (c.text) EXPECT_EQ(test::readFile(path), *c.text) << c.what;
+            else EXPECT_TRUE(std::filesystem::is_directory(path)) << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "files/careful_file.h"
+#include "platform/translate.h"
+
 namespace tumbrill {
 namespace {
 
@@ -40,6 +43,17 @@ std::vector<SettingChange> optionChanges(const OptionChoices& before, const Opti
     if (before.reduceFlashing != after.reduceFlashing)
         changes.push_back({"display", "reduce_flashing", flag(after.reduceFlashing)});
     return changes;
+}
+
+std::string saveChoices(const SettingsFile& file, const OptionChoices& before, const OptionChoices& after) {
+    if (!file.editable)
+        return fill("not saved: {1}", {fill("{1} could not be read at the start, and is left as it was", {file.path})});
+    try {
+        rememberSettings(file.path, optionChanges(before, after));
+        return "";
+    } catch (const FileError& problem) {
+        return fill("not saved: {1}", {problem.what()});
+    }
 }
 
 }  // namespace tumbrill

@@ -98,15 +98,10 @@ SdlOptions mergeSettings(const Options& options, const SettingsFile& file) {
         for (const BindingEntry& entry : s.keyTable)
             if (entry.command == OPTION_COMMANDS[i] && !entry.names.empty()) window.playKeys[i] = entry.names.front();
     }
+    window.saveOptions = [file](const OptionChoices& before, const OptionChoices& after) {
+        return saveChoices(file, before, after);
+    };
     if (file.editable) {
-        window.saveOptions = [path = file.path](const OptionChoices& before, const OptionChoices& after) {
-            try {
-                rememberSettings(path, optionChanges(before, after));
-                return std::string();
-            } catch (const FileError& problem) {
-                return fill("not saved: {1}", {problem.what()});
-            }
-        };
         window.remember = [path = file.path](bool fullscreen, int width, int height) {
             try {
                 rememberWindow(path, RememberedWindow{fullscreen, width, height});
