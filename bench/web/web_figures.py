@@ -11,6 +11,12 @@ costs the game's code in size and speed (the two builds of
 asyncify_cost.cpp, on node).
 
 Usage: web_figures.py WEB_SITE TUMBRILL BENCH_BUILD
+       web_figures.py --paused ROUNDS WEB_SITE TUMBRILL [BEFORE_WEB_SITE]
+
+The second form measures the paused game alone (of this site and, given, of
+another build's) beside floor.html?still and ?clock, every case once a
+round, in turn, so that a change in the machine's load falls on all of them
+alike; it prints each round and the median and range of each case.
 """
 
 import json
@@ -81,7 +87,57 @@ def all_chromium_share(browser, seconds):
     return (after - before) / os.sysconf("SC_CLK_TCK") / elapsed * 100
 
 
+def paused_game(browser, headless):
+    """Brings the page to a paused game at level 0, its sound started by the
+    keys and at rest again."""
+    browser.load()
+    browser_test.choose_start_level(browser, headless, 0)
+    browser.press("P")
+
+
+def paused_rounds(rounds, site, binary, before_site):
+    folder = tempfile.mkdtemp(prefix="tumbrill-web-figures-")
+    headless = browser_test.Headless(binary, folder)
+    servers = {"a paused game": browser_test.Server(site)}
+    if before_site:
+        servers["a paused game, the build before"] = browser_test.Server(before_site)
+    floor = browser_test.Server(os.path.dirname(os.path.abspath(__file__)))
+    browser = browser_test.Browser(servers["a paused game"].url, folder)
+    cases = list(servers) + ["floor.html?still", "floor.html?clock"]
+    shares = {case: [] for case in cases}
+    try:
+        for round_number in range(1, rounds + 1):
+            for case in cases:
+                if case in servers:
+                    browser.url = servers[case].url
+                    paused_game(browser, headless)
+                else:
+                    browser.driver.get(floor.url + case)
+                time.sleep(3)
+                shares[case].append(all_chromium_share(browser, 10))
+            print(f"round {round_number}: " + ", ".join(f"{case} {shares[case][-1]:.2f} %" for case in cases),
+                  flush=True)
+    finally:
+        browser.quit()
+        for server in list(servers.values()) + [floor]:
+            server.stop()
+    for case in cases:
+        values = shares[case]
+        print(f"{case}: all of Chromium, median {statistics.median(values):.2f} % of one core "
+              f"({min(values):.2f}-{max(values):.2f}, {rounds} rounds of 10 s)")
+    for case in servers:
+        for against in ("floor.html?still", "floor.html?clock"):
+            ratios = [a / b for a, b in zip(shares[case], shares[against])]
+            print(f"{case} against {against}: ratio of the medians "
+                  f"{statistics.median(shares[case]) / statistics.median(shares[against]):.2f}, "
+                  f"round by round {min(ratios):.2f}-{max(ratios):.2f} (budget 1.5)")
+
+
 def main():
+    if sys.argv[1] == "--paused":
+        rounds, site, binary = int(sys.argv[2]), sys.argv[3], sys.argv[4]
+        paused_rounds(rounds, site, binary, sys.argv[5] if len(sys.argv) > 5 else None)
+        return
     site, binary, bench = sys.argv[1:4]
     folder = tempfile.mkdtemp(prefix="tumbrill-web-figures-")
     size = sum(os.path.getsize(os.path.join(top, f)) for top, _, files in os.walk(site) for f in files)
@@ -107,9 +163,7 @@ def main():
                 browser.wait_for(lambda: any(c != 176 for row in browser.state()["board"] for c in row),
                                  "the demo", timeout=40, every=0.5)
             elif where == "a paused game":
-                browser.load()
-                browser_test.choose_start_level(browser, headless, 0)
-                browser.press("P")
+                paused_game(browser, headless)
             elif where == "floor.html":
                 floor = browser_test.Server(os.path.dirname(os.path.abspath(__file__)))
                 browser.driver.get(floor.url + "floor.html")

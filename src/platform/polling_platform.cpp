@@ -32,11 +32,13 @@ bool PollingPlatform::takeKey(KeyStroke& key) {
 
 TimeOfDay PollingPlatform::timeOfDay() {
     poll();
+    quietPolls_.timeRead();
     return timeOfDayAt(micros_);
 }
 
 VoiceProgress PollingPlatform::voiceProgress() {
     poll();
+    quietPolls_.timeRead();
     return voiceNow();
 }
 
@@ -61,10 +63,21 @@ PollingPlatform::Clock::duration PollingPlatform::untilClockStep() const {
     return replayClock_.realSpan(untilNextStep(micros_), REPLAY_PAUSED_WAIT);
 }
 
-// Sleeps until the clock's next step, the voice's next tick or the next
-// event, whichever comes first, showing the picture on the way.
+// A loop of the game that only waits and has read neither the clock nor
+// the voice since it last saw something new (the pause, a question, a wait
+// for a key) reads the port and the key buffer alone, and only an event
+// changes those. While recorded games play, their keys come with the clock.
+bool PollingPlatform::waitsForEventsAlone() const {
+    return waitingLoops > 0 && !replaying() && quietPolls_.sawNoTime();
+}
+
+// Sleeps until the clock's next step (for a loop that waits for events
+// alone, until the back end's own work is due), the voice's next tick or
+// the next event, whichever comes first, showing the picture on the way.
 void PollingPlatform::rest() {
-    Clock::time_point until = now_ + untilClockStep();
+    Clock::duration span = untilClockStep();
+    if (waitsForEventsAlone()) span = std::min<Clock::duration>(LONGEST_REST_FOR_EVENTS, untilOwnWork());
+    Clock::time_point until = now_ + span;
     if (auto tick = untilNextTick()) until = std::min(until, now_ + *tick);
     for (;;) {
         presentIfDue(true);

@@ -46,6 +46,9 @@ protected:
     virtual uint64_t ticksPlayed() const = 0;
     // How long until the voice finishes its next tick; none while idle.
     virtual std::optional<std::chrono::microseconds> untilNextTick() const = 0;
+    // How long a rest for events alone may last before the back end has
+    // work of its own to do (a look for close signals, a note to clear).
+    virtual Clock::duration untilOwnWork() const { return LONGEST_REST_FOR_EVENTS; }
     // Whether the window shows anything else than the picture as it is.
     virtual bool needsPresent() const = 0;
     virtual Clock::duration frameInterval() const = 0;
@@ -91,6 +94,7 @@ private:
     void poll();
     void look();
     void rest();
+    bool waitsForEventsAlone() const;
     // Real time until the clock the game reads takes its next step.
     Clock::duration untilClockStep() const;
 

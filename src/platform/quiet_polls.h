@@ -2,9 +2,12 @@
 // When a back end on the machine's clock (the window, the browser) rests: a
 // game loop that keeps polling and finds nothing new is spinning until the
 // clock steps, the voice ticks or a key comes, and the back end then sleeps
-// until one of those is due instead of spinning with it.
+// until one of those is due instead of spinning with it. A loop that reads
+// neither the clock nor the voice sees nothing change until an event comes,
+// and may rest until one does.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace tumbrill {
@@ -15,6 +18,10 @@ namespace tumbrill {
 // spinning until the clock steps or a key comes, and may rest until then.
 constexpr int QUIET_POLLS_BEFORE_REST = 8;
 
+// The longest rest of a loop that waits for events alone: the back end's
+// own work (its close signals, a note to clear) may shorten it.
+constexpr auto LONGEST_REST_FOR_EVENTS = std::chrono::seconds(1);
+
 class QuietPolls {
 public:
     // Counts one look: `changed` says whether an event or the picture was
@@ -23,11 +30,21 @@ public:
         changed = changed || ticks != seenTicks_ || step != seenStep_;
         seenTicks_ = ticks;
         seenStep_ = step;
-        quiet_ = changed ? 0 : quiet_ + 1;
+        if (changed) reset();
+        else ++quiet_;
     }
     // Something new came (a key was taken) or the back end has rested.
-    void reset() { quiet_ = 0; }
+    void reset() {
+        quiet_ = 0;
+        timeRead_ = false;
+    }
     bool restDue() const { return quiet_ >= QUIET_POLLS_BEFORE_REST; }
+    // The game read the time of day or the voice's progress: what it reads
+    // may change without an event.
+    void timeRead() { timeRead_ = true; }
+    // None of the quiet polls so far read the time: nothing they saw
+    // changes before an event.
+    bool sawNoTime() const { return !timeRead_; }
 
     // One poll: `look()`; after enough quiet looks in a row, `rest()` until
     // something is due and `look()` again, else `presentIfDue()` while the
@@ -46,6 +63,7 @@ public:
 
 private:
     int quiet_ = 0;
+    bool timeRead_ = false;
     uint64_t seenTicks_ = 0;
     int64_t seenStep_ = -1;
 };

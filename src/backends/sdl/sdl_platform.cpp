@@ -165,6 +165,7 @@ private:
     VoiceProgress voiceNow() const override { return sound_.progress(); }
     uint64_t ticksPlayed() const override { return sound_.ticksPlayed(); }
     std::optional<microseconds> untilNextTick() const override { return sound_.untilNextTick(); }
+    Clock::duration untilOwnWork() const override;
     bool needsPresent() const override { return screen_.needsPresent(video); }
     Clock::duration frameInterval() const override { return screen_.frameInterval(); }
     void present() override { screen_.present(video); }
@@ -219,6 +220,14 @@ bool SdlPlatform::takeIn() {
     micros_ = gameMicrosOfDay();
     tellReplay();
     return changed;
+}
+
+// The close signals are looked at as often as in a pause of the window's.
+Clock::duration SdlPlatform::untilOwnWork() const {
+    Clock::time_point due = now_ + milliseconds(PAUSED_WAIT_MS);
+    for (auto at : {sound_.letGoDue(), screen_.nextTimeDue()})
+        if (at) due = std::min(due, *at);
+    return due - now_;
 }
 
 bool SdlPlatform::waitForEvent(Clock::duration span) {

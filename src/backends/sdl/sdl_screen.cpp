@@ -229,6 +229,11 @@ void SdlScreen::passTime(std::chrono::steady_clock::time_point now) {
     }
 }
 
+std::optional<std::chrono::steady_clock::time_point> SdlScreen::nextTimeDue() const {
+    if (noteUntil_ && pointerHidesAt_) return std::min(*noteUntil_, *pointerHidesAt_);
+    return noteUntil_ ? noteUntil_ : pointerHidesAt_;
+}
+
 void SdlScreen::showStatus(const std::string& status) {
     if (status == status_) return;
     status_ = status;

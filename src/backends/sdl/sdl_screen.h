@@ -43,6 +43,8 @@ public:
     void pointerMoved(std::chrono::steady_clock::time_point now);
     // Takes the note away and hides the pointer when their time has come.
     void passTime(std::chrono::steady_clock::time_point now);
+    // When that is next due: none while no note shows and the pointer hides.
+    std::optional<std::chrono::steady_clock::time_point> nextTimeDue() const;
     // The renderer lost its textures.
     void renderReset();
     // The player's scaling and look, from the next paint on.

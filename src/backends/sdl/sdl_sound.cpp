@@ -129,6 +129,11 @@ void SdlSound::sleepWhenQuiet(Clock::time_point now) {
     asleep_ = true;
 }
 
+std::optional<SdlSound::Clock::time_point> SdlSound::letGoDue() const {
+    if (device_ == 0 || !mayLetGo_ || !quietSince_) return std::nullopt;
+    return *quietSince_ + QUIET_BEFORE_SLEEP;
+}
+
 void SdlSound::pause(Clock::time_point now) {
     catchUp(now);
     pausedAt_ = now;

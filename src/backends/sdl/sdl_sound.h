@@ -42,6 +42,9 @@ public:
     // Without a device: plays silently up to `now`. On one: lets it go
     // after a quiet second, and takes it again for a voice that plays on.
     void catchUp(Clock::time_point now);
+    // When a catch-up is next due to let the card go: none while the voice
+    // plays or the card is let go already.
+    std::optional<Clock::time_point> letGoDue() const;
     // How long until the voice finishes its next tick; none while idle.
     std::optional<std::chrono::microseconds> untilNextTick() const {
         return playingTime(voice_.samplesUntilNextTick());
