@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "backends/sdl/sdl_platform.h"
+#include "backends/sdl/sdl_screen.h"
 #include "backends/sdl/sdl_sound.h"
 #include "backends/sdl/status_line.h"
 #include "cli/language.h"
@@ -506,10 +507,13 @@ TEST(SdlSoundSleep, TheCardIsLetGoWhenQuietAndTakenAgainForTheNextNote) {
     };
     Clock::time_point now = Clock::now();
     sound.catchUp(now);
+    // A rest that waits for a key alone wakes for the card's let-go.
+    EXPECT_EQ(sound.letGoDue(), now + SdlSound::QUIET_BEFORE_SLEEP);
     sound.catchUp(now + SdlSound::QUIET_BEFORE_SLEEP / 2);
     EXPECT_TRUE(sound.onDevice()) << "let go before a quiet second";
     sound.catchUp(now + SdlSound::QUIET_BEFORE_SLEEP);
     EXPECT_TRUE(sound.asleep());
+    EXPECT_FALSE(sound.letGoDue()) << "a card let go is due to be let go again";
     EXPECT_FALSE(sound.onDevice()) << "the card was kept while the voice was quiet";
     EXPECT_EQ(audioThreads().count, 0) << "the card's stream is still open";
     EXPECT_LE(audioThreadWakeupsOver(SPAN), 2) << "the card's thread woke while the voice was quiet";
@@ -518,6 +522,7 @@ TEST(SdlSoundSleep, TheCardIsLetGoWhenQuietAndTakenAgainForTheNextNote) {
     const Clock::time_point queued = Clock::now();
     ASSERT_TRUE(sound.queue({true, 30, 440}));
     EXPECT_TRUE(sound.onDevice()) << "a note came and the card was not taken again";
+    EXPECT_FALSE(sound.letGoDue()) << "the card is due to be let go while a note plays";
     // The note starts at once, with nothing more from the game: its first
     // tick (1.7 ms) is played within a few of the card's 10 ms buffers. The
     // bound leaves room for a loaded machine; a card that stays asleep or
@@ -531,6 +536,7 @@ TEST(SdlSoundSleep, TheCardIsLetGoWhenQuietAndTakenAgainForTheNextNote) {
     ASSERT_TRUE(sound.queue({true, 60, 440}));
     now = Clock::now();
     sound.pause(now);
+    EXPECT_EQ(sound.letGoDue(), now + SdlSound::QUIET_BEFORE_SLEEP) << "the paused card is not due to be let go";
     sound.catchUp(now + SdlSound::QUIET_BEFORE_SLEEP);
     EXPECT_TRUE(sound.asleep()) << "a paused card is kept";
     EXPECT_EQ(audioThreads().count, 0) << "the paused card's stream is still open";
@@ -649,6 +655,32 @@ TEST_F(SdlPlatformTest, HeldTapsComeForwardWithoutARest) {
         while (platform->readPort() < 128) {}
     }
     EXPECT_LE(steps, 1) << "the back end rested while taps waited on the port";
+}
+
+// What the window does in time of its own (the note in its title cleared,
+// the pointer hidden) says when it is due, so that a rest that waits for a
+// key alone wakes for it.
+TEST(SdlScreenTimes, TheTitlesNoteAndThePointerSayWhenTheyAreDue) {
+    using std::chrono::seconds;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_Init(0);
+    {
+        SdlScreen screen(SdlOptions{});
+        EXPECT_FALSE(screen.nextTimeDue());
+        Clock::time_point now = Clock::now();
+        screen.showNote("Saved tumbrill-0001.png", now);
+        EXPECT_EQ(screen.nextTimeDue(), now + seconds(4));
+        screen.pointerMoved(now + seconds(1));
+        EXPECT_EQ(screen.nextTimeDue(), now + seconds(2)) << "the pointer hides first";
+        screen.passTime(now + seconds(2));
+        EXPECT_EQ(screen.nextTimeDue(), now + seconds(4)) << "the note is cleared next";
+        screen.pointerMoved(now + seconds(5));
+        screen.passTime(now + seconds(5));
+        EXPECT_EQ(screen.nextTimeDue(), now + seconds(6)) << "the pointer hides after the note went";
+        screen.passTime(now + seconds(6));
+        EXPECT_FALSE(screen.nextTimeDue());
+    }
+    SDL_Quit();
 }
 
 TEST(SdlPlatformWithoutDisplay, SaysToRunHeadless) {

@@ -14,7 +14,7 @@ Usage: web_figures.py WEB_SITE TUMBRILL BENCH_BUILD
        web_figures.py --paused ROUNDS WEB_SITE TUMBRILL [BEFORE_WEB_SITE]
 
 The second form measures the paused game alone (of this site and, given, of
-another build's) beside floor.html?still and ?clock, every case once a
+another build's) beside floor.html?still, ?clock and ?pads, every case once a
 round, in turn, so that a change in the machine's load falls on all of them
 alike; it prints each round and the median and range of each case.
 """
@@ -103,7 +103,7 @@ def paused_rounds(rounds, site, binary, before_site):
         servers["a paused game, the build before"] = browser_test.Server(before_site)
     floor = browser_test.Server(os.path.dirname(os.path.abspath(__file__)))
     browser = browser_test.Browser(servers["a paused game"].url, folder)
-    cases = list(servers) + ["floor.html?still", "floor.html?clock"]
+    cases = list(servers) + ["floor.html?still", "floor.html?clock", "floor.html?pads"]
     shares = {case: [] for case in cases}
     try:
         for round_number in range(1, rounds + 1):
@@ -126,7 +126,7 @@ def paused_rounds(rounds, site, binary, before_site):
         print(f"{case}: all of Chromium, median {statistics.median(values):.2f} % of one core "
               f"({min(values):.2f}-{max(values):.2f}, {rounds} rounds of 10 s)")
     for case in servers:
-        for against in ("floor.html?still", "floor.html?clock"):
+        for against in ("floor.html?still", "floor.html?clock", "floor.html?pads"):
             ratios = [a / b for a, b in zip(shares[case], shares[against])]
             print(f"{case} against {against}: ratio of the medians "
                   f"{statistics.median(shares[case]) / statistics.median(shares[against]):.2f}, "
