@@ -18,6 +18,7 @@
 #include "platform/key_port.h"
 #include "platform/local_clock.h"
 #include "platform/polling_platform.h"
+#include "platform/quiet_polls.h"
 #include "support/random.h"
 
 namespace tumbrill {
@@ -323,6 +324,41 @@ TEST(QuietRest, OnlyALoopThatReadsNeitherClockNorVoiceRestsUntilAnEvent) {
         } catch (const RunEnded&) {}
         if (c.resting) EXPECT_LE(machine.rests(), SPAN / 1'000'000 + 1) << c.loop;
         else EXPECT_GE(machine.rests(), STEPS - 1) << c.loop;
+    }
+}
+
+// The count of quiet looks: a rest is due after QUIET_POLLS_BEFORE_REST of
+// them in a row, and anything new (an event, the picture, another clock
+// step, a tick of the voice, a key taken) starts the count again and
+// forgets the reads of the time before it.
+TEST(QuietRest, TheQuietLooksAreCountedFromTheLastNews) {
+    struct Case {
+        const char* news;
+        bool changed;
+        int64_t step;
+        uint64_t ticks;
+        bool reset;  // told that something new came (a key was taken)
+    } cases[] = {
+        {"an event or the picture", true, 5, 0, false},
+        {"another clock step", false, 6, 0, false},
+        {"a tick of the voice", false, 5, 1, false},
+        {"a key taken", false, 5, 0, true},
+    };
+    for (const Case& c : cases) {
+        QuietPolls polls;
+        polls.look(false, 5, 0);  // the first look is news
+        polls.timeRead();
+        for (int i = 1; i < QUIET_POLLS_BEFORE_REST; ++i) polls.look(false, 5, 0);
+        EXPECT_FALSE(polls.restDue()) << c.news << ": a rest due one look early";
+        EXPECT_FALSE(polls.sawNoTime());
+        if (c.reset) polls.reset();
+        else polls.look(c.changed, c.step, c.ticks);
+        EXPECT_FALSE(polls.restDue()) << c.news << " did not start the count again";
+        EXPECT_TRUE(polls.sawNoTime()) << c.news << " did not forget the read of the time";
+        for (int i = 1; i < QUIET_POLLS_BEFORE_REST; ++i) polls.look(false, c.step, c.ticks);
+        EXPECT_FALSE(polls.restDue()) << c.news << ": a rest due one look early after it";
+        polls.look(false, c.step, c.ticks);
+        EXPECT_TRUE(polls.restDue()) << c.news << ": no rest after " << QUIET_POLLS_BEFORE_REST << " quiet looks";
     }
 }
 
