@@ -322,7 +322,9 @@ TEST(QuietRest, OnlyALoopThatReadsNeitherClockNorVoiceRestsUntilAnEvent) {
                 for (Read read : c.reads) answer(machine, read);
             }
         } catch (const RunEnded&) {}
-        if (c.resting) EXPECT_LE(machine.rests(), SPAN / 1'000'000 + 1) << c.loop;
+        // A rest for events alone lasts a second at most, in case an
+        // event never comes through (the last rest counted runs past the end).
+        if (c.resting) EXPECT_EQ(machine.rests(), SPAN / 1'000'000 + 1) << c.loop;
         else EXPECT_GE(machine.rests(), STEPS - 1) << c.loop;
     }
 }
