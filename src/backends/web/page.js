@@ -108,7 +108,9 @@ var tumbrillPage = (function () {
       if (event.isTrusted) startAudio();
     }, true);
   }
-  for (const type of ['keydown', 'keyup', 'mousedown', 'touchstart']) window.addEventListener(type, wake, true);
+  // Key events end the game's rest from the game's own handler, once it
+  // has taken the key in (web_platform.cpp).
+  for (const type of ['mousedown', 'touchstart']) window.addEventListener(type, wake, true);
 
   let controls = 'menu';
   // The screen reader hears of the screen and the numbers as they change
@@ -306,6 +308,7 @@ var tumbrillPage = (function () {
       else if (game.requestFullscreen) game.requestFullscreen().catch(() => note(tumbrillText('This browser does not allow fullscreen here.')));
     },
     note,
+    wake,
     // How a replay of recorded games stands ("" while none plays), for its
     // buttons (replay_buttons.js).
     showReplay(status) {

@@ -10,6 +10,7 @@ EM_JS(void, jsShowTextMode, (), { tumbrillPage.showTextMode(); });
 EM_JS(int, jsWakeSound, (), { return tumbrillPage.wakeSound() ? 1 : 0; });
 EM_JS(void, jsToggleFullscreen, (), { tumbrillPage.toggleFullscreen(); });
 EM_ASYNC_JS(void, jsRest, (double millis), { await tumbrillPage.rest(millis); });
+EM_JS(void, jsWake, (), { tumbrillPage.wake(); });
 EM_ASYNC_JS(void, jsYield, (), { await tumbrillPage.yieldTurn(); });
 EM_JS(int, jsResponsive, (), { return tumbrillSettings.responsive() ? 1 : 0; });
 EM_JS(void, jsUseControls, (const char* controls), { tumbrillPage.useControls(UTF8ToString(controls)); });
@@ -31,6 +32,7 @@ void pageShowTextMode() { jsShowTextMode(); }
 bool pageWakeSound() { return jsWakeSound() != 0; }
 void pageToggleFullscreen() { jsToggleFullscreen(); }
 void pageRest(double millis) { jsRest(millis); }
+void pageWake() { jsWake(); }
 void pageYield() { jsYield(); }
 bool pageResponsive() { return jsResponsive() != 0; }
 void pageUseControls(const char* controls) { jsUseControls(controls); }

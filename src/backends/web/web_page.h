@@ -22,6 +22,8 @@ void pageToggleFullscreen();
 // Hands the browser its turn: until `millis` have passed or a key, click or
 // other event of the page came in, whichever is first.
 void pageRest(double millis);
+// Ends the rest of pageRest at once: an event came in.
+void pageWake();
 // Hands the browser its turn for as short a time as it allows.
 void pageYield();
 // Whether the player chose the responsive keys in the page's settings.

@@ -109,24 +109,36 @@ public:
     std::string replayJson() const;
 
 private:
+    // A key event ends the game's rest once it is taken in: the page's own
+    // listeners run before this one and would end it too early.
     static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* self) {
         auto& platform = *static_cast<WebPlatform*>(self);
-        platform.eventSeen_ = true;
-        if (auto key = replayKeyOfCode(event->code); key && platform.replaying()) {
-            if (!event->repeat) platform.pressReplay(*key);
-            return EM_TRUE;
-        }
-        if (platform.replaying() && isModifierCode(event->code)) return EM_FALSE;
-        WebKeyOutcome outcome = platform.keyboard_.keyDown(keyEventOf(*event));
-        if (outcome.toggleFullscreen) pageToggleFullscreen();
-        return outcome.browserKeepsKey ? EM_FALSE : EM_TRUE;
+        EM_BOOL kept = platform.keyDown(*event);
+        pageWake();
+        return kept;
     }
     static EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* event, void* self) {
         auto& platform = *static_cast<WebPlatform*>(self);
-        platform.eventSeen_ = true;
-        if (replayKeyOfCode(event->code) && platform.replaying()) return EM_TRUE;
-        if (platform.replaying() && isModifierCode(event->code)) return EM_FALSE;
-        return platform.keyboard_.keyUp(keyEventOf(*event)) ? EM_TRUE : EM_FALSE;
+        EM_BOOL kept = platform.keyUp(*event);
+        pageWake();
+        return kept;
+    }
+    EM_BOOL keyDown(const EmscriptenKeyboardEvent& event) {
+        eventSeen_ = true;
+        if (auto key = replayKeyOfCode(event.code); key && replaying()) {
+            if (!event.repeat) pressReplay(*key);
+            return EM_TRUE;
+        }
+        if (replaying() && isModifierCode(event.code)) return EM_FALSE;
+        WebKeyOutcome outcome = keyboard_.keyDown(keyEventOf(event));
+        if (outcome.toggleFullscreen) pageToggleFullscreen();
+        return outcome.browserKeepsKey ? EM_FALSE : EM_TRUE;
+    }
+    EM_BOOL keyUp(const EmscriptenKeyboardEvent& event) {
+        eventSeen_ = true;
+        if (replayKeyOfCode(event.code) && replaying()) return EM_TRUE;
+        if (replaying() && isModifierCode(event.code)) return EM_FALSE;
+        return keyboard_.keyUp(keyEventOf(event)) ? EM_TRUE : EM_FALSE;
     }
 
     bool takeIn() override;
