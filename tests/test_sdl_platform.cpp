@@ -507,13 +507,10 @@ TEST(SdlSoundSleep, TheCardIsLetGoWhenQuietAndTakenAgainForTheNextNote) {
     };
     Clock::time_point now = Clock::now();
     sound.catchUp(now);
-    // A rest that waits for a key alone wakes for the card's let-go.
-    EXPECT_EQ(sound.letGoDue(), now + SdlSound::QUIET_BEFORE_SLEEP);
     sound.catchUp(now + SdlSound::QUIET_BEFORE_SLEEP / 2);
     EXPECT_TRUE(sound.onDevice()) << "let go before a quiet second";
     sound.catchUp(now + SdlSound::QUIET_BEFORE_SLEEP);
     EXPECT_TRUE(sound.asleep());
-    EXPECT_FALSE(sound.letGoDue()) << "a card let go is due to be let go again";
     EXPECT_FALSE(sound.onDevice()) << "the card was kept while the voice was quiet";
     EXPECT_EQ(audioThreads().count, 0) << "the card's stream is still open";
     EXPECT_LE(audioThreadWakeupsOver(SPAN), 2) << "the card's thread woke while the voice was quiet";
@@ -522,7 +519,6 @@ TEST(SdlSoundSleep, TheCardIsLetGoWhenQuietAndTakenAgainForTheNextNote) {
     const Clock::time_point queued = Clock::now();
     ASSERT_TRUE(sound.queue({true, 30, 440}));
     EXPECT_TRUE(sound.onDevice()) << "a note came and the card was not taken again";
-    EXPECT_FALSE(sound.letGoDue()) << "the card is due to be let go while a note plays";
     // The note starts at once, with nothing more from the game: its first
     // tick (1.7 ms) is played within a few of the card's 10 ms buffers. The
     // bound leaves room for a loaded machine; a card that stays asleep or
@@ -536,7 +532,6 @@ TEST(SdlSoundSleep, TheCardIsLetGoWhenQuietAndTakenAgainForTheNextNote) {
     ASSERT_TRUE(sound.queue({true, 60, 440}));
     now = Clock::now();
     sound.pause(now);
-    EXPECT_EQ(sound.letGoDue(), now + SdlSound::QUIET_BEFORE_SLEEP) << "the paused card is not due to be let go";
     sound.catchUp(now + SdlSound::QUIET_BEFORE_SLEEP);
     EXPECT_TRUE(sound.asleep()) << "a paused card is kept";
     EXPECT_EQ(audioThreads().count, 0) << "the paused card's stream is still open";
@@ -655,6 +650,27 @@ TEST_F(SdlPlatformTest, HeldTapsComeForwardWithoutARest) {
         while (platform->readPort() < 128) {}
     }
     EXPECT_LE(steps, 1) << "the back end rested while taps waited on the port";
+}
+
+// A rest that waits for a key alone wakes for the card's let-go: it is due
+// a quiet second after the last note or the pause, and not while a note
+// plays or once the card is let go.
+TEST(SdlSoundSleep, TheLetGoIsDueAQuietSecondAfterTheLastNoteOrThePause) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlSound sound(false, 100);
+    ASSERT_TRUE(sound.onDevice()) << sound.problem();
+    Clock::time_point now = Clock::now();
+    sound.catchUp(now);
+    EXPECT_EQ(sound.letGoDue(), now + SdlSound::QUIET_BEFORE_SLEEP);
+    sound.catchUp(now + SdlSound::QUIET_BEFORE_SLEEP);
+    ASSERT_FALSE(sound.onDevice());
+    EXPECT_FALSE(sound.letGoDue()) << "a card let go is due to be let go again";
+    ASSERT_TRUE(sound.queue({true, 600, 440}));
+    sound.catchUp(Clock::now());
+    EXPECT_FALSE(sound.letGoDue()) << "the card is due to be let go while a note plays";
+    now = Clock::now();
+    sound.pause(now);
+    EXPECT_EQ(sound.letGoDue(), now + SdlSound::QUIET_BEFORE_SLEEP) << "the paused card is not due to be let go";
 }
 
 // What the window does in time of its own (the note in its title cleared,
