@@ -26,6 +26,7 @@
 #include "frontend/recording_file.h"
 #include "frontend/score_file.h"
 #include "frontend/verify.h"
+#include "platform/translate.h"
 
 namespace tumbrill {
 namespace {
@@ -40,7 +41,8 @@ std::string watchedEnd;
 constexpr char WATCHED[] = "/watched.tumbrill-rec";
 // Why a recording is not watched whose games do not fit in the memory the
 // browser gives the page (its memory grows up to a maximum, web.cmake).
-constexpr char TOO_LARGE_FOR_MEMORY[] = ": too large for the memory this browser gives the page";
+// The page puts it in the player's language, as the game's other notes.
+constexpr const char* TOO_LARGE_FOR_MEMORY = N_("too large for the memory this browser gives the page");
 
 // The games of the recording to watch, once: the file goes as it is read,
 // so that "Play again" plays. None when there is no such file or it cannot
@@ -97,7 +99,7 @@ std::string verifyWatched() {
         for (const std::string& part : error.parts) said += "\n" + part;
         return said;
     } catch (const std::bad_alloc&) {
-        return std::string("unreadable\n\n") + WATCHED + TOO_LARGE_FOR_MEMORY;
+        return std::string("unreadable\n\n") + WATCHED + ": " + TOO_LARGE_FOR_MEMORY;
     }
     std::string problem;
     judgeGames(games, [&](const Game&, const GameVerdict& verdict) {
@@ -200,7 +202,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tumbrill_take_played_game() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* tumbrill_check_loaded_file() {
     static std::string message;
     message = tumbrill::livePlatform ? tumbrill::checkScoreFile(*tumbrill::livePlatform, tumbrill::ScoreStore::LOADED)
-                                     : "The game is not running.";
+                                     : tumbrill::N_("The game is not running.");
     return message.c_str();
 }
 
@@ -210,7 +212,8 @@ int main() {
     // the game creates one that nobody may read, its next start included.
     umask(022);
     ScoreStore scores;
-    if (!scores.open()) pageNote("This browser does not keep data for this page: scores last only until it is closed.");
+    if (!scores.open())
+        pageNote(N_("This browser does not keep data for this page: scores last only until it is closed."));
     for (;;) {
         std::unique_ptr<BackEnd> platform = makeWebPlatform(scores);
         livePlatform = platform.get();

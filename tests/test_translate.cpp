@@ -14,6 +14,8 @@
 
 #include "cli/fatal_advice.h"
 #include "cli/language.h"
+#include "cli/settings.h"
+#include "cli/settings_rewrite.h"
 #include "files/careful_file.h"
 #include "platform/translate.h"
 #include "support/test_support.h"
@@ -93,6 +95,36 @@ TEST(Translate, AFatalErrorsAdviceIsFoundInEveryLanguage) {
             EXPECT_EQ(advice, *c.advice ? _(c.advice) : "") << language << ", " << c.what << ": " << error.what();
             EXPECT_TRUE(!*c.advice || advice != c.advice) << language << ", " << c.what << ": not translated";
         }
+    }
+    unsetenv("LANGUAGE");
+    std::setlocale(LC_MESSAGES, "C");
+}
+
+// The settings file's rewrite (the options screen's Save, the window's size
+// remembered) says in the player's language why it left the file alone: a
+// setting written over several lines cannot be changed in place.
+TEST(Translate, TheSettingsRewritesRefusalIsInThePlayersLanguage) {
+    test::ScratchFolder dir;
+    const std::string path = (dir / "settings.toml").string();
+    const std::string original = "[keys]\nleft = [\n  \"Left\",\n]\n";
+    const std::string locale = (std::filesystem::path(TUMBRILL_BINARY).parent_path() / "locale").string();
+    for (const char* language : {"C", "de", "fr", "es"}) {
+        setenv("LANGUAGE", language, 1);
+        chooseLanguage(locale);
+        test::writeFile(path, original);
+        try {
+            rememberSettings(path, {{"keys", "left", "[\"A\"]"}});
+            ADD_FAILURE() << language << ": a setting over several lines was written over";
+        } catch (const FileError& error) {
+            const std::string english = path + ": the settings could not be written in without changing others";
+            const bool inEnglish = std::string(language) == "C";
+            EXPECT_EQ(error.what(), inEnglish ? english
+                                              : fill("{1}: {2}", {path, _("the settings could not be written in "
+                                                                          "without changing others")}))
+                << language;
+            EXPECT_TRUE(inEnglish || error.what() != english) << language << ": not translated";
+        }
+        EXPECT_EQ(test::readFile(path), original) << language;
     }
     unsetenv("LANGUAGE");
     std::setlocale(LC_MESSAGES, "C");

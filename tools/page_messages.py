@@ -3,7 +3,8 @@
 """Writes messages.js for the web page: the page's words (the texts marked
 N_('...') in page_words.js), the verifier's reasons (those marked N_("...")
 in verify.cpp, which the page shows behind "Why?") and the recording
-reader's (those of recording_file.cpp, why a file cannot be watched) in each
+reader's (those of recording_file.cpp, why a file cannot be watched) and
+the notes of the page's own program (web_main.cpp) in each
 language of po/LINGUAS, from the catalogues compiled by msgfmt, as
 
     window.tumbrillMessages = {"de": {"Fullscreen": "Vollbild", ...}, ...};
@@ -41,7 +42,8 @@ def main():
     source, output = sys.argv[1], sys.argv[2]
     words = (marked_texts(os.path.join(source, "src", "backends", "web", "page_words.js"), "'")
              + marked_texts(os.path.join(source, "src", "frontend", "verify.cpp"), '"')
-             + marked_texts(os.path.join(source, "src", "frontend", "recording_file.cpp"), '"'))
+             + marked_texts(os.path.join(source, "src", "frontend", "recording_file.cpp"), '"')
+             + marked_texts(os.path.join(source, "src", "web_main.cpp"), '"'))
     with open(os.path.join(source, "po", "LINGUAS")) as linguas:
         languages = [line.strip() for line in linguas if line.strip() and not line.startswith("#")]
     messages = {}

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "platform/translate.h"
+
 namespace tumbrill {
 namespace {
 
@@ -13,7 +15,7 @@ namespace {
 std::string deflateRaw(std::string_view bytes) {
     z_stream stream{};
     if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("the compressor cannot start");
+        throw std::runtime_error(_("the compressor cannot start"));
     std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     stream.avail_in = static_cast<uInt>(bytes.size());
@@ -22,7 +24,7 @@ std::string deflateRaw(std::string_view bytes) {
     const int result = deflate(&stream, Z_FINISH);
     out.resize(stream.total_out);
     deflateEnd(&stream);
-    if (result != Z_STREAM_END) throw std::runtime_error("the compressor did not finish");
+    if (result != Z_STREAM_END) throw std::runtime_error(_("the compressor did not finish"));
     return out;
 }
 

@@ -286,9 +286,10 @@ def check_page_words(source, scratch):
     # messages.js leaves out what a language writes as English does ("{1}:{2}: {3}").
     same = {language: {msgid for msgid, msgstr, _ in read_po(os.path.join(source, "po", language + ".po"))
                        if msgid == msgstr} for language in languages(source)}
-    for reader in ("verify.cpp", "recording_file.cpp"):
-        reasons = page_messages.marked_texts(os.path.join(source, "src", "frontend", reader), '"')
-        check(len(reasons) > 5, f"the reasons of {reader} found: {reasons}")
+    # (each source with the fewest messages it has: none found is a fault of the reading)
+    for reader, fewest in (("frontend/verify.cpp", 6), ("frontend/recording_file.cpp", 6), ("web_main.cpp", 3)):
+        reasons = page_messages.marked_texts(os.path.join(source, "src", reader), '"')
+        check(len(reasons) >= fewest, f"the reasons of {reader} found: {reasons}")
         missing = [f"{language}: {reason!r}" for language in languages(source) for reason in reasons
                    if reason not in messages.get(language, {}) and reason not in same[language]]
         check(not missing, f"the page lacks the reasons of {reader}:\n  " + "\n  ".join(missing))

@@ -241,7 +241,7 @@ var tumbrillPage = (function () {
     const problem = UTF8ToString(Module['_tumbrill_check_loaded_file']());
     if (problem) {
       FS.unlink(loading);
-      byId('load-message').textContent = problem.split(loading).join(file.name);
+      byId('load-message').textContent = tumbrillText(problem).split(loading).join(file.name);
       return;
     }
     byId('load-message').textContent = '';

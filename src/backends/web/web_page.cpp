@@ -16,7 +16,7 @@ EM_JS(int, jsResponsive, (), { return tumbrillSettings.responsive() ? 1 : 0; });
 EM_JS(void, jsUseControls, (const char* controls), { tumbrillPage.useControls(UTF8ToString(controls)); });
 EM_JS(void, jsShowReplay, (const char* status), { tumbrillPage.showReplay(UTF8ToString(status)); });
 EM_JS(void, jsGameOver, (), { tumbrillPage.gameOver(); });
-EM_JS(void, jsNote, (const char* text), { tumbrillPage.note(UTF8ToString(text)); });
+EM_JS(void, jsNote, (const char* text), { tumbrillPage.note(tumbrillText(UTF8ToString(text))); });
 EM_ASYNC_JS(void, jsAskForEmptyTable, (const char* message), {
     await tumbrillPage.askForEmptyTable(UTF8ToString(message));
 });
