@@ -7,14 +7,21 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backends/sdl/options_screen.h"
+#include "cli/language.h"
 #include "cli/option_changes.h"
 #include "cli/settings.h"
+#include "platform/translate.h"
+#include "platform/utf8_to_cp437.h"
 #include "support/screen_checks.h"
 #include "support/test_support.h"
 
@@ -109,6 +116,97 @@ TEST(OptionsScreen, MessagesAndKeyNamesBeyondAsciiShowTheirLetters) {
     VideoMemory shown{};
     bound.draw(shown);
     EXPECT_EQ(test::textAt(shown, 2, 5, 24, GROUND), "Key for Left      \x99     ");
+}
+
+// Each language's screen keeps its words in their boxes: a label in the 17
+// columns before its value, a value in the 17 after it, an item without a
+// value in its row, the title in its row, the help in its two lines of 38,
+// a message of the screen's own in its two lines of 36; and every letter is
+// one the font has. English is as it has always been.
+TEST(OptionsScreen, EachLanguagesWordsStayInTheirBoxes) {
+    constexpr uint8_t GROUND = 1;
+    struct Row {
+        int row;
+        const char* label;
+        std::vector<const char*> values;
+        size_t columns = 17;  // the label's
+    };
+    const std::vector<Row> rows = {
+        {2, "Key for Left", {"press a key"}},
+        {3, "Key for Right", {}},
+        {4, "Key for Rotate", {}},
+        {5, "Key for Drop", {}},
+        {6, "Key for Pause", {}},
+        {7, "Key for Quit", {}},
+        {9, "Responsive keys", {"on", "off"}},
+        {10, "Volume", {}},
+        {11, "Mute", {"on", "off"}},
+        {12, "Scaling", {"integer", "fit"}},
+        {13, "Fullscreen", {"on", "off"}},
+        {14, "Pause when away", {"on", "off"}},
+        {15, "Look", {"crt", "sharp"}},
+        {16, "Marked pieces", {"on", "off"}},
+        {17, "Steady line clear", {"on", "off"}},
+        {18, "Default keys", {}, 35},
+        {19, "Save", {}, 35},
+    };
+    const char* const help[] = {"Up, Down: choose   Enter, Left, Right:", "change   Esc: leave without saving"};
+    const char* const messages[] = {"Esc keeps the key", "Every command has its own key again"};
+    // The word in the font's letters, padded to `columns`; "" where it does
+    // not fit them or the font lacks one of its letters.
+    auto inBox = [](const char* english, size_t columns) {
+        const std::string utf8 = _(english);
+        const std::string shown = utf8ToCp437(utf8);
+        const auto letters = std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        if (shown.size() > columns || static_cast<size_t>(letters) != shown.size()) return std::string();
+        return shown + std::string(columns - shown.size(), ' ');
+    };
+    const std::string locale = (std::filesystem::path(TUMBRILL_BINARY).parent_path() / "locale").string();
+    for (const char* language : {"C", "de", "fr", "es"}) {
+        setenv("LANGUAGE", language, 1);
+        chooseLanguage(locale);
+        const bool english = std::string(language) == "C";
+        // Enter on the first key: it waits for its key, and says how to keep it.
+        OptionsScreen screen(defaults());
+        walk(screen, {ENTER});
+        VideoMemory shown{};
+        screen.draw(shown);
+        for (const Row& r : rows) {
+            const std::string label = inBox(r.label, r.columns);
+            EXPECT_NE(label, "") << language << ": " << r.label << " leaves its box: " << _(r.label);
+            EXPECT_EQ(test::textAt(shown, r.row, 5, static_cast<int>(r.columns), GROUND), label) << language;
+            for (const char* value : r.values)
+                EXPECT_NE(inBox(value, 17), "") << language << ": " << value << " leaves its box: " << _(value);
+        }
+        EXPECT_EQ(test::textAt(shown, 2, 23, 17, GROUND), inBox("press a key", 17)) << language;
+        const std::string title = utf8ToCp437(_("OPTIONS"));
+        EXPECT_EQ(
+            test::textAt(shown, 0, static_cast<int>((40 - title.size()) / 2), static_cast<int>(title.size()), GROUND),
+            title)
+            << language;
+        for (int line = 0; line < 2; ++line) {
+            EXPECT_NE(inBox(help[line], 38), "") << language << ": the help leaves its box: " << _(help[line]);
+            EXPECT_EQ(test::textAt(shown, 22 + line, 2, 38, GROUND), inBox(help[line], 38)) << language;
+        }
+        OptionsScreen told(defaults());
+        walk(told, {UP, UP, ENTER});  // Default keys
+        for (const auto& [screenTold, message] :
+             std::vector<std::pair<const OptionsScreen*, const char*>>{{&screen, messages[0]}, {&told, messages[1]}}) {
+            VideoMemory drawn{};
+            screenTold->draw(drawn);
+            std::string lines = test::textAt(drawn, 20, 2, 36, GROUND) + " " + test::textAt(drawn, 21, 2, 36, GROUND);
+            lines.erase(lines.find_last_not_of(' ') + 1);
+            const std::string whole = utf8ToCp437(_(message));
+            std::string joined;  // the message with its two lines' padding taken out
+            for (size_t i = 0; i < lines.size(); ++i)
+                if (!(lines[i] == ' ' && (i + 1 == lines.size() || lines[i + 1] == ' '))) joined += lines[i];
+            EXPECT_EQ(joined, whole) << language << ": the message leaves its lines: " << _(message);
+        }
+        if (english) EXPECT_EQ(test::textAt(shown, 2, 3, 37, GROUND), "> Key for Left      press a key      ");
+        else EXPECT_NE(test::textAt(shown, 18, 5, 12, GROUND), "Default keys") << language << ": not translated";
+    }
+    unsetenv("LANGUAGE");
+    std::setlocale(LC_MESSAGES, "C");
 }
 
 // The keys are checked against the bindings as they play, not the game's

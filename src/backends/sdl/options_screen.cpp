@@ -7,6 +7,7 @@
 
 #include "backends/sdl/bindings/sdl_bindings.h"
 #include "platform/font.h"
+#include "platform/translate.h"
 #include "platform/utf8_to_cp437.h"
 
 namespace tumbrill {
@@ -47,16 +48,26 @@ void writeCells(VideoMemory& video, int row, int column, const std::string& text
     }
 }
 
-// The same of UTF-8 text: a message in the player's language or a key's
-// name ("Ö") shows its letters, not one glyph for each byte of them.
-void write(VideoMemory& video, int row, int column, const std::string& utf8, uint8_t colour) {
-    writeCells(video, row, column, utf8ToCp437(utf8), colour);
-}
+// The screen's words are in the player's language, in the PC's character
+// set. A label has the 17 columns before its value (from the 23rd on), a
+// value the 17 after it, to the screen's edge.
+constexpr size_t LABEL_COLUMNS = 18;
 
-const char* onOff(bool on) { return on ? "on" : "off"; }
+// A word in the player's language, with its own letters ("für"), not one
+// glyph for each byte of them.
+std::string cp437(const char* english) { return utf8ToCp437(_(english)); }
 
-const std::array<const char*, OPTION_COMMANDS.size()> COMMAND_LABELS = {"Left", "Right", "Rotate",
-                                                                        "Drop", "Pause", "Quit"};
+// TRANSLATORS: the options screen's words: a label and its value at most 17
+// characters each.
+const char* onOff(bool on) { return on ? N_("on") : N_("off"); }
+
+// The commands as the messages name them ("Left is now Q").
+const std::array<const char*, OPTION_COMMANDS.size()> COMMAND_LABELS = {N_("Left"), N_("Right"), N_("Rotate"),
+                                                                        N_("Drop"), N_("Pause"), N_("Quit")};
+// TRANSLATORS: the options screen's labels, at most 17 characters each.
+const std::array<const char*, OPTION_COMMANDS.size()> KEY_LABELS = {N_("Key for Left"),   N_("Key for Right"),
+                                                                    N_("Key for Rotate"), N_("Key for Drop"),
+                                                                    N_("Key for Pause"),  N_("Key for Quit")};
 
 }  // namespace
 
@@ -71,7 +82,7 @@ std::string rebind(Bindings& bindings, const OptionChoices& before, const Option
         return "";
     }
     const std::string& problem = problems.front().message;
-    return problem.substr(0, problem.find(';')) + ": not bound";
+    return fill("{1}: not bound", {problem.substr(0, problem.find(';'))});
 }
 
 OptionChoices withDefaultKeys(OptionChoices choices) {
@@ -80,26 +91,27 @@ OptionChoices withDefaultKeys(OptionChoices choices) {
 }
 
 std::string OptionsScreen::lineOf(size_t item) const {
-    auto pad = [](std::string label) {
-        label.resize(18, ' ');
-        return label;
+    auto labelled = [](const char* label, const std::string& value) {
+        std::string line = cp437(label);
+        line.resize(LABEL_COLUMNS, ' ');
+        return line + value;
     };
     if (item < RESPONSIVE) {
-        return pad(std::string("Key for ") + COMMAND_LABELS[item]) +
-               (binding_ && item == item_ ? "press a key" : choices_.keys[item]);
+        return labelled(KEY_LABELS[item],
+                        binding_ && item == item_ ? cp437(N_("press a key")) : utf8ToCp437(choices_.keys[item]));
     }
     switch (item) {
-        case RESPONSIVE: return pad("Responsive keys") + onOff(choices_.responsive);
-        case VOLUME: return pad("Volume") + std::to_string(choices_.volume) + " %";
-        case MUTE: return pad("Mute") + onOff(choices_.mute);
-        case SCALING: return pad("Scaling") + (choices_.integerScaling ? "integer" : "fit");
-        case FULLSCREEN: return pad("Fullscreen") + onOff(choices_.fullscreen);
-        case FOCUS_PAUSE: return pad("Pause when away") + onOff(choices_.pauseOnFocusLoss);
-        case LOOK: return pad("Look") + (choices_.crtLook ? "crt" : "sharp");
-        case MARKED_PIECES: return pad("Marked pieces") + onOff(choices_.markedPieces);
-        case STEADY_CLEAR: return pad("Steady line clear") + onOff(choices_.reduceFlashing);
-        case DEFAULT_KEYS: return "Default keys";
-        default: return "Save";
+        case RESPONSIVE: return labelled(N_("Responsive keys"), cp437(onOff(choices_.responsive)));
+        case VOLUME: return labelled(N_("Volume"), std::to_string(choices_.volume) + " %");
+        case MUTE: return labelled(N_("Mute"), cp437(onOff(choices_.mute)));
+        case SCALING: return labelled(N_("Scaling"), cp437(choices_.integerScaling ? N_("integer") : N_("fit")));
+        case FULLSCREEN: return labelled(N_("Fullscreen"), cp437(onOff(choices_.fullscreen)));
+        case FOCUS_PAUSE: return labelled(N_("Pause when away"), cp437(onOff(choices_.pauseOnFocusLoss)));
+        case LOOK: return labelled(N_("Look"), cp437(choices_.crtLook ? N_("crt") : N_("sharp")));
+        case MARKED_PIECES: return labelled(N_("Marked pieces"), cp437(onOff(choices_.markedPieces)));
+        case STEADY_CLEAR: return labelled(N_("Steady line clear"), cp437(onOff(choices_.reduceFlashing)));
+        case DEFAULT_KEYS: return cp437(N_("Default keys"));
+        default: return cp437(N_("Save"));
     }
 }
 
@@ -116,7 +128,7 @@ OptionsOutcome OptionsScreen::press(OptionKey key, const std::string& name) {
         std::string problem = rebind(bindings, before_, tried);
         if (problem.empty()) {
             choices_ = tried;
-            message_ = std::string(COMMAND_LABELS[item_]) + " is now " + name;
+            message_ = fill("{1} is now {2}", {_(COMMAND_LABELS[item_]), name});
         } else {
             message_ = problem;
         }
@@ -134,7 +146,7 @@ OptionsOutcome OptionsScreen::press(OptionKey key, const std::string& name) {
     if (item_ < RESPONSIVE) {
         if (key == OptionKey::Enter) {
             binding_ = true;
-            message_ = "Esc keeps the key";
+            message_ = _("Esc keeps the key");
         }
         return OptionsOutcome::Stay;
     }
@@ -151,7 +163,7 @@ OptionsOutcome OptionsScreen::press(OptionKey key, const std::string& name) {
         case DEFAULT_KEYS:
             if (key == OptionKey::Enter) {
                 choices_ = withDefaultKeys(choices_);
-                message_ = "Every command has its own key again";
+                message_ = _("Every command has its own key again");
             }
             break;
         default:
@@ -163,11 +175,12 @@ OptionsOutcome OptionsScreen::press(OptionKey key, const std::string& name) {
 
 void OptionsScreen::draw(VideoMemory& video) const {
     std::fill(video.pixels.begin(), video.pixels.end(), GROUND);
-    write(video, 0, 16, "OPTIONS", CHOSEN);
+    const std::string title = cp437(N_("OPTIONS"));
+    writeCells(video, 0, (COLUMNS - static_cast<int>(title.size())) / 2, title, CHOSEN);
     for (size_t item = 0; item < ITEMS; ++item) {
         int row = 2 + static_cast<int>(item) + (item >= RESPONSIVE);
         bool chosen = item == item_;
-        write(video, row, 3, (chosen ? "> " : "  ") + lineOf(item), chosen ? CHOSEN : TEXT);
+        writeCells(video, row, 3, (chosen ? "> " : "  ") + lineOf(item), chosen ? CHOSEN : TEXT);
     }
     // The message in lines of up to 36 characters, broken at spaces.
     std::string rest = utf8ToCp437(message_);
@@ -177,8 +190,10 @@ void OptionsScreen::draw(VideoMemory& video) const {
         writeCells(video, row, 2, rest.substr(0, cut), NOTE);
         rest = rest.substr(std::min(rest.size(), cut + 1));
     }
-    write(video, 22, 2, "Up, Down: choose   Enter, Left, Right:", TEXT);
-    write(video, 23, 2, "change   Esc: leave without saving", TEXT);
+    // TRANSLATORS: the options screen's help, two lines of at most 38
+    // characters each.
+    writeCells(video, 22, 2, cp437(N_("Up, Down: choose   Enter, Left, Right:")), TEXT);
+    writeCells(video, 23, 2, cp437(N_("change   Esc: leave without saving")), TEXT);
 }
 
 }  // namespace tumbrill

@@ -57,6 +57,7 @@ public:
     void draw(VideoMemory& video) const;
 
 private:
+    // An item's line, in the PC's character set.
     std::string lineOf(size_t item) const;
 
     OptionChoices before_;
