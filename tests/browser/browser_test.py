@@ -1243,7 +1243,24 @@ def offline(browser, headless, web, folder):
         "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
     browser.load()
     browser.wait_for_picture(headless.picture([], 1.0), "the title screen, offline")
+    # Where the browser routes visits (Chromium), a visit races the network
+    # against the worker, so that it never waits for the worker to start;
+    # with no network the worker's cache answers.
+    def routed(what):
+        route = browser.js("""
+            const [visit] = performance.getEntriesByType('navigation');
+            return 'workerMatchedSourceType' in visit ? [visit.workerMatchedSourceType, visit.workerFinalSourceType]
+                                                      : null;""")
+        check(route in (None, ["race-network-and-fetch-handler", "fetch-event"]),
+              f"{what} was routed by {route}, not a race of the network and the worker's cache")
+    routed("the offline visit")
     choose_start_level(browser, headless, 1)
+    # An address with a query string (a link tagged by the site that carried
+    # it) is the same page, offline too.
+    browser.url = server.url + "?from=a-link"
+    browser.load()
+    browser.wait_for_picture(headless.picture([], 1.0), "the title screen of an address with a query string, offline")
+    routed("the offline visit with a query string")
 
 
 def gamepad_game(browser, headless):

@@ -7,8 +7,16 @@
 const CACHE = 'tumbrill-@BUILD_DIGEST@';
 const FILES = [@SITE_FILES@];
 
+// Where the browser can (Chromium's static routes), a visit to the page
+// does not wait for this worker to start: the network answers at once when
+// the server is reachable, and with no network the cache answers, through
+// the handler below, as it does for every visit in other browsers.
+const NAVIGATIONS = { condition: { requestMode: 'navigate' }, source: 'race-network-and-fetch-handler' };
+
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(['./', ...FILES])).then(() => self.skipWaiting()));
+  const routed = event.addRoutes ? event.addRoutes(NAVIGATIONS).catch(() => {}) : null;
+  event.waitUntil(Promise.all([routed, caches.open(CACHE).then((cache) => cache.addAll(['./', ...FILES]))])
+    .then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {

@@ -70,11 +70,7 @@ set(WEB_SITE ${CMAKE_BINARY_DIR}/site)
 set_target_properties(tumbrill PROPERTIES SUFFIX ".js" LINK_DEPENDS ${WEB_PAGE_SCRIPT}
                       RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE}
                       CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${TUMBRILL_NODE_PATH}")
-set(WEB_STATIC_FILES src/backends/web/index.html src/backends/web/page.css src/backends/web/touch_pad.js
-                     src/backends/web/gamepads.js src/backends/web/watch.js src/backends/web/leaderboard.js src/backends/web/replay_buttons.js
-                     src/backends/web/voice_worklet.js src/backends/web/settings_panel.js
-                     src/backends/web/announcer.js src/backends/web/keyboard_focus.js
-                     src/backends/web/page_words.js
+set(WEB_STATIC_FILES src/backends/web/index.html src/backends/web/page.css src/backends/web/voice_worklet.js
                      src/backends/web/manifest.webmanifest)
 set(WEB_SITE_FILES tumbrill.js tumbrill.wasm)
 foreach(file ${WEB_STATIC_FILES})
@@ -93,9 +89,25 @@ foreach(language ${page_languages})
   list(APPEND page_catalogues ${PROJECT_SOURCE_DIR}/po/${language}.po)
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page_catalogues})
+set(page_messages ${CMAKE_BINARY_DIR}/generated/messages.js)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
 execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/page_messages.py ${PROJECT_SOURCE_DIR}
-                        ${WEB_SITE}/messages.js COMMAND_ERROR_IS_FATAL ANY)
-list(APPEND WEB_SITE_FILES messages.js)
+                        ${page_messages} COMMAND_ERROR_IS_FATAL ANY)
+# The page's own scripts, which run before the game's, joined in the order
+# they run into one file: one fetch and one run on the way to the title.
+set(page_scripts ${page_messages})
+foreach(name page_words keyboard_focus announcer settings_panel touch_pad gamepads watch leaderboard replay_buttons)
+  list(APPEND page_scripts ${PROJECT_SOURCE_DIR}/src/backends/web/${name}.js)
+endforeach()
+set(joined "")
+foreach(script ${page_scripts})
+  file(READ ${script} text)
+  string(APPEND joined "${text}")
+endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/generated/page_scripts.js "${joined}")
+configure_file(${CMAKE_BINARY_DIR}/generated/page_scripts.js ${WEB_SITE}/page_scripts.js COPYONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page_scripts})
+list(APPEND WEB_SITE_FILES page_scripts.js)
 # The desktop's icons, drawn by the desktop build (TUMBRILL_ICONS, its folder
 # icons/), for the manifest and the favicon.
 set(TUMBRILL_ICONS "" CACHE PATH "The icons/ folder of a desktop build")
