@@ -1245,13 +1245,14 @@ def offline(browser, headless, web, folder):
     browser.wait_for_picture(headless.picture([], 1.0), "the title screen, offline")
     # Where the browser routes visits (Chromium), a visit races the network
     # against the worker, so that it never waits for the worker to start;
-    # with no network the worker's cache answers.
+    # with no network the worker's cache answers, or the browser's own cache
+    # as the network's answer.
     def routed(what):
         route = browser.js("""
             const [visit] = performance.getEntriesByType('navigation');
             return 'workerMatchedSourceType' in visit ? [visit.workerMatchedSourceType, visit.workerFinalSourceType]
                                                       : null;""")
-        check(route in (None, ["race-network-and-fetch-handler", "fetch-event"]),
+        check(route is None or (route[0] == "race-network-and-fetch-handler" and route[1] in ("fetch-event", "network")),
               f"{what} was routed by {route}, not a race of the network and the worker's cache")
     routed("the offline visit")
     choose_start_level(browser, headless, 1)
