@@ -194,8 +194,9 @@ void floorFullscreen(benchmark::State& state, Change change) {
 BENCHMARK_CAPTURE(floorFullscreen, wholePicture, WHOLE_PICTURE)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(floorFullscreen, fallingPiece, FALLING_PIECE)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The renderer's streaming texture, enlarged and scaled by the renderer.
-void texturePainter(benchmark::State& state) {
+// The renderer's streaming texture, enlarged and scaled by the renderer;
+// with `crt`, the CRT look drawn by the renderer over it.
+void paintThroughRenderer(benchmark::State& state, bool crt) {
     if (!sdlVideo()) return state.SkipWithError(SDL_GetError());
     SDL_Window* window = openWindow(static_cast<int>(state.range(0)));
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE) : nullptr;
@@ -207,14 +208,24 @@ void texturePainter(benchmark::State& state) {
     SDL_GetRendererInfo(renderer, &info);
     state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + ", " + info.name);
     {
-        TexturePainter painter(renderer, LOGICAL_HEIGHT, false, false);
+        TexturePainter painter(renderer, LOGICAL_HEIGHT, false, crt);
         paintFrames(state, painter, state.range(1) != 0);
     }
     SDL_DestroyWindow(window);
 }
+void texturePainter(benchmark::State& state) { paintThroughRenderer(state, false); }
 BENCHMARK(texturePainter)
     ->ArgsProduct({{1, 3, 6}, {0, 1}})
     ->ArgNames({"scale", "recolour"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// The CRT look's cost through the renderer (SDL_RENDER_DRIVER=opengl under
+// Xvfb: Mesa's llvmpipe), as a ratio to the sharp look's: look 0 and 1.
+void texturePainterLook(benchmark::State& state) { paintThroughRenderer(state, state.range(2) != 0); }
+BENCHMARK(texturePainterLook)
+    ->ArgsProduct({{6}, {0}, {0, 1}})
+    ->ArgNames({"scale", "recolour", "look"})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
