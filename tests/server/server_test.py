@@ -14,6 +14,7 @@ answered 201 is in the table, no recording half kept), and with PostgreSQL
 runs two servers on the one database at once. Every run and request has a
 limit of its own; a PostgreSQL that cannot be started here skips (77)."""
 import concurrent.futures
+import http.client
 import json
 import os
 import pathlib
@@ -163,7 +164,8 @@ def test_crash(database, site):
         started.append(n)
         try:
             return n, server.submit("K%d" % n, recordings[n])
-        except (OSError, urllib.error.URLError):
+        # A reply the kill cut short is no answer, as a connection refused.
+        except (OSError, urllib.error.URLError, http.client.HTTPException):
             return n, (None, "")
 
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
